@@ -1,0 +1,90 @@
+# Shared build rules: warnings, sanitizers and the one-call helpers that every folder uses.
+
+add_library(qov_build_flags INTERFACE)
+target_compile_options(qov_build_flags INTERFACE -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+# Asio and Beast are compiled once, in src/async/AsioImpl.cpp.
+target_compile_definitions(qov_build_flags INTERFACE BOOST_ASIO_SEPARATE_COMPILATION
+                                                     BOOST_BEAST_SEPARATE_COMPILATION
+                                                     BOOST_ASIO_NO_DEPRECATED)
+if(QOV_SANITIZE STREQUAL "address")
+    target_compile_options(qov_build_flags INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
+                                                     -fno-sanitize-recover=undefined)
+    target_link_options(qov_build_flags INTERFACE -fsanitize=address,undefined)
+elseif(QOV_SANITIZE STREQUAL "thread")
+    target_compile_options(qov_build_flags INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+    target_link_options(qov_build_flags INTERFACE -fsanitize=thread)
+elseif(NOT QOV_SANITIZE STREQUAL "")
+    message(FATAL_ERROR "QOV_SANITIZE must be empty, 'address' or 'thread'")
+endif()
+if(QOV_FUZZ)
+    target_compile_options(qov_build_flags INTERFACE -fsanitize=fuzzer-no-link,address,undefined)
+    target_link_options(qov_build_flags INTERFACE -fsanitize=address,undefined)
+endif()
+# Sanitizer builds keep warnings on but not fatal (GCC 12 reports false positives under ASan).
+if(QOV_SANITIZE STREQUAL "" AND NOT QOV_FUZZ)
+    target_compile_options(qov_build_flags INTERFACE -Werror)
+endif()
+
+# qov_library(<folder> <Alias> [DEPENDS targets...] [PRIVATE_DEPENDS targets...])
+# Builds every .cpp of src/<folder> into qov_<folder>, alias Qov::<Alias>.
+# Headers are included as "<folder>/Name.h" from src/.
+function(qov_library folder alias)
+    cmake_parse_arguments(ARG "" "" "DEPENDS;PRIVATE_DEPENDS" ${ARGN})
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+    add_library(qov_${folder} STATIC ${sources})
+    add_library(Qov::${alias} ALIAS qov_${folder})
+    target_include_directories(qov_${folder} PUBLIC "${PROJECT_SOURCE_DIR}/src")
+    target_link_libraries(qov_${folder} PUBLIC qov_build_flags ${ARG_DEPENDS} PRIVATE ${ARG_PRIVATE_DEPENDS})
+endfunction()
+
+# qov_test(<name> [THREADS] [DEPENDS targets...] [SOURCES files...] [TIMEOUT seconds] [LABELS labels...])
+# One GoogleTest executable; defaults to every .cpp of the calling folder. THREADS marks tests
+# that cross threads: they also run in the TSan build.
+function(qov_test name)
+    cmake_parse_arguments(ARG "THREADS" "TIMEOUT" "DEPENDS;SOURCES;LABELS" ${ARGN})
+    if(QOV_THREAD_TESTS_ONLY AND NOT ARG_THREADS)
+        return()
+    endif()
+    if(NOT ARG_SOURCES)
+        file(GLOB ARG_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+    endif()
+    if(NOT ARG_TIMEOUT)
+        set(ARG_TIMEOUT 120)
+    endif()
+    set(labels unit ${ARG_LABELS})
+    if(ARG_THREADS)
+        list(APPEND labels threads)
+    endif()
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE Qov::TestSupport ${ARG_DEPENDS})
+    gtest_discover_tests(${name}
+        DISCOVERY_TIMEOUT 60
+        PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${labels}"
+                   ENVIRONMENT "QOV_SOURCE_DIR=${PROJECT_SOURCE_DIR};QOV_BINARY_DIR=${PROJECT_BINARY_DIR}")
+endfunction()
+
+# qov_fuzzer(<name> <source> [DEPENDS targets...] [SECONDS n])
+# A libFuzzer target; CTest runs it for a bounded time on its seed corpus (fuzz/corpus/<name>).
+function(qov_fuzzer name source)
+    cmake_parse_arguments(ARG "" "SECONDS" "DEPENDS" ${ARGN})
+    if(NOT ARG_SECONDS)
+        set(ARG_SECONDS 20)
+    endif()
+    add_executable(${name} ${source})
+    target_link_libraries(${name} PRIVATE qov_build_flags ${ARG_DEPENDS})
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    set(corpus "${PROJECT_SOURCE_DIR}/fuzz/corpus/${name}")
+    set(work "${PROJECT_BINARY_DIR}/fuzz-work/${name}")
+    file(MAKE_DIRECTORY "${work}")
+    add_test(NAME fuzz.${name}
+             COMMAND ${name} -max_total_time=${ARG_SECONDS} -timeout=10 -rss_limit_mb=2048
+                     -print_final_stats=1 "${work}" "${corpus}")
+    set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz TIMEOUT 300)
+endfunction()
+
+# qov_benchmark(<name> <sources...> DEPENDS targets...)
+function(qov_benchmark name)
+    cmake_parse_arguments(ARG "" "" "DEPENDS;SOURCES" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE qov_build_flags benchmark::benchmark ${ARG_DEPENDS})
+endfunction()
