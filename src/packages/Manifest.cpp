@@ -208,7 +208,7 @@ std::string Manifest::ToText() const {
         as.push_back(std::move(e));
     }
     j["assets"] = std::move(as);
-    return j.dump(1) + "\n";
+    return j.dump() + "\n";
 }
 
 }  // namespace Packages
