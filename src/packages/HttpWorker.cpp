@@ -209,6 +209,20 @@ HttpWorker::~HttpWorker() {
     curl_multi_cleanup(static_cast<CURLM*>(m_multi));
 }
 
+bool HttpWorker::IsBusy(const std::string& sha) {
+    std::lock_guard lock(m_busyMutex);
+    return m_busy.count(sha) > 0;
+}
+
+void HttpWorker::SetBusy(const std::string& sha, bool busy) {
+    std::lock_guard lock(m_busyMutex);
+    if (busy) {
+        m_busy.insert(sha);
+    } else {
+        m_busy.erase(sha);
+    }
+}
+
 void HttpWorker::Wake() { curl_multi_wakeup(static_cast<CURLM*>(m_multi)); }
 
 void HttpWorker::Fetch(std::string url, double timeoutSeconds, uint64_t maxBytes, TransferLimits limits,
@@ -304,7 +318,7 @@ void HttpWorker::StartJobs() {
             it = m_waiting.erase(it);
             continue;
         }
-        if (!job->isFetch && job->group->active >= job->group->maxConcurrent) {
+        if (!job->isFetch && (job->group->active >= job->group->maxConcurrent || IsBusy(job->request.sha256))) {
             ++it;
             continue;
         }
@@ -342,13 +356,15 @@ bool HttpWorker::StartDownload(std::unique_ptr<Job>& job) {
         job->downloadDone({true, false, {}});
         return true;
     }
+    SetBusy(r.sha256, true);
     auto t = std::make_unique<Transfer>();
     t->store = m_store;
     t->job = std::move(job);
-    std::string staging = m_store->StagingPath(r.sha256);
+    std::string staging = m_store->StagingPath(t->job->request.sha256);
     t->fd = ::open(staging.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (t->fd < 0) {
         std::string error = "cannot open " + staging + ": " + std::strerror(errno);
+        SetBusy(t->job->request.sha256, false);
         t->job->downloadDone({false, false, error});
         return false;
     }
@@ -473,6 +489,7 @@ void HttpWorker::Finish(Transfer* raw, int curlCode) {
     };
     if (group.cancelled.load()) {
         t->Count(-static_cast<int64_t>(t->counted));
+        SetBusy(req.sha256, false);
         t->job->downloadDone({false, true, "cancelled"});
         return;
     }
@@ -512,6 +529,7 @@ void HttpWorker::Finish(Transfer* raw, int curlCode) {
         return;
     }
     t->Count(-static_cast<int64_t>(t->counted));
+    SetBusy(req.sha256, false);
     Retry(std::move(t->job), error, retryable);
 }
 
@@ -534,8 +552,12 @@ void HttpWorker::CommitLoop() {
             item = std::move(m_commits.front());
             m_commits.pop_front();
         }
-        Status s = m_store->CommitFile(item.request.sha256, item.request.name, item.request.size);
+        Status s = m_store->HasFile(item.request.sha256)
+                       ? Status::Success()
+                       : m_store->CommitFile(item.request.sha256, item.request.name, item.request.size);
         item.group->bytesInFlight.fetch_sub(item.request.size);
+        SetBusy(item.request.sha256, false);
+        Wake();
         if (s.ok) {
             item.done({true, false, {}});
         } else {

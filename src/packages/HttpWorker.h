@@ -22,6 +22,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_set>
 
 namespace Packages {
 
@@ -105,6 +106,13 @@ private:
         std::shared_ptr<DownloadGroup> group;
         std::function<void(DownloadResult)> done;
     };
+    // Files with a transfer or a commit under way; a second job for one waits (worker and
+    // commit threads, guarded by m_busyMutex).
+    std::mutex m_busyMutex;
+    std::unordered_set<std::string> m_busy;
+    bool IsBusy(const std::string& sha);
+    void SetBusy(const std::string& sha, bool busy);
+
     std::mutex m_commitMutex;  // guards m_commits, m_commitStopping
     std::condition_variable m_commitCv;
     std::deque<CommitItem> m_commits;

@@ -78,7 +78,7 @@ bool PackagesFixture::PumpUntil(const std::function<bool()>& done, double second
     return true;
 }
 
-std::shared_ptr<Packages::PatchDownloader> PackagesFixture::UpdateAll(int retryCount) {
+std::shared_ptr<Packages::PatchDownloader> PackagesFixture::UpdateAll(int retryCount, int maxConcurrent) {
     using Packages::PackageSystem;
     auto version = PackageSystem::UpdateStaticVersion(30);
     EXPECT_TRUE(Await(version));
@@ -86,7 +86,7 @@ std::shared_ptr<Packages::PatchDownloader> PackagesFixture::UpdateAll(int retryC
     auto manifest = PackageSystem::UpdateManifest(version->ResourceVersion(), 30);
     EXPECT_TRUE(Await(manifest));
     EXPECT_TRUE(manifest->Succeeded()) << manifest->Error();
-    auto downloader = PackageSystem::CreatePatchDownloader({"buildin", "other", "level1"}, 10, retryCount);
+    auto downloader = PackageSystem::CreatePatchDownloader({"buildin", "other", "level1"}, maxConcurrent, retryCount);
     downloader->BeginDownload();
     EXPECT_TRUE(Await(downloader, 60));
     return downloader;

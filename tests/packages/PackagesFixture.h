@@ -40,7 +40,7 @@ protected:
         return PumpUntil([&] { return op->IsDone(); }, seconds);
     }
     // Runs version + manifest + download for every tag; returns the downloader.
-    std::shared_ptr<Packages::PatchDownloader> UpdateAll(int retryCount = 3);
+    std::shared_ptr<Packages::PatchDownloader> UpdateAll(int retryCount = 3, int maxConcurrent = 10);
     // True when every file in the cache's files/ folder hashes to its name.
     bool CacheFilesVerify() const;
     size_t CachedFileCount() const;
