@@ -33,6 +33,7 @@
 #include "core/HookList.h"
 #include "core/TimerInfo.h"
 #include "engine/Behaviour.h"
+#include "engine/Input.h"
 #include "engine/Math.h"
 
 namespace Common {
@@ -62,9 +63,9 @@ public:
 
     // Input queries, forwarded to the engine.
     static Engine::Vector2 MousePos();
-    static bool GetKeyDown(int keycode);
-    static bool GetKey(int keycode);
-    static bool GetKeyUp(int keycode);
+    static bool GetKeyDown(Engine::KeyCode keycode);
+    static bool GetKey(Engine::KeyCode keycode);
+    static bool GetKeyUp(Engine::KeyCode keycode);
     static bool GetMouseButton(int index);
     static bool GetMouseButtonDown(int index);
     static bool GetMouseButtonUp(int index);
