@@ -1,7 +1,6 @@
 #include "app/App.h"
 
 #include "app/DevicePerformanceUtil.h"
-#include "app/StartupScreen.h"
 #include "core/Logger.h"
 #include "core/Observable.h"
 #include "engine/Application.h"
@@ -43,29 +42,69 @@ Engine::Routine ScreenShoot(std::function<void(std::shared_ptr<Engine::Texture2D
 
 }  // namespace
 
-App* App::Ins() { return s_state.Get().ins.Get(); }
-std::shared_ptr<AppConfig> App::Config() { return s_state.Get().config; }
-ISDKInterface* App::SDKInterface() { return s_state.Get().sdkInterface.get(); }
-bool App::IsFirstRun() { return s_state.Get().isFirstRun; }
-const std::vector<Engine::Vector2Int>& App::Resolution() { return s_state.Get().resolution; }
-bool App::IsLowDevice() { return s_state.Get().isLowDevice; }
-bool App::IsApple() { return Engine::Application::platform() == Engine::RuntimePlatform::IPhonePlayer; }
+App* App::Ins() {
+    return s_state.Get().ins.Get();
+}
+std::shared_ptr<AppConfig> App::Config() {
+    return s_state.Get().config;
+}
+ISDKInterface* App::SDKInterface() {
+    return s_state.Get().sdkInterface.get();
+}
+bool App::IsFirstRun() {
+    return s_state.Get().isFirstRun;
+}
+const std::vector<Engine::Vector2Int>& App::Resolution() {
+    return s_state.Get().resolution;
+}
+bool App::IsLowDevice() {
+    return s_state.Get().isLowDevice;
+}
+bool App::IsApple() {
+    return Engine::Application::platform() == Engine::RuntimePlatform::IPhonePlayer;
+}
 
-float App::BgMusicVolume() { return Engine::PlayerPrefs::GetFloat(BG_MUSIC, 1); }
-void App::SetBgMusicVolume(float value) { Engine::PlayerPrefs::SetFloat(BG_MUSIC, value); }
-float App::HeroVoiceVolume() { return Engine::PlayerPrefs::GetFloat(HERO_VOICE, 1); }
-void App::SetHeroVoiceVolume(float value) { Engine::PlayerPrefs::SetFloat(HERO_VOICE, value); }
-float App::UiSoundVolume() { return Engine::PlayerPrefs::GetFloat(UI_SOUND, 1); }
-void App::SetUiSoundVolume(float value) { Engine::PlayerPrefs::SetFloat(UI_SOUND, value); }
+float App::BgMusicVolume() {
+    return Engine::PlayerPrefs::GetFloat(BG_MUSIC, 1);
+}
+void App::SetBgMusicVolume(float value) {
+    Engine::PlayerPrefs::SetFloat(BG_MUSIC, value);
+}
+float App::HeroVoiceVolume() {
+    return Engine::PlayerPrefs::GetFloat(HERO_VOICE, 1);
+}
+void App::SetHeroVoiceVolume(float value) {
+    Engine::PlayerPrefs::SetFloat(HERO_VOICE, value);
+}
+float App::UiSoundVolume() {
+    return Engine::PlayerPrefs::GetFloat(UI_SOUND, 1);
+}
+void App::SetUiSoundVolume(float value) {
+    Engine::PlayerPrefs::SetFloat(UI_SOUND, value);
+}
 // Mute and full screen are stored inverted: 0 means on.
-bool App::IsMute() { return Engine::PlayerPrefs::GetInt(MUTE_STATE, 1) == 0; }
-void App::SetIsMute(bool value) { Engine::PlayerPrefs::SetInt(MUTE_STATE, value ? 0 : 1); }
-bool App::IsFullScreen() { return Engine::PlayerPrefs::GetInt(FULL_SCREEN_STATE, 0) == 0; }
-void App::SetIsFullScreen(bool value) { Engine::PlayerPrefs::SetInt(FULL_SCREEN_STATE, value ? 0 : 1); }
-int App::ResolutionIndex() { return Engine::PlayerPrefs::GetInt(RESOLUTION_INDEX, 0); }
-void App::SetResolutionIndex(int value) { Engine::PlayerPrefs::SetInt(RESOLUTION_INDEX, value); }
+bool App::IsMute() {
+    return Engine::PlayerPrefs::GetInt(MUTE_STATE, 1) == 0;
+}
+void App::SetIsMute(bool value) {
+    Engine::PlayerPrefs::SetInt(MUTE_STATE, value ? 0 : 1);
+}
+bool App::IsFullScreen() {
+    return Engine::PlayerPrefs::GetInt(FULL_SCREEN_STATE, 0) == 0;
+}
+void App::SetIsFullScreen(bool value) {
+    Engine::PlayerPrefs::SetInt(FULL_SCREEN_STATE, value ? 0 : 1);
+}
+int App::ResolutionIndex() {
+    return Engine::PlayerPrefs::GetInt(RESOLUTION_INDEX, 0);
+}
+void App::SetResolutionIndex(int value) {
+    Engine::PlayerPrefs::SetInt(RESOLUTION_INDEX, value);
+}
 
-void App::SetStartupSequence(StartupSequence sequence) { s_state.Get().startupSequence = std::move(sequence); }
+void App::SetStartupSequence(StartupSequence sequence) {
+    s_state.Get().startupSequence = std::move(sequence);
+}
 
 void App::Deserialize(const Engine::Json& fields, Engine::SceneReader& reader) {
     Behaviour::Deserialize(fields, reader);
@@ -85,8 +124,10 @@ void App::Deserialize(const Engine::Json& fields, Engine::SceneReader& reader) {
         bool valid = it->is_array();
         if (valid) {
             for (const auto& entry : *it) {
-                if (entry.is_string()) initAssets.push_back(entry.get<std::string>());
-                else valid = false;
+                if (entry.is_string())
+                    initAssets.push_back(entry.get<std::string>());
+                else
+                    valid = false;
             }
         }
         if (!valid) Engine::Debug::LogError("App: field 'initAssets' must be an array of asset paths");
@@ -122,10 +163,13 @@ void App::InitAppConfig() {
 void App::InitLogger() {
     Core::Logger::Init(Engine::Application::persistentDataPath());
     AppState& state = s_state.Get();
-    if (!state.loggerQuitHook) state.loggerQuitHook = Common::Observable::OnAppQuit.Add(&Core::Logger::OnApplicationQuit);
+    if (!state.loggerQuitHook)
+        state.loggerQuitHook = Common::Observable::OnAppQuit.Add(&Core::Logger::OnApplicationQuit);
 }
 
-void App::Start() { Init(); }
+void App::Start() {
+    Init();
+}
 
 void App::Init() {
     _startupScreen = nullptr;
@@ -151,14 +195,8 @@ void App::OnApplicationPause(bool pauseStatus) {
     if (ISDKInterface* sdk = SDKInterface()) sdk->OnAppPause(pauseStatus);
 }
 
-void App::OnDestroy() {
-    AppState& state = s_state.Get();
-    if (state.ins.Get() == this) state.ins.Reset();
-}
-
 void App::RegisterComponents() {
     Engine::ComponentRegistry::Register<App>("App");
-    Engine::ComponentRegistry::Register<StartupScreen>("StartupScreen");
 }
 
 }  // namespace Startup

@@ -82,7 +82,6 @@ public:
     void Awake() override;
     void Start() override;
     void OnApplicationPause(bool pauseStatus) override;
-    void OnDestroy() override;
 
     static void RegisterComponents();  // "App" and "StartupScreen" for scene documents
 

@@ -37,7 +37,8 @@ Enum ReadEnum(const Engine::Json& value, const std::array<std::pair<Enum, std::s
         }
     }
     std::string names;
-    for (const auto& [e, name] : table) names += (names.empty() ? "" : ", ") + std::string(name);
+    for (const auto& [e, name] : table)
+        names += (names.empty() ? "" : ", ") + std::string(name);
     throw ConfigError{"field '" + std::string(field) + "' must be one of " + names + " (or its number)"};
 }
 
@@ -53,8 +54,8 @@ std::string ReadText(const Engine::Json& value, std::string_view field) {
 
 std::int32_t ReadInt(const Engine::Json& value, std::string_view field, std::int64_t low, std::int64_t high) {
     if (!value.is_number_integer() || value.get<std::int64_t>() < low || value.get<std::int64_t>() > high) {
-        throw ConfigError{"field '" + std::string(field) + "' must be an integer from " + std::to_string(low) +
-                          " to " + std::to_string(high)};
+        throw ConfigError{"field '" + std::string(field) + "' must be an integer from " +
+                          std::to_string(low) + " to " + std::to_string(high)};
     }
     return static_cast<std::int32_t>(value.get<std::int64_t>());
 }
@@ -64,10 +65,14 @@ AppConfig::Channel ReadChannel(const Engine::Json& value) {
     AppConfig::Channel channel;
     for (const auto& [key, field] : value.items()) {
         const std::string path = "channel." + key;
-        if (key == "name") channel.name = ReadText(field, path);
-        else if (key == "androidHomeUrl") channel.androidHomeUrl = ReadText(field, path);
-        else if (key == "iosHomeUrl") channel.iosHomeUrl = ReadText(field, path);
-        else throw ConfigError{"unknown field '" + path + "'"};
+        if (key == "name")
+            channel.name = ReadText(field, path);
+        else if (key == "androidHomeUrl")
+            channel.androidHomeUrl = ReadText(field, path);
+        else if (key == "iosHomeUrl")
+            channel.iosHomeUrl = ReadText(field, path);
+        else
+            throw ConfigError{"unknown field '" + path + "'"};
     }
     return channel;
 }
@@ -80,7 +85,8 @@ std::vector<Engine::Vector2Int> ReadResolutions(const Engine::Json& value) {
     for (std::size_t i = 0; i < value.size(); ++i) {
         const Engine::Json& pair = value[i];
         const std::string path = "resolutions[" + std::to_string(i) + "]";
-        if (!pair.is_array() || pair.size() != 2) throw ConfigError{"field '" + path + "' must be [width, height]"};
+        if (!pair.is_array() || pair.size() != 2)
+            throw ConfigError{"field '" + path + "' must be [width, height]"};
         resolutions.push_back({ReadInt(pair[0], path, 1, 100000), ReadInt(pair[1], path, 1, 100000)});
     }
     return resolutions;
@@ -121,26 +127,38 @@ std::shared_ptr<AppConfig> AppConfig::FromJson(const Engine::Json& document, std
     };
     if (!document.is_object()) return fail("the document must be a JSON object");
     const auto version = document.find("version");
-    if (version == document.end() || !version->is_number_integer() || version->get<std::int64_t>() != FORMAT_VERSION) {
+    if (version == document.end() || !version->is_number_integer() ||
+        version->get<std::int64_t>() != FORMAT_VERSION) {
         return fail("field 'version' must be " + std::to_string(FORMAT_VERSION));
     }
     auto config = std::make_shared<AppConfig>();
     try {
         for (const auto& [key, value] : document.items()) {
             if (key == "version") continue;
-            if (key == "isDevelopment") config->isDevelopment = ReadBool(value, key);
-            else if (key == "isHotUpdate") config->isHotUpdate = ReadBool(value, key);
-            else if (key == "isGMTools") config->isGMTools = ReadBool(value, key);
-            else if (key == "targetFrameRate") config->targetFrameRate = ReadInt(value, key, -1, 1000);
-            else if (key == "resolutions") config->resolutions = ReadResolutions(value);
-            else if (key == "LanguageType") config->LanguageType = ReadEnum(value, kLanguages, key);
-            else if (key == "RemoteChannel") config->RemoteChannel = ReadEnum(value, kRemoteChannels, key);
+            if (key == "isDevelopment")
+                config->isDevelopment = ReadBool(value, key);
+            else if (key == "isHotUpdate")
+                config->isHotUpdate = ReadBool(value, key);
+            else if (key == "isGMTools")
+                config->isGMTools = ReadBool(value, key);
+            else if (key == "targetFrameRate")
+                config->targetFrameRate = ReadInt(value, key, -1, 1000);
+            else if (key == "resolutions")
+                config->resolutions = ReadResolutions(value);
+            else if (key == "LanguageType")
+                config->LanguageType = ReadEnum(value, kLanguages, key);
+            else if (key == "RemoteChannel")
+                config->RemoteChannel = ReadEnum(value, kRemoteChannels, key);
             else if (key == "AssetServerUrl") {
-                if (value.is_null()) config->AssetServerUrl.reset();
-                else config->AssetServerUrl = ReadText(value, key);
+                if (value.is_null())
+                    config->AssetServerUrl.reset();
+                else
+                    config->AssetServerUrl = ReadText(value, key);
             } else if (key == "channel") {
-                if (value.is_null()) config->channel.reset();
-                else config->channel = ReadChannel(value);
+                if (value.is_null())
+                    config->channel.reset();
+                else
+                    config->channel = ReadChannel(value);
             } else {
                 return fail("unknown field '" + key + "'");
             }
@@ -155,7 +173,9 @@ std::shared_ptr<AppConfig> AppConfig::FromJson(const Engine::Json& document, std
 std::shared_ptr<AppConfig> AppConfig::Load(std::string_view resourceName, std::string* error) {
     const auto document = Engine::Resources::LoadJson(resourceName);
     if (!document) {
-        if (error) *error = "AppConfig: built-in resource '" + std::string(resourceName) + "' is missing or not JSON";
+        if (error)
+            *error =
+                "AppConfig: built-in resource '" + std::string(resourceName) + "' is missing or not JSON";
         return nullptr;
     }
     return FromJson(*document, error);
@@ -169,7 +189,8 @@ Engine::Json AppConfig::ToJson() const {
     document["isGMTools"] = isGMTools;
     document["targetFrameRate"] = targetFrameRate;
     Engine::Json list = Engine::Json::array();
-    for (const auto& r : resolutions) list.push_back({r.x, r.y});
+    for (const auto& r : resolutions)
+        list.push_back({r.x, r.y});
     document["resolutions"] = list;
     document["LanguageType"] = std::string(ToString(LanguageType));
     document["RemoteChannel"] = std::string(ToString(RemoteChannel));

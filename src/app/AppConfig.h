@@ -21,7 +21,12 @@
 
 namespace Startup {
 
-enum class RemoteChannel : std::int32_t { inner_test = 0, mobile_release = 1, pc_release = 2, ucloud_test = 3 };
+enum class RemoteChannel : std::int32_t {
+    inner_test = 0,
+    mobile_release = 1,
+    pc_release = 2,
+    ucloud_test = 3
+};
 enum class LanguageType : std::int32_t { Chinese = 0, English = 1 };
 enum class DeviceLevel : std::int32_t { Low = 0, Middle = 1, Height = 2 };
 

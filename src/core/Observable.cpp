@@ -167,13 +167,27 @@ void Observable::OnUpdateTimer(float deltaTime) {
     }
 }
 
-Engine::Vector2 Observable::MousePos() { return Engine::Input::mousePosition().xy(); }
-bool Observable::GetKeyDown(Engine::KeyCode keycode) { return Engine::Input::GetKeyDown(keycode); }
-bool Observable::GetKey(Engine::KeyCode keycode) { return Engine::Input::GetKey(keycode); }
-bool Observable::GetKeyUp(Engine::KeyCode keycode) { return Engine::Input::GetKeyUp(keycode); }
-bool Observable::GetMouseButton(int index) { return Engine::Input::GetMouseButton(index); }
-bool Observable::GetMouseButtonDown(int index) { return Engine::Input::GetMouseButtonDown(index); }
-bool Observable::GetMouseButtonUp(int index) { return Engine::Input::GetMouseButtonUp(index); }
+Engine::Vector2 Observable::MousePos() {
+    return Engine::Input::mousePosition().xy();
+}
+bool Observable::GetKeyDown(Engine::KeyCode keycode) {
+    return Engine::Input::GetKeyDown(keycode);
+}
+bool Observable::GetKey(Engine::KeyCode keycode) {
+    return Engine::Input::GetKey(keycode);
+}
+bool Observable::GetKeyUp(Engine::KeyCode keycode) {
+    return Engine::Input::GetKeyUp(keycode);
+}
+bool Observable::GetMouseButton(int index) {
+    return Engine::Input::GetMouseButton(index);
+}
+bool Observable::GetMouseButtonDown(int index) {
+    return Engine::Input::GetMouseButtonDown(index);
+}
+bool Observable::GetMouseButtonUp(int index) {
+    return Engine::Input::GetMouseButtonUp(index);
+}
 
 void Observable::Update() {
     OnUpdateTimer(Engine::Time::deltaTime());

@@ -10,7 +10,8 @@ namespace {
 
 class ClipboardPlugin final : public NativePluginObject {
 public:
-    bool Call(std::string_view method, NativeActivity& /*activity*/, const std::vector<std::string>& args) override {
+    bool Call(std::string_view method, NativeActivity& /*activity*/,
+              const std::vector<std::string>& args) override {
         if (method != "copyTextToClipboard" || args.size() != 1) return false;
         NativeClipboard::SetText(args[0]);
         return true;
@@ -19,7 +20,8 @@ public:
 
 struct PluginState {
     std::map<std::string, NativePlugins::Factory, std::less<>> classes;
-    std::shared_ptr<NativeActivity> activity = std::make_shared<NativeActivity>(NativeActivity{"MainActivity"});
+    std::shared_ptr<NativeActivity> activity =
+        std::make_shared<NativeActivity>(NativeActivity{"MainActivity"});
     std::string clipboard;
 
     PluginState() {
@@ -34,10 +36,11 @@ class ReportingObject final : public NativePluginObject {
 public:
     ReportingObject(std::string className, std::unique_ptr<NativePluginObject> inner)
         : m_className(std::move(className)), m_inner(std::move(inner)) {}
-    bool Call(std::string_view method, NativeActivity& activity, const std::vector<std::string>& args) override {
+    bool Call(std::string_view method, NativeActivity& activity,
+              const std::vector<std::string>& args) override {
         if (m_inner->Call(method, activity, args)) return true;
-        Engine::Debug::LogWarning("native plug-in " + m_className + ": no method " + std::string(method) + " taking " +
-                                  std::to_string(args.size()) + " text argument(s)");
+        Engine::Debug::LogWarning("native plug-in " + m_className + ": no method " + std::string(method) +
+                                  " taking " + std::to_string(args.size()) + " text argument(s)");
         return false;
     }
 
@@ -64,13 +67,19 @@ std::unique_ptr<NativePluginObject> NativePlugins::Create(std::string_view class
     return std::make_unique<ReportingObject>(std::string(className), std::move(instance));
 }
 
-NativeActivity* NativePlugins::CurrentActivity() { return s_state.Get().activity.get(); }
+NativeActivity* NativePlugins::CurrentActivity() {
+    return s_state.Get().activity.get();
+}
 
 void NativePlugins::SetCurrentActivity(std::shared_ptr<NativeActivity> activity) {
     s_state.Get().activity = std::move(activity);
 }
 
-std::string NativeClipboard::Text() { return s_state.Get().clipboard; }
-void NativeClipboard::SetText(std::string text) { s_state.Get().clipboard = std::move(text); }
+std::string NativeClipboard::Text() {
+    return s_state.Get().clipboard;
+}
+void NativeClipboard::SetText(std::string text) {
+    s_state.Get().clipboard = std::move(text);
+}
 
 }  // namespace Helper

@@ -28,7 +28,8 @@ class NativePluginObject {
 public:
     virtual ~NativePluginObject() = default;
     // Runs method; false when the class has no such method or the arguments do not fit.
-    virtual bool Call(std::string_view method, NativeActivity& activity, const std::vector<std::string>& args) = 0;
+    virtual bool Call(std::string_view method, NativeActivity& activity,
+                      const std::vector<std::string>& args) = 0;
 };
 
 class NativePlugins {

@@ -29,7 +29,9 @@ constexpr std::array<std::string_view, 3> kSpecialModels{"OPPO PBAM00", "OPPO PB
 
 }  // namespace
 
-std::string PlatformHelper::DeviceModel() { return Engine::SystemInfo::deviceModel(); }
+std::string PlatformHelper::DeviceModel() {
+    return Engine::SystemInfo::deviceModel();
+}
 
 int PlatformHelper::OSIndex() {
     switch (Engine::Application::platform()) {
@@ -48,9 +50,15 @@ int PlatformHelper::OSIndex() {
     }
 }
 
-std::string PlatformHelper::AppDataPath() { return Engine::Application::persistentDataPath() + "/"; }
-std::string PlatformHelper::LoadBundlePath() { return AppDataPath() + "Bundles/"; }
-std::string PlatformHelper::SteamingBundlePath() { return Engine::Application::streamingAssetsPath() + "/Bundles/"; }
+std::string PlatformHelper::AppDataPath() {
+    return Engine::Application::persistentDataPath() + "/";
+}
+std::string PlatformHelper::LoadBundlePath() {
+    return AppDataPath() + "Bundles/";
+}
+std::string PlatformHelper::SteamingBundlePath() {
+    return Engine::Application::streamingAssetsPath() + "/Bundles/";
+}
 
 std::string PlatformHelper::CopyBundlePath() {
     std::error_code ec;
@@ -63,13 +71,16 @@ bool PlatformHelper::IsSpecialDevice() {
     auto& state = s_state.Get();
     if (!state.isSpecialDevice) {
         const std::string model = DeviceModel();
-        state.isSpecialDevice = std::any_of(kSpecialModels.begin(), kSpecialModels.end(),
-                                            [&](std::string_view code) { return model.find(code) != std::string::npos; });
+        state.isSpecialDevice =
+            std::any_of(kSpecialModels.begin(), kSpecialModels.end(),
+                        [&](std::string_view code) { return model.find(code) != std::string::npos; });
     }
     return *state.isSpecialDevice;
 }
 
-bool PlatformHelper::IsSafeArea() { return Engine::Screen::safeArea().x > 0 || IsSpecialDevice(); }
+bool PlatformHelper::IsSafeArea() {
+    return Engine::Screen::safeArea().x > 0 || IsSpecialDevice();
+}
 
 Engine::Rect PlatformHelper::StandardSafeArea() {
     const auto width = static_cast<float>(Engine::Screen::width());
@@ -77,7 +88,9 @@ Engine::Rect PlatformHelper::StandardSafeArea() {
     return {width * 0.045833334f, 0, width, height};
 }
 
-Engine::Rect PlatformHelper::SafeArea() { return IsSafeArea() ? StandardSafeArea() : Engine::Screen::safeArea(); }
+Engine::Rect PlatformHelper::SafeArea() {
+    return IsSafeArea() ? StandardSafeArea() : Engine::Screen::safeArea();
+}
 
 std::string PlatformHelper::LastIpv4(const std::vector<std::string>& addresses) {
     std::string last;
@@ -101,14 +114,19 @@ std::vector<std::string> PlatformHelper::HostAddresses() {
     for (const addrinfo* entry = results; entry; entry = entry->ai_next) {
         std::array<char, INET6_ADDRSTRLEN> text{};
         const void* raw = nullptr;
-        if (entry->ai_family == AF_INET) raw = &reinterpret_cast<const sockaddr_in*>(entry->ai_addr)->sin_addr;
-        else if (entry->ai_family == AF_INET6) raw = &reinterpret_cast<const sockaddr_in6*>(entry->ai_addr)->sin6_addr;
-        if (raw && inet_ntop(entry->ai_family, raw, text.data(), text.size())) addresses.emplace_back(text.data());
+        if (entry->ai_family == AF_INET)
+            raw = &reinterpret_cast<const sockaddr_in*>(entry->ai_addr)->sin_addr;
+        else if (entry->ai_family == AF_INET6)
+            raw = &reinterpret_cast<const sockaddr_in6*>(entry->ai_addr)->sin6_addr;
+        if (raw && inet_ntop(entry->ai_family, raw, text.data(), text.size()))
+            addresses.emplace_back(text.data());
     }
     freeaddrinfo(results);
     return addresses;
 }
 
-std::string PlatformHelper::GetLocalIp() { return LastIpv4(HostAddresses()); }
+std::string PlatformHelper::GetLocalIp() {
+    return LastIpv4(HostAddresses());
+}
 
 }  // namespace Helper

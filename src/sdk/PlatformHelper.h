@@ -16,9 +16,9 @@ public:
     static std::string Name() { return "android"; }
     static bool IsEditor() { return false; }
     static std::string DeviceModel();
-    static int OSIndex();  // Android 1, iPhone 2, WebGL 3, Linux 4, Windows 5, anything else 0
-    static std::string AppDataPath();         // persistent data folder + "/"
-    static std::string LoadBundlePath();      // AppDataPath + "Bundles/"
+    static int OSIndex();                 // Android 1, iPhone 2, WebGL 3, Linux 4, Windows 5, anything else 0
+    static std::string AppDataPath();     // persistent data folder + "/"
+    static std::string LoadBundlePath();  // AppDataPath + "Bundles/"
     static std::string SteamingBundlePath();  // shipped content folder + "/Bundles/"
     static std::string CopyBundlePath();      // current directory + "/Build/Bundles/android"
 
