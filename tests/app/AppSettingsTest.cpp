@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include "core/Logger.h"
 #include "core/Observable.h"
 #include "engine/Application.h"
 #include "engine/GameObject.h"
