@@ -79,6 +79,19 @@ Status CacheIndex::AddFile(const std::string& sha256, const std::string& name, u
     return Status::Success();
 }
 
+Status CacheIndex::AddFiles(const std::vector<std::tuple<std::string, std::string, uint64_t>>& files) {
+    std::lock_guard lock(m_mutex);
+    if (Status s = Exec("BEGIN IMMEDIATE"); !s.ok) return s;
+    for (const auto& [sha, name, size] : files) {
+        Stmt st(m_db, "INSERT OR REPLACE INTO files(sha256,name,size) VALUES(?,?,?)");
+        if (st.Bind(1, sha).Bind(2, name).Bind(3, static_cast<int64_t>(size)).Step() != SQLITE_DONE) {
+            Exec("ROLLBACK");
+            return Status::Failure(std::string("cache index: ") + sqlite3_errmsg(m_db));
+        }
+    }
+    return Exec("COMMIT");
+}
+
 Status CacheIndex::RemoveFile(const std::string& sha256) {
     std::lock_guard lock(m_mutex);
     Stmt st(m_db, "DELETE FROM files WHERE sha256=?");

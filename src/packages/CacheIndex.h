@@ -15,6 +15,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <unordered_set>
 #include <vector>
 
@@ -32,6 +33,8 @@ public:
 
     bool HasFile(const std::string& sha256);
     Status AddFile(const std::string& sha256, const std::string& name, uint64_t size);
+    // Records many files in one transaction: (sha256, name, size).
+    Status AddFiles(const std::vector<std::tuple<std::string, std::string, uint64_t>>& files);
     Status RemoveFile(const std::string& sha256);
     std::unordered_set<std::string> AllFiles();
 
