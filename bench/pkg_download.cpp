@@ -38,7 +38,8 @@ struct Fixture {
         std::vector<double> sizes;
         double sum = 0;
         for (int i = 0; i < kFiles; ++i) {
-            double s = std::exp(std::log(4096.0) + (std::log(20.0 * 1024 * 1024) - std::log(4096.0)) * i / (kFiles - 1));
+            double s = std::exp(std::log(4096.0) +
+                                (std::log(20.0 * 1024 * 1024) - std::log(4096.0)) * i / (kFiles - 1));
             sizes.push_back(s);
             sum += s;
         }
@@ -47,7 +48,8 @@ struct Fixture {
         m.resourceVersion = 1;
         uint64_t seed = 0x9e3779b97f4a7c15ull;
         for (int i = 0; i < kFiles; ++i) {
-            uint64_t size = static_cast<uint64_t>(std::clamp(sizes[i] * kTotalBytes / sum, 4096.0, 20.0 * 1024 * 1024));
+            uint64_t size =
+                static_cast<uint64_t>(std::clamp(sizes[i] * kTotalBytes / sum, 4096.0, 20.0 * 1024 * 1024));
             std::string bytes(size, '\0');
             for (size_t k = 0; k + 8 <= bytes.size(); k += 8) {
                 seed ^= seed << 13;
@@ -74,8 +76,10 @@ struct Fixture {
         v.manifestSha256 = Packages::Sha256::OfBytes(text);
         Packages::FileUtil::WriteFileAtomic((dir / v.manifest).string(), text);
         Packages::FileUtil::WriteFileAtomic((dir / "DefaultPackage.version").string(), v.ToText());
-        nginx = std::make_unique<PackagesTest::NginxServer>((root / "server").string(), (root / "nginx").string());
-        std::printf("download plan: %d files, %.1f MiB\n", kFiles, static_cast<double>(totalBytes) / 1048576.0);
+        nginx = std::make_unique<PackagesTest::NginxServer>((root / "server").string(),
+                                                            (root / "nginx").string());
+        std::printf("download plan: %d files, %.1f MiB\n", kFiles,
+                    static_cast<double>(totalBytes) / 1048576.0);
     }
     ~Fixture() {
         nginx.reset();
@@ -121,8 +125,8 @@ void BM_PackageDownload(benchmark::State& state) {
         if (!Pump(downloader)) state.SkipWithError(downloader->Error().c_str());
     }
     state.counters["items"] = static_cast<double>(state.iterations());
-    state.counters["MiB/s"] = benchmark::Counter(static_cast<double>(f.totalBytes) / 1048576.0 * state.iterations(),
-                                                 benchmark::Counter::kIsRate);
+    state.counters["MiB/s"] = benchmark::Counter(
+        static_cast<double>(f.totalBytes) / 1048576.0 * state.iterations(), benchmark::Counter::kIsRate);
     Engine::Runtime::ResetForTests();
 }
 
@@ -133,8 +137,8 @@ void BM_CurlParallel(benchmark::State& state) {
     {
         std::ofstream out(config);
         for (const std::string& name : f.names) {
-            out << "url = \"" << f.Host() << "/" << name << "\"\noutput = \"" << (f.root / "curl" / name).string()
-                << "\"\n";
+            out << "url = \"" << f.Host() << "/" << name << "\"\noutput = \""
+                << (f.root / "curl" / name).string() << "\"\n";
         }
     }
     for (auto _ : state) {
@@ -142,17 +146,19 @@ void BM_CurlParallel(benchmark::State& state) {
         fs::remove_all(f.root / "curl");
         fs::create_directories(f.root / "curl");
         std::string a0 = "curl", a1 = "--parallel", a2 = "--parallel-max", a3 = "10", a4 = "-s", a5 = "-K";
-        char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), a4.data(), a5.data(), config.data(), nullptr};
+        char* argv[] = {a0.data(), a1.data(), a2.data(),     a3.data(),
+                        a4.data(), a5.data(), config.data(), nullptr};
         state.ResumeTiming();
         pid_t pid = 0;
-        if (posix_spawnp(&pid, "curl", nullptr, nullptr, argv, environ) != 0) return state.SkipWithError("no curl");
+        if (posix_spawnp(&pid, "curl", nullptr, nullptr, argv, environ) != 0)
+            return state.SkipWithError("no curl");
         int status = 0;
         waitpid(pid, &status, 0);
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("curl failed");
     }
     state.counters["items"] = static_cast<double>(state.iterations());
-    state.counters["MiB/s"] = benchmark::Counter(static_cast<double>(f.totalBytes) / 1048576.0 * state.iterations(),
-                                                 benchmark::Counter::kIsRate);
+    state.counters["MiB/s"] = benchmark::Counter(
+        static_cast<double>(f.totalBytes) / 1048576.0 * state.iterations(), benchmark::Counter::kIsRate);
 }
 
 BENCHMARK(BM_PackageDownload)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

@@ -32,7 +32,8 @@ struct Fixture {
             fs::create_directories(root / "plain" / folder);
             std::string text;
             for (int line = 0; line < 8; ++line) {
-                text += std::to_string(i * 100 + line) + "={\"id\":" + std::to_string(line) + ",\"name\":\"item\"}\n";
+                text += std::to_string(i * 100 + line) + "={\"id\":" + std::to_string(line) +
+                        ",\"name\":\"item\"}\n";
             }
             std::ofstream(source / folder / (name + ".txt")) << text;
             std::ofstream(root / "plain" / folder / (name + ".txt")) << text;

@@ -64,7 +64,8 @@ struct Fixture {
         // A warm cache: every package is in the index and in files/ (empty stand-ins: planning
         // and the start-up check of listed files do not read them).
         fs::create_directories(root / "cache" / "files");
-        for (const auto& c : cached) std::ofstream(root / "cache" / "files" / std::get<0>(c));
+        for (const auto& c : cached)
+            std::ofstream(root / "cache" / "files" / std::get<0>(c));
         auto index = Packages::CacheIndex::Open((root / "cache" / "index.db").string());
         index.Value()->AddFiles(cached);
         server = std::make_unique<ContentServer::Server>((root / "server").string());

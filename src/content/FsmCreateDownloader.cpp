@@ -15,8 +15,10 @@ Engine::Routine CreateDownloader() {
     auto downloader = Packages::PackageSystem::CreatePatchDownloader({"buildin", "other", "level1"}, 10, 3);
     PatchUpdater::SetDownloader(downloader);
     if (downloader->TotalDownloadCount() != 0) {
-        Engine::Debug::Log("一共发现了" + std::to_string(downloader->TotalDownloadCount()) + "个资源需要更新下载。");
-        PatchEventDispatcher::SendFoundUpdateFilesMsg(downloader->TotalDownloadCount(), downloader->TotalDownloadBytes());
+        Engine::Debug::Log("一共发现了" + std::to_string(downloader->TotalDownloadCount()) +
+                           "个资源需要更新下载。");
+        PatchEventDispatcher::SendFoundUpdateFilesMsg(downloader->TotalDownloadCount(),
+                                                      downloader->TotalDownloadBytes());
     } else {
         Engine::Debug::Log("没有发现需要下载的资源");
         FsmManager::Transition("FsmPatchDone");

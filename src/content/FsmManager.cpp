@@ -54,7 +54,9 @@ void FsmManager::Transition(const std::string& nodeName) {
     s._curNode->OnEnter();
 }
 
-void FsmManager::RevertToPreviousNode() { Transition(PreviousNodeName()); }
+void FsmManager::RevertToPreviousNode() {
+    Transition(PreviousNodeName());
+}
 
 std::shared_ptr<IFsmNode> FsmManager::GetNode(const std::string& nodeName) {
     for (const auto& n : s_state.Get()._nodes) {
@@ -63,7 +65,9 @@ std::shared_ptr<IFsmNode> FsmManager::GetNode(const std::string& nodeName) {
     return nullptr;
 }
 
-bool FsmManager::IsContains(const std::string& nodeName) { return GetNode(nodeName) != nullptr; }
+bool FsmManager::IsContains(const std::string& nodeName) {
+    return GetNode(nodeName) != nullptr;
+}
 
 std::string FsmManager::CurrentNodeName() {
     auto& n = s_state.Get()._curNode;

@@ -11,6 +11,8 @@ Engine::Routine Begin() {
 }
 }  // namespace
 
-void FsmPatchInit::OnEnter() { PatchNodeSupport::StartRoutine(Begin()); }
+void FsmPatchInit::OnEnter() {
+    PatchNodeSupport::StartRoutine(Begin());
+}
 
 }  // namespace Core

@@ -38,7 +38,8 @@ void PatchEventDispatcher::SendPatchManifestUpdateFailedMsg() {
     EventManager::SendMessage(PatchEventMessageDefine::PatchManifestUpdateFailed{});
 }
 
-void PatchEventDispatcher::SendWebFileDownloadErrorMsg(const std::string& fileName, const std::string& /*error*/) {
+void PatchEventDispatcher::SendWebFileDownloadErrorMsg(const std::string& fileName,
+                                                       const std::string& /*error*/) {
     PatchEventMessageDefine::WebFileDownloadFailed msg;
     msg.Name = fileName;
     EventManager::SendMessage(msg);

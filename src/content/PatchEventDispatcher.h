@@ -13,7 +13,8 @@ class PatchEventDispatcher {
 public:
     static void SendPatchStepsChangeMsg(EPatchStates currentStates);
     static void SendFoundUpdateFilesMsg(std::int32_t totalCount, std::int64_t totalSizeBytes);
-    static void SendDownloadProgressUpdateMsg(std::int32_t totalDownloadCount, std::int32_t currentDownloadCount,
+    static void SendDownloadProgressUpdateMsg(std::int32_t totalDownloadCount,
+                                              std::int32_t currentDownloadCount,
                                               std::int64_t totalDownloadSizeBytes,
                                               std::int64_t currentDownloadSizeBytes);
     static void SendStaticVersionUpdateFailedMsg();

@@ -44,22 +44,48 @@ void PatchUpdater::Run() {
 
 void PatchUpdater::HandleOperation(EPatchOperation operation) {
     switch (operation) {
-        case EPatchOperation::BeginDownloadWebFiles: FsmManager::Transition("FsmDownloadWebFiles"); return;
-        case EPatchOperation::TryUpdateStaticVersion: FsmManager::Transition("FsmUpdateStaticVersion"); return;
-        case EPatchOperation::TryUpdatePatchManifest: FsmManager::Transition("FsmUpdateManifest"); return;
-        case EPatchOperation::TryDownloadWebFiles: FsmManager::Transition("FsmCreateDownloader"); return;
+        case EPatchOperation::BeginDownloadWebFiles:
+            FsmManager::Transition("FsmDownloadWebFiles");
+            return;
+        case EPatchOperation::TryUpdateStaticVersion:
+            FsmManager::Transition("FsmUpdateStaticVersion");
+            return;
+        case EPatchOperation::TryUpdatePatchManifest:
+            FsmManager::Transition("FsmUpdateManifest");
+            return;
+        case EPatchOperation::TryDownloadWebFiles:
+            FsmManager::Transition("FsmCreateDownloader");
+            return;
     }
     throw NotImplementedException(std::to_string(static_cast<std::int32_t>(operation)));
 }
 
-std::shared_ptr<Packages::PatchDownloader> PatchUpdater::Downloader() { return s_state.Get().Downloader; }
-void PatchUpdater::SetDownloader(std::shared_ptr<Packages::PatchDownloader> d) { s_state.Get().Downloader = std::move(d); }
-std::int32_t PatchUpdater::ResourceVersion() { return s_state.Get().ResourceVersion; }
-void PatchUpdater::SetResourceVersion(std::int32_t v) { s_state.Get().ResourceVersion = v; }
-std::function<void()>& PatchUpdater::OnCompleted() { return s_state.Get().OnCompleted; }
-bool PatchUpdater::IsCompleted() { return s_state.Get().IsCompleted; }
-void PatchUpdater::SetIsCompleted(bool completed) { s_state.Get().IsCompleted = completed; }
-void PatchUpdater::SetRoutineHost(Engine::Behaviour* host) { s_state.Get().host = host; }
-Engine::Behaviour* PatchUpdater::RoutineHost() { return s_state.Get().host.Get(); }
+std::shared_ptr<Packages::PatchDownloader> PatchUpdater::Downloader() {
+    return s_state.Get().Downloader;
+}
+void PatchUpdater::SetDownloader(std::shared_ptr<Packages::PatchDownloader> d) {
+    s_state.Get().Downloader = std::move(d);
+}
+std::int32_t PatchUpdater::ResourceVersion() {
+    return s_state.Get().ResourceVersion;
+}
+void PatchUpdater::SetResourceVersion(std::int32_t v) {
+    s_state.Get().ResourceVersion = v;
+}
+std::function<void()>& PatchUpdater::OnCompleted() {
+    return s_state.Get().OnCompleted;
+}
+bool PatchUpdater::IsCompleted() {
+    return s_state.Get().IsCompleted;
+}
+void PatchUpdater::SetIsCompleted(bool completed) {
+    s_state.Get().IsCompleted = completed;
+}
+void PatchUpdater::SetRoutineHost(Engine::Behaviour* host) {
+    s_state.Get().host = host;
+}
+Engine::Behaviour* PatchUpdater::RoutineHost() {
+    return s_state.Get().host.Get();
+}
 
 }  // namespace Core

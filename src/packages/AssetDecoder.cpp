@@ -8,7 +8,8 @@
 #include "engine/Texture2D.h"
 
 extern "C" {
-int stb_vorbis_decode_memory(const unsigned char* mem, int len, int* channels, int* sample_rate, short** output);
+int stb_vorbis_decode_memory(const unsigned char* mem, int len, int* channels, int* sample_rate,
+                             short** output);
 }
 
 namespace Packages::AssetDecoder {
@@ -17,7 +18,8 @@ using Json = Engine::Json;
 
 uint32_t Le(std::string_view b, size_t at, int n) {
     uint32_t v = 0;
-    for (int i = 0; i < n; ++i) v |= uint32_t(static_cast<unsigned char>(b[at + i])) << (8 * i);
+    for (int i = 0; i < n; ++i)
+        v |= uint32_t(static_cast<unsigned char>(b[at + i])) << (8 * i);
     return v;
 }
 
@@ -29,7 +31,8 @@ std::string BaseName(const std::string& location) {
 
 Result<std::shared_ptr<AudioClipAsset>> DecodeWav(std::string_view b) {
     using R = Result<std::shared_ptr<AudioClipAsset>>;
-    if (b.size() < 12 || b.substr(0, 4) != "RIFF" || b.substr(8, 4) != "WAVE") return R::Fail("not a RIFF/WAVE file");
+    if (b.size() < 12 || b.substr(0, 4) != "RIFF" || b.substr(8, 4) != "WAVE")
+        return R::Fail("not a RIFF/WAVE file");
     size_t pos = 12;
     int format = 0, channels = 0, bits = 0;
     uint32_t rate = 0;
@@ -39,7 +42,8 @@ Result<std::shared_ptr<AudioClipAsset>> DecodeWav(std::string_view b) {
         std::string_view id = b.substr(pos, 4);
         uint32_t size = Le(b, pos + 4, 4);
         pos += 8;
-        if (size > b.size() - pos) return R::Fail("WAV chunk " + std::string(id) + " runs past the end of the file");
+        if (size > b.size() - pos)
+            return R::Fail("WAV chunk " + std::string(id) + " runs past the end of the file");
         if (id == "fmt ") {
             if (size < 16) return R::Fail("WAV fmt chunk is too short");
             format = static_cast<int>(Le(b, pos, 2));
@@ -54,7 +58,8 @@ Result<std::shared_ptr<AudioClipAsset>> DecodeWav(std::string_view b) {
         pos += size + (size & 1);
     }
     if (!haveFmt || !haveData) return R::Fail("WAV file needs a fmt and a data chunk");
-    if (channels < 1 || channels > 8 || rate < 1 || rate > 384000) return R::Fail("WAV channel count or rate is out of range");
+    if (channels < 1 || channels > 8 || rate < 1 || rate > 384000)
+        return R::Fail("WAV channel count or rate is out of range");
     auto clip = std::make_shared<AudioClipAsset>();
     clip->channels = channels;
     clip->frequency = static_cast<int>(rate);
@@ -72,7 +77,8 @@ Result<std::shared_ptr<AudioClipAsset>> DecodeWav(std::string_view b) {
         clip->samples.resize(data.size() / 4);
         std::memcpy(clip->samples.data(), data.data(), clip->samples.size() * 4);
     } else {
-        return R::Fail("WAV encoding " + std::to_string(format) + "/" + std::to_string(bits) + " bits is not supported");
+        return R::Fail("WAV encoding " + std::to_string(format) + "/" + std::to_string(bits) +
+                       " bits is not supported");
     }
     clip->samples.resize(clip->samples.size() - clip->samples.size() % static_cast<size_t>(channels));
     return clip;
@@ -83,8 +89,8 @@ Result<std::shared_ptr<AudioClipAsset>> DecodeOgg(std::string_view b) {
     if (b.size() < 4 || b.size() > INT32_MAX || b.substr(0, 4) != "OggS") return R::Fail("not an Ogg file");
     int channels = 0, rate = 0;
     short* output = nullptr;
-    int frames = stb_vorbis_decode_memory(reinterpret_cast<const unsigned char*>(b.data()), static_cast<int>(b.size()),
-                                          &channels, &rate, &output);
+    int frames = stb_vorbis_decode_memory(reinterpret_cast<const unsigned char*>(b.data()),
+                                          static_cast<int>(b.size()), &channels, &rate, &output);
     if (frames < 0 || channels < 1) {
         std::free(output);
         return R::Fail("cannot decode the Ogg Vorbis stream");
@@ -93,7 +99,8 @@ Result<std::shared_ptr<AudioClipAsset>> DecodeOgg(std::string_view b) {
     clip->channels = channels;
     clip->frequency = rate;
     clip->samples.resize(static_cast<size_t>(frames) * static_cast<size_t>(channels));
-    for (size_t i = 0; i < clip->samples.size(); ++i) clip->samples[i] = static_cast<float>(output[i]) / 32768.0f;
+    for (size_t i = 0; i < clip->samples.size(); ++i)
+        clip->samples[i] = static_cast<float>(output[i]) / 32768.0f;
     std::free(output);
     return clip;
 }
@@ -106,7 +113,8 @@ Result<std::string> SpriteTextureLocation(std::string_view bytes) {
     return j["texture"].get<std::string>();
 }
 
-Result<std::shared_ptr<Engine::Asset>> Decode(AssetType type, const std::string& location, std::string bytes) {
+Result<std::shared_ptr<Engine::Asset>> Decode(AssetType type, const std::string& location,
+                                              std::string bytes) {
     using R = Result<std::shared_ptr<Engine::Asset>>;
     std::shared_ptr<Engine::Asset> asset;
     auto parseJson = [&](const char* what) -> std::optional<Json> {
@@ -165,9 +173,11 @@ Result<std::shared_ptr<Engine::Asset>> Decode(AssetType type, const std::string&
             if (!j || !j->is_object()) return R::Fail(location + ": sprite data is not a JSON object");
             auto sprite = std::make_shared<SpriteAsset>();
             for (const char* key : {"x", "y", "w", "h"}) {
-                if (!j->contains(key) || !(*j)[key].is_number()) return R::Fail(location + ": sprite needs x, y, w, h");
+                if (!j->contains(key) || !(*j)[key].is_number())
+                    return R::Fail(location + ": sprite needs x, y, w, h");
             }
-            sprite->rect = {(*j)["x"].get<float>(), (*j)["y"].get<float>(), (*j)["w"].get<float>(), (*j)["h"].get<float>()};
+            sprite->rect = {(*j)["x"].get<float>(), (*j)["y"].get<float>(), (*j)["w"].get<float>(),
+                            (*j)["h"].get<float>()};
             asset = sprite;
             break;
         }

@@ -2,14 +2,18 @@
 
 namespace Packages {
 
-HandleState::~HandleState() { ReleaseHold(); }
+HandleState::~HandleState() {
+    ReleaseHold();
+}
 
 void HandleState::Finish() {
     done = true;
     auto callbacks = std::move(onDone);
-    for (auto& cb : callbacks) cb();
+    for (auto& cb : callbacks)
+        cb();
     auto w = std::move(waiters);
-    for (auto h : w) h.resume();
+    for (auto h : w)
+        h.resume();
 }
 
 void HandleState::ReleaseHold() {

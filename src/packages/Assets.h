@@ -21,7 +21,9 @@ public:
     int frequency = 0;
     std::vector<float> samples;
     int SampleCount() const { return channels ? static_cast<int>(samples.size()) / channels : 0; }
-    float Length() const { return frequency ? static_cast<float>(SampleCount()) / static_cast<float>(frequency) : 0; }
+    float Length() const {
+        return frequency ? static_cast<float>(SampleCount()) / static_cast<float>(frequency) : 0;
+    }
 };
 
 // One rectangle of an atlas texture (pixels, origin bottom-left as the texture stores them).

@@ -16,8 +16,10 @@ void AsyncOperation::Complete(bool ok, std::string error) {
     m_error = std::move(error);
     auto callbacks = std::move(m_callbacks);
     auto waiters = std::move(m_waiters);
-    for (auto& cb : callbacks) cb();
-    for (auto h : waiters) h.resume();
+    for (auto& cb : callbacks)
+        cb();
+    for (auto h : waiters)
+        h.resume();
 }
 
 }  // namespace Packages

@@ -19,7 +19,9 @@ public:
     virtual ~AsyncOperation() = default;
     EOperationStatus Status() const { return m_status; }
     const std::string& Error() const { return m_error; }
-    bool IsDone() const { return m_status == EOperationStatus::Succeed || m_status == EOperationStatus::Failed; }
+    bool IsDone() const {
+        return m_status == EOperationStatus::Succeed || m_status == EOperationStatus::Failed;
+    }
     bool Succeeded() const { return m_status == EOperationStatus::Succeed; }
     // Runs at once when already done.
     void OnCompleted(std::function<void()> callback);

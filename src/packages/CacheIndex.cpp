@@ -21,7 +21,9 @@ struct Stmt {
     int Step() { return s ? sqlite3_step(s) : SQLITE_ERROR; }
     std::string Text(int col) {
         const unsigned char* t = sqlite3_column_text(s, col);
-        return t ? std::string(reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_column_bytes(s, col))) : "";
+        return t ? std::string(reinterpret_cast<const char*>(t),
+                               static_cast<size_t>(sqlite3_column_bytes(s, col)))
+                 : "";
     }
 };
 }  // namespace
@@ -30,7 +32,8 @@ Result<std::unique_ptr<CacheIndex>> CacheIndex::Open(const std::string& path) {
     using R = Result<std::unique_ptr<CacheIndex>>;
     std::unique_ptr<CacheIndex> index(new CacheIndex());
     if (sqlite3_open_v2(path.c_str(), &index->m_db,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK) {
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                        nullptr) != SQLITE_OK) {
         return R::Fail("cannot open cache index " + path + ": " +
                        (index->m_db ? sqlite3_errmsg(index->m_db) : "out of memory"));
     }
@@ -39,20 +42,26 @@ Result<std::unique_ptr<CacheIndex>> CacheIndex::Open(const std::string& path) {
     // loses a row whose file is re-verified at the next open.
     for (const char* sql : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL",
                             "CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT NOT NULL)",
-                            "CREATE TABLE IF NOT EXISTS files(sha256 TEXT PRIMARY KEY, name TEXT NOT NULL, size INTEGER NOT NULL)",
-                            "CREATE TABLE IF NOT EXISTS manifests(sha256 TEXT PRIMARY KEY, version INTEGER NOT NULL, name TEXT NOT NULL)"}) {
+                            "CREATE TABLE IF NOT EXISTS files(sha256 TEXT PRIMARY KEY, name TEXT NOT NULL, "
+                            "size INTEGER NOT NULL)",
+                            "CREATE TABLE IF NOT EXISTS manifests(sha256 TEXT PRIMARY KEY, version INTEGER "
+                            "NOT NULL, name TEXT NOT NULL)"}) {
         if (Status s = index->Exec(sql); !s.ok) return R::Fail("cache index " + path + ": " + s.error);
     }
     auto schema = index->GetMeta("schema");
     if (!schema) {
-        if (Status s = index->SetMeta("schema", std::to_string(kSchemaVersion)); !s.ok) return R::Fail(s.error);
+        if (Status s = index->SetMeta("schema", std::to_string(kSchemaVersion)); !s.ok)
+            return R::Fail(s.error);
     } else if (*schema != std::to_string(kSchemaVersion)) {
-        return R::Fail("cache index " + path + " has schema " + *schema + ", expected " + std::to_string(kSchemaVersion));
+        return R::Fail("cache index " + path + " has schema " + *schema + ", expected " +
+                       std::to_string(kSchemaVersion));
     }
     return index;
 }
 
-CacheIndex::~CacheIndex() { sqlite3_close(m_db); }
+CacheIndex::~CacheIndex() {
+    sqlite3_close(m_db);
+}
 
 Status CacheIndex::Exec(const char* sql) {
     char* err = nullptr;
@@ -103,7 +112,8 @@ std::unordered_set<std::string> CacheIndex::AllFiles() {
     std::lock_guard lock(m_mutex);
     std::unordered_set<std::string> out;
     Stmt st(m_db, "SELECT sha256 FROM files");
-    while (st.Step() == SQLITE_ROW) out.insert(st.Text(0));
+    while (st.Step() == SQLITE_ROW)
+        out.insert(st.Text(0));
     return out;
 }
 
@@ -127,7 +137,8 @@ std::vector<std::string> CacheIndex::AllManifests() {
     std::lock_guard lock(m_mutex);
     std::vector<std::string> out;
     Stmt st(m_db, "SELECT sha256 FROM manifests");
-    while (st.Step() == SQLITE_ROW) out.push_back(st.Text(0));
+    while (st.Step() == SQLITE_ROW)
+        out.push_back(st.Text(0));
     return out;
 }
 
@@ -144,7 +155,9 @@ std::optional<std::string> CacheIndex::GetMeta(const std::string& key) {
     return st.Text(0);
 }
 
-Status CacheIndex::SetMeta(const std::string& key, const std::string& value) { return SetMetas({{key, value}}); }
+Status CacheIndex::SetMeta(const std::string& key, const std::string& value) {
+    return SetMetas({{key, value}});
+}
 
 Status CacheIndex::SetMetas(const std::vector<std::pair<std::string, std::string>>& values) {
     std::lock_guard lock(m_mutex);

@@ -28,11 +28,21 @@ Result<std::unique_ptr<CacheStore>> CacheStore::Open(const std::string& root) {
     return store;
 }
 
-std::string CacheStore::FilePath(const std::string& sha) const { return m_root + "/files/" + sha; }
-std::string CacheStore::ManifestPath(const std::string& sha) const { return m_root + "/manifests/" + sha; }
-std::string CacheStore::StagingPath(const std::string& sha) const { return m_root + "/staging/" + sha + ".part"; }
-std::string CacheStore::StagingMetaPath(const std::string& sha) const { return m_root + "/staging/" + sha + ".meta"; }
-std::string CacheStore::StagingFolder() const { return m_root + "/staging"; }
+std::string CacheStore::FilePath(const std::string& sha) const {
+    return m_root + "/files/" + sha;
+}
+std::string CacheStore::ManifestPath(const std::string& sha) const {
+    return m_root + "/manifests/" + sha;
+}
+std::string CacheStore::StagingPath(const std::string& sha) const {
+    return m_root + "/staging/" + sha + ".part";
+}
+std::string CacheStore::StagingMetaPath(const std::string& sha) const {
+    return m_root + "/staging/" + sha + ".meta";
+}
+std::string CacheStore::StagingFolder() const {
+    return m_root + "/staging";
+}
 
 void CacheStore::Reconcile() {
     std::error_code ec;
@@ -80,12 +90,18 @@ Status CacheStore::CommitFile(const std::string& sha, const std::string& name, u
     if (::rename(staging.c_str(), target.c_str()) != 0) {
         return Status::Failure("cannot move " + staging + " into the cache: " + std::strerror(errno));
     }
-    FileUtil::FsyncPath(m_root + "/files");
+    // No folder sync per file: a rename lost to a power cut only loses the file (the next
+    // open drops its row); Activate syncs the folder before a version goes live.
     ::unlink(StagingMetaPath(sha).c_str());
     TestHooks::Reach(TestHooks::CrashPoint::AfterRename);
     Status s = m_index->AddFile(sha, name, size);
     TestHooks::Reach(TestHooks::CrashPoint::AfterCommit);
     return s;
+}
+
+void CacheStore::SyncFolders() {
+    FileUtil::FsyncPath(m_root + "/files");
+    FileUtil::FsyncPath(m_root + "/manifests");
 }
 
 Status CacheStore::StoreManifest(const std::string& sha, int32_t version, const std::string& name,
@@ -94,7 +110,8 @@ Status CacheStore::StoreManifest(const std::string& sha, int32_t version, const 
     return m_index->AddManifest(sha, version, name);
 }
 
-void CacheStore::RemoveUnreferenced(const std::unordered_set<std::string>& keepFiles, const std::string& keepManifest,
+void CacheStore::RemoveUnreferenced(const std::unordered_set<std::string>& keepFiles,
+                                    const std::string& keepManifest,
                                     const std::unordered_set<std::string>& keepStaging) {
     std::error_code ec;
     for (const std::string& sha : m_index->AllFiles()) {

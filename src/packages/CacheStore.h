@@ -34,7 +34,10 @@ public:
     bool HasFile(const std::string& sha256) { return m_index->HasFile(sha256); }
     // Flushes the verified staging file, renames it into files/ and records it.
     Status CommitFile(const std::string& sha256, const std::string& name, uint64_t size);
-    Status StoreManifest(const std::string& sha256, int32_t version, const std::string& name, const std::string& text);
+    // Makes the renames into files/ and manifests/ durable (before a version is activated).
+    void SyncFolders();
+    Status StoreManifest(const std::string& sha256, int32_t version, const std::string& name,
+                         const std::string& text);
     // Removes every file, manifest and staging file not in the given sets.
     void RemoveUnreferenced(const std::unordered_set<std::string>& keepFiles, const std::string& keepManifest,
                             const std::unordered_set<std::string>& keepStaging);

@@ -8,7 +8,8 @@
 
 namespace Packages {
 
-ManifestSource::ManifestSource(std::shared_ptr<const Manifest> manifest, std::function<std::string(const PackageEntry&)> packagePath)
+ManifestSource::ManifestSource(std::shared_ptr<const Manifest> manifest,
+                               std::function<std::string(const PackageEntry&)> packagePath)
     : m_manifest(std::move(manifest)), m_packagePath(std::move(packagePath)) {}
 
 std::optional<AssetInfo> ManifestSource::Find(const std::string& location) const {
@@ -49,8 +50,8 @@ Result<std::unique_ptr<DevelopmentSource>> DevelopmentSource::Open(const std::st
     std::error_code ec;
     if (!fs::is_directory(root, ec)) return R::Fail("development content folder " + root + " does not exist");
     std::unique_ptr<DevelopmentSource> source(new DevelopmentSource());
-    for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
+    for (auto it = fs::recursive_directory_iterator(root, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
         std::string name = it->path().filename().string();
         if (!name.empty() && name[0] == '.') {
             if (it->is_directory()) it.disable_recursion_pending();

@@ -35,7 +35,8 @@ public:
 class ManifestSource final : public ContentSource {
 public:
     // packagePath maps a package entry to its file, or empty when the file is not available.
-    ManifestSource(std::shared_ptr<const Manifest> manifest, std::function<std::string(const PackageEntry&)> packagePath);
+    ManifestSource(std::shared_ptr<const Manifest> manifest,
+                   std::function<std::string(const PackageEntry&)> packagePath);
     std::optional<AssetInfo> Find(const std::string& location) const override;
     Result<std::string> ReadBytes(const std::string& location) const override;
     const Manifest& GetManifest() const { return *m_manifest; }

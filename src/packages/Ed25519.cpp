@@ -46,8 +46,9 @@ std::string WritePem(EVP_PKEY* key, bool isPrivate) {
 
 std::string Base64Encode(std::string_view bytes) {
     std::string out(4 * ((bytes.size() + 2) / 3), '\0');
-    int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                            reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+    int n =
+        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                        reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
     out.resize(static_cast<size_t>(n));
     return out;
 }
@@ -60,11 +61,13 @@ Result<std::string> Base64Decode(std::string_view text) {
         if (!valid) return Result<std::string>::Fail("Base64 text holds an invalid character");
     }
     std::string out(3 * text.size() / 4, '\0');
-    int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                            reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+    int n =
+        EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                        reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
     if (n < 0) return Result<std::string>::Fail("Base64 text is malformed");
     size_t padding = 0;
-    if (!text.empty() && text.back() == '=') padding = (text.size() > 1 && text[text.size() - 2] == '=') ? 2 : 1;
+    if (!text.empty() && text.back() == '=')
+        padding = (text.size() > 1 && text[text.size() - 2] == '=') ? 2 : 1;
     out.resize(static_cast<size_t>(n) - padding);
     return out;
 }
@@ -83,7 +86,8 @@ Result<std::string> Sign(std::string_view privateKeyPem, std::string_view messag
     return Base64Encode(std::string_view(reinterpret_cast<const char*>(sig), sigLen));
 }
 
-Result<bool> Verify(std::string_view publicKeyPem, std::string_view message, std::string_view signatureBase64) {
+Result<bool> Verify(std::string_view publicKeyPem, std::string_view message,
+                    std::string_view signatureBase64) {
     KeyPtr key = ReadKey(publicKeyPem, false);
     if (!key) return Result<bool>::Fail("the configured public key is not an Ed25519 key in PEM form");
     auto sig = Base64Decode(signatureBase64);

@@ -12,7 +12,8 @@ namespace Packages::Ed25519 {
 // Signature of `message` as Base64, or the reason the key could not be used.
 Result<std::string> Sign(std::string_view privateKeyPem, std::string_view message);
 // True only for a well-formed key and a matching signature.
-Result<bool> Verify(std::string_view publicKeyPem, std::string_view message, std::string_view signatureBase64);
+Result<bool> Verify(std::string_view publicKeyPem, std::string_view message,
+                    std::string_view signatureBase64);
 // Public key PEM derived from a private key PEM (used by the set-up script's checks and tests).
 Result<std::string> PublicFromPrivate(std::string_view privateKeyPem);
 // A new key pair as PEM texts (private, public); for tests.

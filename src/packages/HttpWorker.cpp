@@ -19,17 +19,22 @@ std::once_flag g_curlInit;
 
 std::string Lower(std::string_view s) {
     std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : out)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return out;
 }
 
 std::string Trim(std::string_view s) {
-    while (!s.empty() && (s.back() == '\r' || s.back() == '\n' || s.back() == ' ')) s.remove_suffix(1);
-    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+    while (!s.empty() && (s.back() == '\r' || s.back() == '\n' || s.back() == ' '))
+        s.remove_suffix(1);
+    while (!s.empty() && s.front() == ' ')
+        s.remove_prefix(1);
     return std::string(s);
 }
 
-bool IsRetryableStatus(long status) { return status == 408 || status == 429 || status >= 500; }
+bool IsRetryableStatus(long status) {
+    return status == 408 || status == 429 || status >= 500;
+}
 }  // namespace
 
 struct HttpWorker::Job {
@@ -174,6 +179,14 @@ size_t OnWrite(char* data, size_t size, size_t count, void* user) {
         done += static_cast<size_t>(n);
     }
     t->hash.Update(data, len);
+    // Start write-back early so the flush at commit has little left to wait for.
+    constexpr uint64_t kWritebackChunk = 4 << 20;
+    uint64_t end = offset + len;
+    if (end / kWritebackChunk != offset / kWritebackChunk) {
+        uint64_t from = (offset / kWritebackChunk) * kWritebackChunk;
+        ::sync_file_range(t->fd, static_cast<off_t>(from), static_cast<off_t>(end - from),
+                          SYNC_FILE_RANGE_WRITE);
+    }
     t->received += len;
     t->Count(static_cast<int64_t>(len));
     return len;
@@ -190,7 +203,8 @@ HttpWorker::HttpWorker(CacheStore* store) : m_store(store) {
     m_multi = curl_multi_init();
     curl_multi_setopt(static_cast<CURLM*>(m_multi), CURLMOPT_MAXCONNECTS, 32L);
     m_worker = std::thread([this] { WorkerLoop(); });
-    m_committer = std::thread([this] { CommitLoop(); });
+    for (int i = 0; i < 8; ++i)
+        m_committers.emplace_back([this] { CommitLoop(); });
 }
 
 HttpWorker::~HttpWorker() {
@@ -205,7 +219,8 @@ HttpWorker::~HttpWorker() {
         m_commitStopping = true;
     }
     m_commitCv.notify_all();
-    m_committer.join();
+    for (auto& t : m_committers)
+        t.join();
     curl_multi_cleanup(static_cast<CURLM*>(m_multi));
 }
 
@@ -223,7 +238,9 @@ void HttpWorker::SetBusy(const std::string& sha, bool busy) {
     }
 }
 
-void HttpWorker::Wake() { curl_multi_wakeup(static_cast<CURLM*>(m_multi)); }
+void HttpWorker::Wake() {
+    curl_multi_wakeup(static_cast<CURLM*>(m_multi));
+}
 
 void HttpWorker::Fetch(std::string url, double timeoutSeconds, uint64_t maxBytes, TransferLimits limits,
                        std::function<void(FetchResult)> done) {
@@ -318,7 +335,8 @@ void HttpWorker::StartJobs() {
             it = m_waiting.erase(it);
             continue;
         }
-        if (!job->isFetch && (job->group->active >= job->group->maxConcurrent || IsBusy(job->request.sha256))) {
+        if (!job->isFetch &&
+            (job->group->active >= job->group->maxConcurrent || IsBusy(job->request.sha256))) {
             ++it;
             continue;
         }
@@ -515,8 +533,8 @@ void HttpWorker::Finish(Transfer* raw, int curlCode) {
     } else if (t->unexpectedStatus || (status != 0 && status != 200 && status != 206)) {
         error = "unexpected HTTP " + std::to_string(status);
     } else if (t->resumeFrom + t->received < req.size) {
-        error = "body ended at " + std::to_string(t->resumeFrom + t->received) + " of " + std::to_string(req.size) +
-                " bytes";
+        error = "body ended at " + std::to_string(t->resumeFrom + t->received) + " of " +
+                std::to_string(req.size) + " bytes";
     } else if (t->hash.FinalHex() != req.sha256) {
         dropStaging();
         error = "SHA-256 of the downloaded bytes does not match the manifest";

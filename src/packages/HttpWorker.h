@@ -23,6 +23,7 @@
 #include <string>
 #include <thread>
 #include <unordered_set>
+#include <vector>
 
 namespace Packages {
 
@@ -96,8 +97,8 @@ private:
     void* m_multi = nullptr;
     std::mutex m_mutex;  // guards m_incoming, m_stopping
     std::deque<std::unique_ptr<Job>> m_incoming;
-    std::deque<std::unique_ptr<Job>> m_waiting;        // worker thread only
-    std::list<std::unique_ptr<Transfer>> m_running;    // worker thread only
+    std::deque<std::unique_ptr<Job>> m_waiting;      // worker thread only
+    std::list<std::unique_ptr<Transfer>> m_running;  // worker thread only
     bool m_stopping = false;
     std::thread m_worker;
 
@@ -117,7 +118,7 @@ private:
     std::condition_variable m_commitCv;
     std::deque<CommitItem> m_commits;
     bool m_commitStopping = false;
-    std::thread m_committer;
+    std::vector<std::thread> m_committers;  // flushes overlap: several commit threads
 };
 
 }  // namespace Packages

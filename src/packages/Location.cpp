@@ -42,7 +42,8 @@ std::string Extension(std::string_view path) {
     std::string stripped = StripExtension(path);
     if (stripped.size() == path.size()) return {};
     std::string ext(path.substr(stripped.size()));
-    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : ext)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return ext;
 }
 

@@ -9,7 +9,9 @@ namespace Packages::Location {
 
 // Empty when the location is acceptable, else the reason it is refused.
 std::string Validate(std::string_view location);
-inline bool IsValid(std::string_view location) { return Validate(location).empty(); }
+inline bool IsValid(std::string_view location) {
+    return Validate(location).empty();
+}
 // The location with its last extension removed ("Config/a.txt" -> "Config/a").
 std::string StripExtension(std::string_view path);
 // The extension with its dot in lower case, or empty.

@@ -13,7 +13,8 @@ size_t MainThreadQueue::Drain() {
         std::lock_guard lock(m_mutex);
         items.swap(m_items);
     }
-    for (auto& work : items) work();
+    for (auto& work : items)
+        work();
     return items.size();
 }
 

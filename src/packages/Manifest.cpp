@@ -44,7 +44,8 @@ Result<Manifest> Manifest::Parse(std::string_view text) {
     }
     m.packageName = name->get<std::string>();
     auto rv = j.find("resourceVersion");
-    if (rv == j.end() || !rv->is_number_integer() || rv->get<int64_t>() < 0 || rv->get<int64_t>() > INT32_MAX) {
+    if (rv == j.end() || !rv->is_number_integer() || rv->get<int64_t>() < 0 ||
+        rv->get<int64_t>() > INT32_MAX) {
         return R::Fail("manifest resourceVersion is not a non-negative 32-bit integer");
     }
     m.resourceVersion = static_cast<int32_t>(rv->get<int64_t>());
@@ -54,7 +55,8 @@ Result<Manifest> Manifest::Parse(std::string_view text) {
     if (packages == j.end() || !packages->is_array() || assets == j.end() || !assets->is_array()) {
         return R::Fail("manifest needs the arrays \"packages\" and \"assets\"");
     }
-    if (packages->size() > kMaxEntries || assets->size() > kMaxEntries) return R::Fail("manifest has too many entries");
+    if (packages->size() > kMaxEntries || assets->size() > kMaxEntries)
+        return R::Fail("manifest has too many entries");
     m.packages.reserve(packages->size());
     std::unordered_set<std::string_view> names;
     for (size_t i = 0; i < packages->size(); ++i) {
@@ -70,11 +72,13 @@ Result<Manifest> Manifest::Parse(std::string_view text) {
         if (n == p.end() || !n->is_string() || !IsSafeFileName(n->get_ref<const std::string&>())) {
             return R::Fail(where + "missing or unsafe name");
         }
-        if (size == p.end() || !size->is_number_unsigned()) return R::Fail(where + "size is not an unsigned integer");
+        if (size == p.end() || !size->is_number_unsigned())
+            return R::Fail(where + "size is not an unsigned integer");
         if (sha == p.end() || !sha->is_string() || !Sha256::IsHexDigest(sha->get_ref<const std::string&>())) {
             return R::Fail(where + "sha256 is not a SHA-256 hex digest");
         }
-        if (tags == p.end() || !ReadTags(*tags, e.tags)) return R::Fail(where + "tags is not an array of names");
+        if (tags == p.end() || !ReadTags(*tags, e.tags))
+            return R::Fail(where + "tags is not an array of names");
         if (deps == p.end() || !deps->is_array()) return R::Fail(where + "dependencies is not an array");
         for (const auto& d : *deps) {
             if (!d.is_number_unsigned() || d.get<uint64_t>() >= packages->size() || d.get<uint64_t>() == i) {
@@ -111,11 +115,13 @@ Result<Manifest> Manifest::Parse(std::string_view text) {
         if (pkg == a.end() || !pkg->is_number_unsigned() || pkg->get<uint64_t>() >= m.packages.size()) {
             return R::Fail(where + "package is not the index of a package");
         }
-        if (size == a.end() || !size->is_number_unsigned()) return R::Fail(where + "size is not an unsigned integer");
+        if (size == a.end() || !size->is_number_unsigned())
+            return R::Fail(where + "size is not an unsigned integer");
         if (sha == a.end() || !sha->is_string() || !Sha256::IsHexDigest(sha->get_ref<const std::string&>())) {
             return R::Fail(where + "sha256 is not a SHA-256 hex digest");
         }
-        if (tags == a.end() || !ReadTags(*tags, e.tags)) return R::Fail(where + "tags is not an array of names");
+        if (tags == a.end() || !ReadTags(*tags, e.tags))
+            return R::Fail(where + "tags is not an array of names");
         if (deps == a.end() || !deps->is_array()) return R::Fail(where + "dependencies is not an array");
         for (const auto& d : *deps) {
             if (!d.is_string() || !Location::IsValid(d.get_ref<const std::string&>())) {

@@ -16,7 +16,8 @@ constexpr char kMagic[8] = {'Q', 'O', 'V', 'P', 'K', 'G', '\r', '\n'};
 constexpr uint32_t kMaxEntries = 1'000'000;
 
 void PutLe(std::string& out, uint64_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
 }
 
 struct Cursor {
@@ -25,7 +26,8 @@ struct Cursor {
     bool Get(uint64_t& out, int bytes) {
         if (data.size() - pos < static_cast<size_t>(bytes)) return false;
         out = 0;
-        for (int i = 0; i < bytes; ++i) out |= uint64_t(static_cast<unsigned char>(data[pos + i])) << (8 * i);
+        for (int i = 0; i < bytes; ++i)
+            out |= uint64_t(static_cast<unsigned char>(data[pos + i])) << (8 * i);
         pos += bytes;
         return true;
     }
@@ -50,7 +52,8 @@ void PackageFileWriter::Add(std::string location, AssetType type, std::string by
 
 std::string PackageFileWriter::Finish() const {
     uint64_t headerSize = sizeof kMagic + 8;
-    for (const Item& i : m_items) headerSize += 2 + i.location.size() + 1 + 16;
+    for (const Item& i : m_items)
+        headerSize += 2 + i.location.size() + 1 + 16;
     std::string out(kMagic, sizeof kMagic);
     PutLe(out, PackageFileReader::kFormatVersion, 4);
     PutLe(out, m_items.size(), 4);
@@ -63,11 +66,13 @@ std::string PackageFileWriter::Finish() const {
         PutLe(out, i.bytes.size(), 8);
         offset += i.bytes.size();
     }
-    for (const Item& i : m_items) out += i.bytes;
+    for (const Item& i : m_items)
+        out += i.bytes;
     return out;
 }
 
-Result<std::vector<PackageFileEntry>> PackageFileReader::ParseIndex(std::string_view head, uint64_t fileSize) {
+Result<std::vector<PackageFileEntry>> PackageFileReader::ParseIndex(std::string_view head,
+                                                                    uint64_t fileSize) {
     using R = Result<std::vector<PackageFileEntry>>;
     if (head.size() < sizeof kMagic + 8 || std::memcmp(head.data(), kMagic, sizeof kMagic) != 0) {
         return R::Fail("not a package file (bad magic)");
@@ -76,7 +81,8 @@ Result<std::vector<PackageFileEntry>> PackageFileReader::ParseIndex(std::string_
     uint64_t version = 0, count = 0;
     c.Get(version, 4);
     c.Get(count, 4);
-    if (version != kFormatVersion) return R::Fail("package file format version " + std::to_string(version) + " is not supported");
+    if (version != kFormatVersion)
+        return R::Fail("package file format version " + std::to_string(version) + " is not supported");
     if (count > kMaxEntries) return R::Fail("package file has too many entries");
     std::vector<PackageFileEntry> entries;
     entries.reserve(static_cast<size_t>(count));
@@ -86,8 +92,10 @@ Result<std::vector<PackageFileEntry>> PackageFileReader::ParseIndex(std::string_
         if (!c.Get(len, 2) || head.size() - c.pos < len) return R::Fail("package file index is truncated");
         e.location.assign(head.substr(c.pos, static_cast<size_t>(len)));
         c.pos += static_cast<size_t>(len);
-        if (!c.Get(type, 1) || !c.Get(e.offset, 8) || !c.Get(e.size, 8)) return R::Fail("package file index is truncated");
-        if (std::string why = Location::Validate(e.location); !why.empty()) return R::Fail("package file entry: " + why);
+        if (!c.Get(type, 1) || !c.Get(e.offset, 8) || !c.Get(e.size, 8))
+            return R::Fail("package file index is truncated");
+        if (std::string why = Location::Validate(e.location); !why.empty())
+            return R::Fail("package file entry: " + why);
         if (!AssetTypeFromName(AssetTypeName(static_cast<AssetType>(type)))) {
             return R::Fail("package file entry " + e.location + " has an unknown type");
         }
@@ -111,9 +119,11 @@ Result<std::shared_ptr<PackageFileReader>> PackageFileReader::Open(const std::st
     uint64_t fileSize = static_cast<uint64_t>(st.st_size);
     // Read the fixed head, then exactly the index it announces (each entry is at most 2+65535+17 bytes).
     std::string head(16, '\0');
-    if (fileSize < 16 || !PreadAll(fd, head.data(), 16, 0)) return R::Fail("package file " + path + " is truncated");
+    if (fileSize < 16 || !PreadAll(fd, head.data(), 16, 0))
+        return R::Fail("package file " + path + " is truncated");
     uint64_t count = 0;
-    for (int i = 0; i < 4; ++i) count |= uint64_t(static_cast<unsigned char>(head[12 + i])) << (8 * i);
+    for (int i = 0; i < 4; ++i)
+        count |= uint64_t(static_cast<unsigned char>(head[12 + i])) << (8 * i);
     if (count > kMaxEntries) return R::Fail("package file " + path + " has too many entries");
     // Grow the read until the whole index parses or the file ends.
     uint64_t want = std::min<uint64_t>(fileSize, 16 + count * 96);
@@ -130,7 +140,8 @@ Result<std::shared_ptr<PackageFileReader>> PackageFileReader::Open(const std::st
         }
         want = std::min<uint64_t>(fileSize, want * 2);
     }
-    for (size_t i = 0; i < reader->m_entries.size(); ++i) reader->m_index.emplace(reader->m_entries[i].location, i);
+    for (size_t i = 0; i < reader->m_entries.size(); ++i)
+        reader->m_index.emplace(reader->m_entries[i].location, i);
     return reader;
 }
 

@@ -66,7 +66,9 @@ struct State {
 Engine::ServiceState<State> s_state;
 uint64_t s_generationCounter = 0;  // survives resets so old handles never match a new state
 
-State& S() { return s_state.Get(); }
+State& S() {
+    return s_state.Get();
+}
 
 void Post(std::function<void()> work) {
     // Any thread: the queue pointer is set once per state and outlives the worker threads.
@@ -88,9 +90,10 @@ void EnsureStageHook() {
 
 std::shared_ptr<ManifestSource> CacheSource(State& s, std::shared_ptr<const Manifest> manifest) {
     CacheStore* cache = s.cache.get();
-    return std::make_shared<ManifestSource>(std::move(manifest), [cache](const PackageEntry& p) -> std::string {
-        return cache->HasFile(p.sha256) ? cache->FilePath(p.sha256) : std::string();
-    });
+    return std::make_shared<ManifestSource>(
+        std::move(manifest), [cache](const PackageEntry& p) -> std::string {
+            return cache->HasFile(p.sha256) ? cache->FilePath(p.sha256) : std::string();
+        });
 }
 
 Result<std::shared_ptr<const Manifest>> ReadManifestFile(const std::string& path, const std::string& sha,
@@ -131,19 +134,20 @@ Status InitHost(State& s) {
 }
 
 Status InitOffline(State& s) {
-    if (s.params.builtinRoot.empty()) return Status::Failure("offline mode needs the folder of the shipped packages");
-    std::string versionPath = FileUtil::Join(s.params.builtinRoot, VersionFile::FileName(s.params.packageName));
+    if (s.params.builtinRoot.empty())
+        return Status::Failure("offline mode needs the folder of the shipped packages");
+    std::string versionPath =
+        FileUtil::Join(s.params.builtinRoot, VersionFile::FileName(s.params.packageName));
     auto text = FileUtil::ReadFile(versionPath, kMaxVersionFileBytes);
     if (!text) return Status::Failure("cannot read " + versionPath);
     auto version = VersionFile::Parse(*text);
     if (!version) return Status::Failure(versionPath + ": " + version.Error());
-    auto manifest = ReadManifestFile(FileUtil::Join(s.params.builtinRoot, version->manifest), version->manifestSha256,
-                                     version->manifestSize);
+    auto manifest = ReadManifestFile(FileUtil::Join(s.params.builtinRoot, version->manifest),
+                                     version->manifestSha256, version->manifestSize);
     if (!manifest) return Status::Failure(manifest.Error());
     std::string root = s.params.builtinRoot;
-    s.source = std::make_shared<ManifestSource>(manifest.Value(), [root](const PackageEntry& p) {
-        return FileUtil::Join(root, p.name);
-    });
+    s.source = std::make_shared<ManifestSource>(
+        manifest.Value(), [root](const PackageEntry& p) { return FileUtil::Join(root, p.name); });
     s.activeVersion = manifest.Value()->resourceVersion;
     return Status::Success();
 }
@@ -158,8 +162,10 @@ Status InitDevelopment(State& s) {
 }
 
 Status Activate(State& s, const PendingManifest& pending) {
-    Status st = s.cache->Index().SetMetas({{"active_manifest", pending.sha256},
-                                           {"active_version", std::to_string(pending.manifest->resourceVersion)}});
+    s.cache->SyncFolders();
+    Status st =
+        s.cache->Index().SetMetas({{"active_manifest", pending.sha256},
+                                   {"active_version", std::to_string(pending.manifest->resourceVersion)}});
     if (!st.ok) return st;
     s.activeVersion = pending.manifest->resourceVersion;
     s.activeManifestSha = pending.sha256;
@@ -169,7 +175,8 @@ Status Activate(State& s, const PendingManifest& pending) {
         it = it->second.refs == 0 ? s.records.erase(it) : std::next(it);
     }
     std::unordered_set<std::string> keep;
-    for (const PackageEntry& p : pending.manifest->packages) keep.insert(p.sha256);
+    for (const PackageEntry& p : pending.manifest->packages)
+        keep.insert(p.sha256);
     s.cache->RemoveUnreferenced(keep, pending.sha256, keep);
     return Status::Success();
 }
@@ -244,9 +251,15 @@ std::shared_ptr<InitializationOperation> PackageSystem::Initialize(const Initial
     s.generation = ++s_generationCounter;
     Status st;
     switch (parameters.mode) {
-        case EPlayMode::Host: st = InitHost(s); break;
-        case EPlayMode::Offline: st = InitOffline(s); break;
-        case EPlayMode::Development: st = InitDevelopment(s); break;
+        case EPlayMode::Host:
+            st = InitHost(s);
+            break;
+        case EPlayMode::Offline:
+            st = InitOffline(s);
+            break;
+        case EPlayMode::Development:
+            st = InitDevelopment(s);
+            break;
     }
     if (!st.ok) {
         s.http.reset();
@@ -264,8 +277,12 @@ std::shared_ptr<InitializationOperation> PackageSystem::Initialize(const Initial
     return op;
 }
 
-bool PackageSystem::IsInitialized() { return s_state.Exists() && S().initialized; }
-EPlayMode PackageSystem::PlayMode() { return S().params.mode; }
+bool PackageSystem::IsInitialized() {
+    return s_state.Exists() && S().initialized;
+}
+EPlayMode PackageSystem::PlayMode() {
+    return S().params.mode;
+}
 
 void PackageSystem::Shutdown() {
     if (!s_state.Exists()) return;
@@ -313,41 +330,47 @@ std::shared_ptr<UpdateStaticVersionOperation> PackageSystem::UpdateStaticVersion
     std::string url = s.params.hostServer + "/" + VersionFile::FileName(s.params.packageName);
     uint64_t generation = s.generation;
     auto post = Poster();
-    s.http->Fetch(url, timeoutSeconds, kMaxVersionFileBytes, s.params.limits, [op, generation, post](FetchResult r) {
-        post([op, generation, r = std::move(r)] {
-            State& s = S();
-            if (s.generation != generation) return op->Complete(false, "the package system shut down");
-            if (!r.ok) return op->Complete(false, "version request failed: " + r.error);
-            auto version = VersionFile::Parse(r.body);
-            if (!version) return op->Complete(false, "version file refused: " + version.Error());
-            if (version->packageName != s.params.packageName) {
-                return op->Complete(false, "version file names package " + version->packageName);
-            }
-            if (!s.params.publicKeyPem.empty()) {
-                if (version->signature.empty()) return op->Complete(false, "version file refused: it is not signed");
-                auto ok = Ed25519::Verify(s.params.publicKeyPem, version->CanonicalText(), version->signature);
-                if (!ok) return op->Complete(false, "version file refused: " + ok.Error());
-                if (!ok.Value()) return op->Complete(false, "version file refused: the signature does not match");
-            }
-            int64_t trusted = -1;
-            if (auto t = s.cache->Index().GetMeta("trusted_version")) trusted = std::atoll(t->c_str());
-            if (version->resourceVersion < trusted) {
-                return op->Complete(false, "version file refused: resource version " +
-                                               std::to_string(version->resourceVersion) +
-                                               " is older than the trusted version " + std::to_string(trusted));
-            }
-            if (version->resourceVersion > trusted) {
-                s.cache->Index().SetMeta("trusted_version", std::to_string(version->resourceVersion));
-            }
-            s.latestVersion = version.Value();
-            op->SetResourceVersion(version->resourceVersion);
-            op->Complete(true);
+    s.http->Fetch(
+        url, timeoutSeconds, kMaxVersionFileBytes, s.params.limits, [op, generation, post](FetchResult r) {
+            post([op, generation, r = std::move(r)] {
+                State& s = S();
+                if (s.generation != generation) return op->Complete(false, "the package system shut down");
+                if (!r.ok) return op->Complete(false, "version request failed: " + r.error);
+                auto version = VersionFile::Parse(r.body);
+                if (!version) return op->Complete(false, "version file refused: " + version.Error());
+                if (version->packageName != s.params.packageName) {
+                    return op->Complete(false, "version file names package " + version->packageName);
+                }
+                if (!s.params.publicKeyPem.empty()) {
+                    if (version->signature.empty())
+                        return op->Complete(false, "version file refused: it is not signed");
+                    auto ok =
+                        Ed25519::Verify(s.params.publicKeyPem, version->CanonicalText(), version->signature);
+                    if (!ok) return op->Complete(false, "version file refused: " + ok.Error());
+                    if (!ok.Value())
+                        return op->Complete(false, "version file refused: the signature does not match");
+                }
+                int64_t trusted = -1;
+                if (auto t = s.cache->Index().GetMeta("trusted_version")) trusted = std::atoll(t->c_str());
+                if (version->resourceVersion < trusted) {
+                    return op->Complete(false, "version file refused: resource version " +
+                                                   std::to_string(version->resourceVersion) +
+                                                   " is older than the trusted version " +
+                                                   std::to_string(trusted));
+                }
+                if (version->resourceVersion > trusted) {
+                    s.cache->Index().SetMeta("trusted_version", std::to_string(version->resourceVersion));
+                }
+                s.latestVersion = version.Value();
+                op->SetResourceVersion(version->resourceVersion);
+                op->Complete(true);
+            });
         });
-    });
     return op;
 }
 
-std::shared_ptr<UpdateManifestOperation> PackageSystem::UpdateManifest(int32_t resourceVersion, float timeoutSeconds) {
+std::shared_ptr<UpdateManifestOperation> PackageSystem::UpdateManifest(int32_t resourceVersion,
+                                                                       float timeoutSeconds) {
     auto op = std::make_shared<UpdateManifestOperation>();
     State& s = S();
     if (!s.initialized || s.params.mode != EPlayMode::Host) {
@@ -394,7 +417,8 @@ std::shared_ptr<UpdateManifestOperation> PackageSystem::UpdateManifest(int32_t r
                       }
                       post([op, generation, version, manifest, error, body = std::move(r.body)] {
                           State& s = S();
-                          if (s.generation != generation) return op->Complete(false, "the package system shut down");
+                          if (s.generation != generation)
+                              return op->Complete(false, "the package system shut down");
                           if (!manifest) return op->Complete(false, error);
                           Status st = s.cache->StoreManifest(version.manifestSha256, version.resourceVersion,
                                                              version.manifest, body);
@@ -407,7 +431,7 @@ std::shared_ptr<UpdateManifestOperation> PackageSystem::UpdateManifest(int32_t r
 }
 
 std::shared_ptr<PatchDownloader> PackageSystem::CreatePatchDownloader(const std::vector<std::string>& tags,
-                                                                       int maxConcurrent, int retryCount) {
+                                                                      int maxConcurrent, int retryCount) {
     State& s = S();
     PatchDownloader::Setup setup;
     setup.maxConcurrent = maxConcurrent;
@@ -472,7 +496,9 @@ std::shared_ptr<PatchDownloader> PackageSystem::CreatePatchDownloader(const std:
     return downloader;
 }
 
-int32_t PackageSystem::ActiveResourceVersion() { return s_state.Exists() ? S().activeVersion : -1; }
+int32_t PackageSystem::ActiveResourceVersion() {
+    return s_state.Exists() ? S().activeVersion : -1;
+}
 
 AssetHandle PackageSystem::LoadAssetSync(const std::string& location) {
     State& s = S();
@@ -567,7 +593,8 @@ AssetHandle PackageSystem::LoadAssetAsync(const std::string& location, int prior
                     textureLocation = tex.Value();
                     if (!textureLoaded) {
                         auto tb = source->ReadBytes(textureLocation);
-                        texture = tb ? AssetDecoder::Decode(AssetType::Texture, textureLocation, std::move(tb.Value()))
+                        texture = tb ? AssetDecoder::Decode(AssetType::Texture, textureLocation,
+                                                            std::move(tb.Value()))
                                      : AssetResult::Fail(tb.Error());
                     }
                 }
@@ -594,10 +621,12 @@ AssetHandle PackageSystem::LoadAssetAsync(const std::string& location, int prior
                         r.sourceGeneration = sourceGeneration;
                     }
                     std::shared_ptr<Engine::Texture2D> t;
-                    if (texture && texture->Ok()) t = std::dynamic_pointer_cast<Engine::Texture2D>(texture->Value());
+                    if (texture && texture->Ok())
+                        t = std::dynamic_pointer_cast<Engine::Texture2D>(texture->Value());
                     if (!t) {
                         auto rec = s.records.find(textureLocation);
-                        if (rec != s.records.end()) t = std::dynamic_pointer_cast<Engine::Texture2D>(rec->second.asset);
+                        if (rec != s.records.end())
+                            t = std::dynamic_pointer_cast<Engine::Texture2D>(rec->second.asset);
                     }
                     if (!t) {
                         h->error = location + ": its atlas texture " + textureLocation + " cannot be loaded";
@@ -653,7 +682,9 @@ void PackageSystem::UnloadUnusedAssets() {
     }
 }
 
-size_t PackageSystem::LoadedAssetCount() { return s_state.Exists() ? S().records.size() : 0; }
+size_t PackageSystem::LoadedAssetCount() {
+    return s_state.Exists() ? S().records.size() : 0;
+}
 
 std::optional<AssetInfoResult> PackageSystem::GetAssetInfo(const std::string& location) {
     if (!Location::IsValid(location) || !s_state.Exists() || !S().source) return std::nullopt;
@@ -662,7 +693,8 @@ std::optional<AssetInfoResult> PackageSystem::GetAssetInfo(const std::string& lo
     return AssetInfoResult{info->location, info->type, info->packageName};
 }
 
-void PackageSystem::SetFreeSpaceQueryForTests(std::function<std::optional<uint64_t>(const std::string&)> query) {
+void PackageSystem::SetFreeSpaceQueryForTests(
+    std::function<std::optional<uint64_t>(const std::string&)> query) {
     S().freeSpace = query ? std::move(query) : FileUtil::FreeBytes;
 }
 

@@ -36,10 +36,10 @@ struct InitializeParameters {
     EPlayMode mode = EPlayMode::Offline;
     std::string packageName = "DefaultPackage";
     std::string locationRoot = "Assets/Bundles";
-    std::string developmentRoot;  // Development: the project folder holding locationRoot
-    std::string builtinRoot;      // Offline: folder with the shipped version file, manifest, packages
-    std::string cacheRoot;        // Host: device cache folder
-    std::string hostServer;       // Host: "{server}/{channel}/{appVersion}/Android"
+    std::string developmentRoot;     // Development: the project folder holding locationRoot
+    std::string builtinRoot;         // Offline: folder with the shipped version file, manifest, packages
+    std::string cacheRoot;           // Host: device cache folder
+    std::string hostServer;          // Host: "{server}/{channel}/{appVersion}/Android"
     std::string fallbackHostServer;  // Host: empty means none
     bool decryption = false;         // package bytes are stored as they are
     bool clearCacheWhenDirty = false;
@@ -65,7 +65,8 @@ public:
     static void Update();
 
     static std::shared_ptr<UpdateStaticVersionOperation> UpdateStaticVersion(float timeoutSeconds);
-    static std::shared_ptr<UpdateManifestOperation> UpdateManifest(int32_t resourceVersion, float timeoutSeconds);
+    static std::shared_ptr<UpdateManifestOperation> UpdateManifest(int32_t resourceVersion,
+                                                                   float timeoutSeconds);
     static std::shared_ptr<PatchDownloader> CreatePatchDownloader(const std::vector<std::string>& tags,
                                                                   int maxConcurrent, int retryCount);
     // The version loads come from; -1 when none is active.
@@ -79,7 +80,8 @@ public:
         if (handleOut) *handleOut = h;
         return h.GetAsset<T>();
     }
-    static SceneHandle LoadSceneAsync(const std::string& location, bool activateOnLoad = true, int priority = 100);
+    static SceneHandle LoadSceneAsync(const std::string& location, bool activateOnLoad = true,
+                                      int priority = 100);
     static void UnloadUnusedAssets();
     static std::optional<AssetInfoResult> GetAssetInfo(const std::string& location);
     // Number of assets the system keeps loaded (tests, diagnostics).

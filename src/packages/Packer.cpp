@@ -50,7 +50,8 @@ void CollectStrings(const Json& j, std::set<std::string>& out) {
     if (j.is_string()) {
         out.insert(j.get<std::string>());
     } else if (j.is_structured()) {
-        for (const auto& child : j) CollectStrings(child, out);
+        for (const auto& child : j)
+            CollectStrings(child, out);
     }
 }
 
@@ -59,8 +60,8 @@ Result<std::vector<SourceAsset>> ReadSources(const std::string& root) {
     std::error_code ec;
     if (!fs::is_directory(root, ec)) return R::Fail("source folder " + root + " does not exist");
     std::vector<std::string> files;
-    for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
+    for (auto it = fs::recursive_directory_iterator(root, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
         std::string name = it->path().filename().string();
         if (!name.empty() && name[0] == '.') {
             if (it->is_directory()) it.disable_recursion_pending();
@@ -91,8 +92,8 @@ Result<std::vector<SourceAsset>> ReadSources(const std::string& root) {
     for (const auto& [rel, text] : atlases) {
         Json j = Json::parse(text, nullptr, false);
         std::string base = Location::StripExtension(rel);
-        if (j.is_discarded() || !j.is_object() || j.value("formatVersion", 0) != 1 || !j.contains("sprites") ||
-            !j["sprites"].is_object()) {
+        if (j.is_discarded() || !j.is_object() || j.value("formatVersion", 0) != 1 ||
+            !j.contains("sprites") || !j["sprites"].is_object()) {
             return R::Fail(rel + ": an atlas needs {\"formatVersion\":1,\"sprites\":{...}}");
         }
         size_t slash = rel.rfind('/');
@@ -109,24 +110,29 @@ Result<std::vector<SourceAsset>> ReadSources(const std::string& root) {
                 sprite[key] = rect[key];
             }
             std::string location = base + "/" + name;
-            if (std::string why = Location::Validate(location); !why.empty()) return R::Fail(rel + ": " + why);
+            if (std::string why = Location::Validate(location); !why.empty())
+                return R::Fail(rel + ": " + why);
             assets.push_back({location, AssetType::Sprite, GroupName(folder), sprite.dump(), {base}});
         }
     }
-    std::sort(assets.begin(), assets.end(), [](const SourceAsset& a, const SourceAsset& b) { return a.location < b.location; });
+    std::sort(assets.begin(), assets.end(),
+              [](const SourceAsset& a, const SourceAsset& b) { return a.location < b.location; });
     for (size_t i = 1; i < assets.size(); ++i) {
         if (assets[i].location == assets[i - 1].location) {
             return R::Fail("two source files give the location " + assets[i].location);
         }
     }
     std::set<std::string> known;
-    for (const SourceAsset& a : assets) known.insert(a.location);
+    for (const SourceAsset& a : assets)
+        known.insert(a.location);
     for (SourceAsset& a : assets) {
         if (a.type == AssetType::Sprite) {
-            if (!known.count(a.dependencies[0])) return R::Fail("atlas " + a.dependencies[0] + " has no texture");
+            if (!known.count(a.dependencies[0]))
+                return R::Fail("atlas " + a.dependencies[0] + " has no texture");
             continue;
         }
-        if (a.type != AssetType::Prefab && a.type != AssetType::Scene && a.type != AssetType::SkeletonData) continue;
+        if (a.type != AssetType::Prefab && a.type != AssetType::Scene && a.type != AssetType::SkeletonData)
+            continue;
         Json j = Json::parse(a.bytes, nullptr, false);
         if (j.is_discarded()) return R::Fail(a.location + " is not valid JSON");
         std::set<std::string> strings;
@@ -154,7 +160,8 @@ Result<PackerReport> Pack(const PackerOptions& options) {
 
     // Groups in name order; each becomes one package file.
     std::map<std::string, std::vector<const SourceAsset*>> groups;
-    for (const SourceAsset& a : sources.Value()) groups[a.group].push_back(&a);
+    for (const SourceAsset& a : sources.Value())
+        groups[a.group].push_back(&a);
 
     Manifest manifest;
     manifest.packageName = options.packageName;
@@ -179,7 +186,8 @@ Result<PackerReport> Pack(const PackerOptions& options) {
         packageBytes.push_back(std::move(bytes));
     }
     std::map<std::string, uint32_t> packageOfLocation;
-    for (const SourceAsset& a : sources.Value()) packageOfLocation[a.location] = groupIndex[a.group];
+    for (const SourceAsset& a : sources.Value())
+        packageOfLocation[a.location] = groupIndex[a.group];
     std::vector<std::set<uint32_t>> packageDeps(manifest.packages.size());
     for (const SourceAsset& a : sources.Value()) {
         AssetEntry e;
@@ -203,7 +211,8 @@ Result<PackerReport> Pack(const PackerOptions& options) {
 
     PackerReport report;
     report.outputDir = FileUtil::Join(
-        FileUtil::Join(FileUtil::Join(options.outputRoot, options.channel), options.appVersion), options.platform);
+        FileUtil::Join(FileUtil::Join(options.outputRoot, options.channel), options.appVersion),
+        options.platform);
     if (Status s = FileUtil::MakeDirs(report.outputDir); !s.ok) return R::Fail(s.error);
     for (size_t i = 0; i < packageBytes.size(); ++i) {
         std::string path = FileUtil::Join(report.outputDir, manifest.packages[i].name);
@@ -223,10 +232,12 @@ Result<PackerReport> Pack(const PackerOptions& options) {
         version.signature = sig.Value();
     }
     report.manifestFile = FileUtil::Join(report.outputDir, version.manifest);
-    if (Status s = FileUtil::WriteFileAtomic(report.manifestFile, manifestText); !s.ok) return R::Fail(s.error);
+    if (Status s = FileUtil::WriteFileAtomic(report.manifestFile, manifestText); !s.ok)
+        return R::Fail(s.error);
     // The version file goes last: a server never names a version whose files are not there yet.
     report.versionFile = FileUtil::Join(report.outputDir, VersionFile::FileName(options.packageName));
-    if (Status s = FileUtil::WriteFileAtomic(report.versionFile, version.ToText()); !s.ok) return R::Fail(s.error);
+    if (Status s = FileUtil::WriteFileAtomic(report.versionFile, version.ToText()); !s.ok)
+        return R::Fail(s.error);
     report.packageCount = manifest.packages.size();
     report.assetCount = manifest.assets.size();
     return report;

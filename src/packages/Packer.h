@@ -15,9 +15,9 @@
 namespace Packages {
 
 struct PackerOptions {
-    std::string sourceRoot;   // the folder whose contents are the locations
-    std::string rulesText;    // tag rules (TagRules format)
-    std::string outputRoot;   // "{server}"
+    std::string sourceRoot;  // the folder whose contents are the locations
+    std::string rulesText;   // tag rules (TagRules format)
+    std::string outputRoot;  // "{server}"
     std::string channel = "mobile_release";
     std::string appVersion = "1.0.0";
     std::string platform = "Android";

@@ -5,9 +5,11 @@
 namespace Packages {
 
 PatchDownloader::PatchDownloader(Setup setup)
-    : m_setup(std::move(setup)), m_group(std::make_shared<DownloadGroup>()),
+    : m_setup(std::move(setup)),
+      m_group(std::make_shared<DownloadGroup>()),
       m_self(std::make_shared<PatchDownloader*>(this)) {
-    for (const PlanItem& item : m_setup.plan) m_totalBytes += static_cast<int64_t>(item.size);
+    for (const PlanItem& item : m_setup.plan)
+        m_totalBytes += static_cast<int64_t>(item.size);
     m_group->maxConcurrent = std::max(1, m_setup.maxConcurrent);
     m_group->attemptsPerFile = 1 + std::max(0, m_setup.retryCount);
     m_group->limits = m_setup.limits;

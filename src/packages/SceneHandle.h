@@ -38,7 +38,9 @@ public:
     void ActivateScene();
     std::shared_ptr<AsyncOperation> UnloadAsync();
     // Completes when the load ends (either way).
-    std::shared_ptr<AsyncOperation> LoadOperation() const { return m_state ? m_state->loadOperation : nullptr; }
+    std::shared_ptr<AsyncOperation> LoadOperation() const {
+        return m_state ? m_state->loadOperation : nullptr;
+    }
 
 private:
     std::shared_ptr<SceneHandleState> m_state;

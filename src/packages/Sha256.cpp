@@ -30,7 +30,9 @@ Sha256& Sha256::operator=(Sha256&& other) noexcept {
     return *this;
 }
 
-void Sha256::Reset() { EVP_DigestInit_ex(m_impl->ctx, EVP_sha256(), nullptr); }
+void Sha256::Reset() {
+    EVP_DigestInit_ex(m_impl->ctx, EVP_sha256(), nullptr);
+}
 
 void Sha256::Update(const void* data, size_t size) {
     if (size) EVP_DigestUpdate(m_impl->ctx, data, size);

@@ -41,10 +41,12 @@ Result<TagRules> TagRules::Parse(std::string_view text) {
         words >> a >> b >> extra;
         std::string where = "tag rules line " + std::to_string(lineNo) + ": ";
         if (keyword == "format") {
-            if (a != std::to_string(kFormatVersion) || !b.empty()) return R::Fail(where + "unsupported format " + a);
+            if (a != std::to_string(kFormatVersion) || !b.empty())
+                return R::Fail(where + "unsupported format " + a);
             sawFormat = true;
         } else if (keyword == "tag") {
-            if (a.empty() || b.empty() || !extra.empty()) return R::Fail(where + "expected: tag <pattern> <tag>");
+            if (a.empty() || b.empty() || !extra.empty())
+                return R::Fail(where + "expected: tag <pattern> <tag>");
             rules.m_rules.push_back({a, b});
         } else {
             return R::Fail(where + "unknown keyword " + keyword);

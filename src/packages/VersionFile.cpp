@@ -31,7 +31,9 @@ bool IsSafeFileName(std::string_view name) {
     return true;
 }
 
-std::string VersionFile::CanonicalText() const { return CanonicalJson(*this).dump(); }
+std::string VersionFile::CanonicalText() const {
+    return CanonicalJson(*this).dump();
+}
 
 std::string VersionFile::ToText() const {
     Json j = CanonicalJson(*this);
@@ -51,19 +53,24 @@ Result<VersionFile> VersionFile::Parse(std::string_view text) {
     const std::string* format = str("format");
     if (!format || *format != kFormat) return R::Fail("version file has no \"format\": \"qov-version\"");
     auto fv = j.find("formatVersion");
-    if (fv == j.end() || !fv->is_number_integer()) return R::Fail("version file has no integer formatVersion");
+    if (fv == j.end() || !fv->is_number_integer())
+        return R::Fail("version file has no integer formatVersion");
     if (fv->get<int64_t>() != kFormatVersion) {
-        return R::Fail("version file formatVersion " + std::to_string(fv->get<int64_t>()) + " is not supported");
+        return R::Fail("version file formatVersion " + std::to_string(fv->get<int64_t>()) +
+                       " is not supported");
     }
     VersionFile v;
     const std::string* name = str("packageName");
     const std::string* manifest = str("manifest");
     const std::string* sha = str("manifestSha256");
     if (!name || !IsSafeFileName(*name)) return R::Fail("version file has a missing or unsafe packageName");
-    if (!manifest || !IsSafeFileName(*manifest)) return R::Fail("version file has a missing or unsafe manifest name");
-    if (!sha || !Sha256::IsHexDigest(*sha)) return R::Fail("version file manifestSha256 is not a SHA-256 hex digest");
+    if (!manifest || !IsSafeFileName(*manifest))
+        return R::Fail("version file has a missing or unsafe manifest name");
+    if (!sha || !Sha256::IsHexDigest(*sha))
+        return R::Fail("version file manifestSha256 is not a SHA-256 hex digest");
     auto rv = j.find("resourceVersion");
-    if (rv == j.end() || !rv->is_number_integer() || rv->get<int64_t>() < 0 || rv->get<int64_t>() > INT32_MAX) {
+    if (rv == j.end() || !rv->is_number_integer() || rv->get<int64_t>() < 0 ||
+        rv->get<int64_t>() > INT32_MAX) {
         return R::Fail("version file resourceVersion is not a non-negative 32-bit integer");
     }
     auto ms = j.find("manifestSize");

@@ -27,7 +27,9 @@ struct VersionFile {
     std::string ToText() const;
     static Result<VersionFile> Parse(std::string_view text);
     // File name of the version file of a package on the server and in the cache.
-    static std::string FileName(std::string_view packageName) { return std::string(packageName) + ".version"; }
+    static std::string FileName(std::string_view packageName) {
+        return std::string(packageName) + ".version";
+    }
 };
 
 // A name that is safe as one URL path segment and one file name.

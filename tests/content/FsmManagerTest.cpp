@@ -12,7 +12,8 @@ using Core::FsmManager;
 
 class RecordingNode final : public Core::IFsmNode {
 public:
-    explicit RecordingNode(std::string name, std::string* journal) : m_name(std::move(name)), m_journal(journal) {}
+    explicit RecordingNode(std::string name, std::string* journal)
+        : m_name(std::move(name)), m_journal(journal) {}
     const std::string& Name() const override { return m_name; }
     void OnEnter() override { *m_journal += "+" + m_name; }
     void OnUpdate() override { *m_journal += "~" + m_name; }
@@ -25,7 +26,9 @@ private:
 
 class FsmManagerTest : public QovTest::EngineTest {
 protected:
-    std::shared_ptr<RecordingNode> Node(const std::string& name) { return std::make_shared<RecordingNode>(name, &journal); }
+    std::shared_ptr<RecordingNode> Node(const std::string& name) {
+        return std::make_shared<RecordingNode>(name, &journal);
+    }
     std::string journal;
 };
 
@@ -81,7 +84,8 @@ TEST_F(FsmManagerTest, OperationsMapToNodes) {
         {Core::EPatchOperation::TryDownloadWebFiles, "FsmCreateDownloader"},
     };
     FsmManager::AddNode(Node("Start"));
-    for (const auto& [op, name] : table) FsmManager::AddNode(Node(name));
+    for (const auto& [op, name] : table)
+        FsmManager::AddNode(Node(name));
     FsmManager::Run("Start");
     for (const auto& [op, name] : table) {
         Core::PatchUpdater::HandleOperation(op);

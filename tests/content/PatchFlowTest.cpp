@@ -24,9 +24,8 @@ protected:
         PackagesFixture::SetUp();
         auto* go = Engine::GameObject::Create("Updater");
         PatchUpdater::SetRoutineHost(go->AddComponent<TestUpdater>());
-        Listen<PatchEventMessageDefine::PatchStatesChange>([this](const auto& m) {
-            states.push_back(static_cast<int>(m.CurrentStates));
-        });
+        Listen<PatchEventMessageDefine::PatchStatesChange>(
+            [this](const auto& m) { states.push_back(static_cast<int>(m.CurrentStates)); });
         Listen<PatchEventMessageDefine::FoundUpdateFiles>([this](const auto& m) {
             found.push_back(m.TotalCount);
             foundBytes = m.TotalSizeBytes;

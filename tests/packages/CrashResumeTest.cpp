@@ -33,7 +33,8 @@ TEST(PackagesCrashChild, UpdateUntilKilled) {
     if (!spec) GTEST_SKIP() << "runs only as the child process of the crash tests";
     std::vector<std::string> parts;
     std::stringstream in(spec);
-    for (std::string part; std::getline(in, part, '|');) parts.push_back(part);
+    for (std::string part; std::getline(in, part, '|');)
+        parts.push_back(part);
     ASSERT_EQ(parts.size(), 4u);
     Engine::Runtime::ResetForTests();
     Packages::InitializeParameters p;
@@ -75,13 +76,16 @@ TEST_P(CrashResumeTest, RestartFindsConsistentCacheAndResumes) {
     auto report = Pack(1);
     std::string keyFile = (DataDir() / "public.pem").string();
     std::ofstream(keyFile) << TestKeys().publicPem;
-    std::string spec = std::to_string(static_cast<int>(c.point)) + "|" + HostUrl() + "|" + m_cacheRoot.string() + "|" + keyFile;
+    std::string spec = std::to_string(static_cast<int>(c.point)) + "|" + HostUrl() + "|" +
+                       m_cacheRoot.string() + "|" + keyFile;
 
     std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    for (char** e = environ; *e; ++e)
+        env.emplace_back(*e);
     env.push_back(std::string(kChildVariable) + "=" + spec);
     std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
+    for (auto& e : env)
+        envp.push_back(e.data());
     envp.push_back(nullptr);
     std::string filter = "--gtest_filter=PackagesCrashChild.UpdateUntilKilled";
     std::string self = "/proc/self/exe";

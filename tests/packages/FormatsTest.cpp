@@ -21,12 +21,12 @@ using namespace Packages;
 const std::string kSha(64, 'a');
 
 std::string ManifestWith(const std::string& packages, const std::string& assets) {
-    return R"({"format":"qov-manifest","formatVersion":1,"packageName":"P","resourceVersion":3,"packages":)" + packages +
-           R"(,"assets":)" + assets + "}";
+    return R"({"format":"qov-manifest","formatVersion":1,"packageName":"P","resourceVersion":3,"packages":)" +
+           packages + R"(,"assets":)" + assets + "}";
 }
 std::string Pkg(const std::string& name = "a.bundle", const std::string& extra = "") {
-    return R"({"name":")" + name + R"(","size":10,"sha256":")" + kSha + R"(","tags":["other"],"dependencies":[])" +
-           extra + "}";
+    return R"({"name":")" + name + R"(","size":10,"sha256":")" + kSha +
+           R"(","tags":["other"],"dependencies":[])" + extra + "}";
 }
 std::string Asset(const std::string& location, const std::string& deps = "[]", int package = 0) {
     return R"({"location":")" + location + R"(","type":"Text","package":)" + std::to_string(package) +
@@ -34,7 +34,8 @@ std::string Asset(const std::string& location, const std::string& deps = "[]", i
 }
 
 TEST(ManifestFormat, ValidManifestRoundTrips) {
-    auto m = Manifest::Parse(ManifestWith("[" + Pkg() + "]", "[" + Asset("A/b") + "," + Asset("A/c", R"(["A/b"])") + "]"));
+    auto m = Manifest::Parse(
+        ManifestWith("[" + Pkg() + "]", "[" + Asset("A/b") + "," + Asset("A/c", R"(["A/b"])") + "]"));
     ASSERT_TRUE(m) << m.Error();
     ASSERT_TRUE(m->FindAsset("A/c"));
     EXPECT_EQ(m->FindAsset("A/c")->dependencies[0], "A/b");
@@ -57,7 +58,9 @@ TEST(ManifestFormat, BadManifestsAreRefused) {
         {ManifestWith("[" + Pkg() + "]", "[" + Asset("A/b", "[]", 4) + "]"), "not the index of a package"},
         {ManifestWith("[" + Pkg() + "]", "[" + Asset("A/b") + "," + Asset("A/b") + "]"), "twice"},
         {ManifestWith("[" + Pkg() + "]", "[" + Asset("A/b", R"(["A/none"])") + "]"), "unknown dependency"},
-        {ManifestWith("[" + std::string(R"({"name":"a","size":-1,"sha256":"x","tags":[],"dependencies":[]})") + "]", "[]"),
+        {ManifestWith(
+             "[" + std::string(R"({"name":"a","size":-1,"sha256":"x","tags":[],"dependencies":[]})") + "]",
+             "[]"),
          "size"},
     };
     for (const Case& c : cases) {
@@ -88,10 +91,17 @@ TEST(VersionFormat, SignatureCoversEveryField) {
 TEST(VersionFormat, BadVersionFilesAreRefused) {
     const std::pair<std::string, const char*> cases[] = {
         {"[]", "not a JSON object"},
-        {R"({"format":"qov-version","formatVersion":1,"packageName":"P","resourceVersion":-1,"manifest":"m","manifestSize":1,"manifestSha256":")" + kSha + "\"}", "resourceVersion"},
-        {R"({"format":"qov-version","formatVersion":1,"packageName":"P","resourceVersion":1,"manifest":"../m","manifestSize":1,"manifestSha256":")" + kSha + "\"}", "unsafe manifest"},
-        {R"({"format":"qov-version","formatVersion":1,"packageName":"P","resourceVersion":1,"manifest":"m","manifestSize":1,"manifestSha256":"xyz"})", "SHA-256"},
-        {R"({"format":"qov-version","formatVersion":1,"packageName":"P","resourceVersion":1,"manifest":"m","manifestSize":1,"manifestSha256":")" + kSha + R"(","signature":5})", "signature"},
+        {R"({"format":"qov-version","formatVersion":1,"packageName":"P","resourceVersion":-1,"manifest":"m","manifestSize":1,"manifestSha256":")" +
+             kSha + "\"}",
+         "resourceVersion"},
+        {R"({"format":"qov-version","formatVersion":1,"packageName":"P","resourceVersion":1,"manifest":"../m","manifestSize":1,"manifestSha256":")" +
+             kSha + "\"}",
+         "unsafe manifest"},
+        {R"({"format":"qov-version","formatVersion":1,"packageName":"P","resourceVersion":1,"manifest":"m","manifestSize":1,"manifestSha256":"xyz"})",
+         "SHA-256"},
+        {R"({"format":"qov-version","formatVersion":1,"packageName":"P","resourceVersion":1,"manifest":"m","manifestSize":1,"manifestSha256":")" +
+             kSha + R"(","signature":5})",
+         "signature"},
     };
     for (const auto& [text, error] : cases) {
         auto v = VersionFile::Parse(text);
@@ -112,27 +122,33 @@ TEST(PackageFileFormat, IndexIsCheckedAgainstTheFile) {
 
     std::string badMagic = bytes;
     badMagic[0] = 'X';
-    EXPECT_NE(PackageFileReader::ParseIndex(badMagic, badMagic.size()).Error().find("magic"), std::string::npos);
-    EXPECT_NE(PackageFileReader::ParseIndex(bytes, bytes.size() - 3).Error().find("outside the file"), std::string::npos);
+    EXPECT_NE(PackageFileReader::ParseIndex(badMagic, badMagic.size()).Error().find("magic"),
+              std::string::npos);
+    EXPECT_NE(PackageFileReader::ParseIndex(bytes, bytes.size() - 3).Error().find("outside the file"),
+              std::string::npos);
     std::string badVersion = bytes;
     badVersion[8] = 9;
-    EXPECT_NE(PackageFileReader::ParseIndex(badVersion, badVersion.size()).Error().find("version 9"), std::string::npos);
-    EXPECT_NE(PackageFileReader::ParseIndex(bytes.substr(0, 20), bytes.size()).Error().find("truncated"), std::string::npos);
+    EXPECT_NE(PackageFileReader::ParseIndex(badVersion, badVersion.size()).Error().find("version 9"),
+              std::string::npos);
+    EXPECT_NE(PackageFileReader::ParseIndex(bytes.substr(0, 20), bytes.size()).Error().find("truncated"),
+              std::string::npos);
 }
 
 TEST(LocationRules, OnlyPathsInsideTheRootPass) {
     for (const char* ok : {"TextAsset/Config/Hero", "Scene/Battle.scene", "Atlas/Cards/c01", "a"}) {
         EXPECT_TRUE(Location::IsValid(ok)) << ok;
     }
-    for (const std::string& bad : {std::string(".."), std::string("a/../b"), std::string("/abs"), std::string("C:/x"),
-                                  std::string("a\\b"), std::string("a//b"), std::string("./a"), std::string("a/"),
-                                  std::string("a\0b", 3), std::string("")}) {
+    for (const std::string& bad :
+         {std::string(".."), std::string("a/../b"), std::string("/abs"), std::string("C:/x"),
+          std::string("a\\b"), std::string("a//b"), std::string("./a"), std::string("a/"),
+          std::string("a\0b", 3), std::string("")}) {
         EXPECT_FALSE(Location::IsValid(bad)) << bad;
     }
 }
 
 TEST(TagRulesFormat, FirstMatchWinsAndDefaultIsOther) {
-    auto rules = TagRules::Parse("format 1\n# c\ntag TextAsset/DLL/** buildin\ntag Scene/Level1* level1\ntag *.x top\n");
+    auto rules = TagRules::Parse(
+        "format 1\n# c\ntag TextAsset/DLL/** buildin\ntag Scene/Level1* level1\ntag *.x top\n");
     ASSERT_TRUE(rules) << rules.Error();
     EXPECT_EQ(rules->TagFor("TextAsset/DLL/HotUpdateScripts.dll"), "buildin");
     EXPECT_EQ(rules->TagFor("Scene/Level1.scene"), "level1");

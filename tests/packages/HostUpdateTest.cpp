@@ -106,7 +106,8 @@ TEST_F(HostUpdateTest, NewVersionActivatesOnlyWhenCompleteAndRemovesOrphans) {
     // No retry of a 404.
     int requests = 0;
     auto log = m_server->RequestLog();
-    for (size_t i = logStart; i < log.size(); ++i) requests += log[i].find("textasset_config") != std::string::npos;
+    for (size_t i = logStart; i < log.size(); ++i)
+        requests += log[i].find("textasset_config") != std::string::npos;
     EXPECT_EQ(requests, 1);
 
     m_server->ClearFaults();
@@ -159,7 +160,8 @@ TEST_F(HostUpdateTest, TagsSelectPackages) {
 TEST_F(HostUpdateTest, NotEnoughDiskSpaceFailsBeforeAnyRequest) {
     Pack(1);
     InitHost();
-    PackageSystem::SetFreeSpaceQueryForTests([](const std::string&) { return std::optional<uint64_t>(1000); });
+    PackageSystem::SetFreeSpaceQueryForTests(
+        [](const std::string&) { return std::optional<uint64_t>(1000); });
     auto version = PackageSystem::UpdateStaticVersion(30);
     ASSERT_TRUE(Await(version));
     auto manifest = PackageSystem::UpdateManifest(version->ResourceVersion(), 30);

@@ -69,8 +69,13 @@ TEST_P(LoadingTest, EveryAssetTypeLoadsSynchronously) {
 
 TEST_P(LoadingTest, LocationsOutsideTheRootAreRefused) {
     InitMode(GetParam());
-    const std::string cases[] = {"../secret", "TextAsset/../../etc/passwd", "/etc/passwd", std::string("Text\0Asset", 10),
-                                 "TextAsset\\Config\\Hero", "", "TextAsset//Config"};
+    const std::string cases[] = {"../secret",
+                                 "TextAsset/../../etc/passwd",
+                                 "/etc/passwd",
+                                 std::string("Text\0Asset", 10),
+                                 "TextAsset\\Config\\Hero",
+                                 "",
+                                 "TextAsset//Config"};
     for (const std::string& location : cases) {
         Log().Clear();
         AssetHandle h = PackageSystem::LoadAssetSync(location);
@@ -85,9 +90,12 @@ INSTANTIATE_TEST_SUITE_P(Modes, LoadingTest,
                          ::testing::Values(EPlayMode::Development, EPlayMode::Offline, EPlayMode::Host),
                          [](const auto& info) {
                              switch (info.param) {
-                                 case EPlayMode::Development: return std::string("Development");
-                                 case EPlayMode::Offline: return std::string("Offline");
-                                 default: return std::string("Host");
+                                 case EPlayMode::Development:
+                                     return std::string("Development");
+                                 case EPlayMode::Offline:
+                                     return std::string("Offline");
+                                 default:
+                                     return std::string("Host");
                              }
                          });
 
@@ -127,7 +135,8 @@ TEST_F(HandleTest, AsynchronousLoadsFinishInALaterFrame) {
             return h.IsDone();
         }));
         EXPECT_GT(doneFrame, started) << location;
-        EXPECT_EQ(static_cast<bool>(h.AssetObject()), std::string(location) != "TextAsset/Config/Missing") << location;
+        EXPECT_EQ(static_cast<bool>(h.AssetObject()), std::string(location) != "TextAsset/Config/Missing")
+            << location;
     }
     // Already loaded: still done only in a later frame, and the same object.
     AssetHandle sync = PackageSystem::LoadAssetSync("TextAsset/Config/Hero");

@@ -52,7 +52,9 @@ std::string NginxServer::AccessLog() const {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-bool NginxServer::Available() { return ::access(kNginx, X_OK) == 0; }
+bool NginxServer::Available() {
+    return ::access(kNginx, X_OK) == 0;
+}
 
 NginxServer::NginxServer(const std::string& root, const std::string& workDir) : m_workDir(workDir) {
     for (int attempt = 0; attempt < 5 && !Running(); ++attempt) {

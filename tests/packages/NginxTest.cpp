@@ -43,7 +43,8 @@ TEST_F(NginxTest, PatchFlowAgainstNginxWithResume) {
     EXPECT_EQ(CachedFileCount(), report.packageCount);
     EXPECT_TRUE(CacheFilesVerify());
     std::string log = nginx.AccessLog();
-    EXPECT_NE(log.find(biggest->name + " HTTP/1.1 206 bytes=" + std::to_string(bytes.size() / 2) + "-"), std::string::npos)
+    EXPECT_NE(log.find(biggest->name + " HTTP/1.1 206 bytes=" + std::to_string(bytes.size() / 2) + "-"),
+              std::string::npos)
         << log;
     auto hero = PackageSystem::LoadAssetSyncAs<Engine::TextAsset>("TextAsset/Config/Hero");
     ASSERT_TRUE(hero);

@@ -34,11 +34,13 @@ void PackagesFixture::TearDown() {
     EngineTest::TearDown();
 }
 
-Packages::PackerReport PackagesFixture::Pack(int version, const std::function<void(const fs::path&)>& edit, bool sign) {
+Packages::PackerReport PackagesFixture::Pack(int version, const std::function<void(const fs::path&)>& edit,
+                                             bool sign) {
     if (edit) edit(m_source);
     Packages::PackerOptions options;
     options.sourceRoot = m_source.string();
-    options.rulesText = *Packages::FileUtil::ReadFile((QovTest::SampleDir() / "content" / "PackRules.txt").string());
+    options.rulesText =
+        *Packages::FileUtil::ReadFile((QovTest::SampleDir() / "content" / "PackRules.txt").string());
     options.outputRoot = m_serverRoot.string();
     options.resourceVersion = version;
     if (sign) options.privateKeyPem = TestKeys().privatePem;
@@ -47,7 +49,9 @@ Packages::PackerReport PackagesFixture::Pack(int version, const std::function<vo
     return report.Ok() ? report.Value() : Packages::PackerReport{};
 }
 
-std::string PackagesFixture::HostUrl() const { return m_server->BaseUrl() + "/mobile_release/1.0.0/Android"; }
+std::string PackagesFixture::HostUrl() const {
+    return m_server->BaseUrl() + "/mobile_release/1.0.0/Android";
+}
 
 Packages::InitializeParameters PackagesFixture::HostParameters() const {
     Packages::InitializeParameters p;
@@ -86,7 +90,8 @@ std::shared_ptr<Packages::PatchDownloader> PackagesFixture::UpdateAll(int retryC
     auto manifest = PackageSystem::UpdateManifest(version->ResourceVersion(), 30);
     EXPECT_TRUE(Await(manifest));
     EXPECT_TRUE(manifest->Succeeded()) << manifest->Error();
-    auto downloader = PackageSystem::CreatePatchDownloader({"buildin", "other", "level1"}, maxConcurrent, retryCount);
+    auto downloader =
+        PackageSystem::CreatePatchDownloader({"buildin", "other", "level1"}, maxConcurrent, retryCount);
     downloader->BeginDownload();
     EXPECT_TRUE(Await(downloader, 60));
     return downloader;
@@ -103,7 +108,9 @@ bool PackagesFixture::CacheFilesVerify() const {
 size_t PackagesFixture::CachedFileCount() const {
     std::error_code ec;
     size_t n = 0;
-    for (auto it = fs::directory_iterator(m_cacheRoot / "files", ec); !ec && it != fs::directory_iterator(); ++it) ++n;
+    for (auto it = fs::directory_iterator(m_cacheRoot / "files", ec); !ec && it != fs::directory_iterator();
+         ++it)
+        ++n;
     return n;
 }
 

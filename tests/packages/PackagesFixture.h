@@ -26,7 +26,8 @@ protected:
     void TearDown() override;
 
     // Packs a copy of the sample content as `version` (after `edit` changes the copy).
-    Packages::PackerReport Pack(int version, const std::function<void(const std::filesystem::path&)>& edit = {},
+    Packages::PackerReport Pack(int version,
+                                const std::function<void(const std::filesystem::path&)>& edit = {},
                                 bool sign = true);
     std::filesystem::path SourceCopy() const { return m_source; }
     std::string HostUrl() const;

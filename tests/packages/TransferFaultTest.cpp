@@ -38,7 +38,8 @@ TEST_P(TransferFaultTest, EndsVerifiedOrCleanlyFailed) {
     auto first = UpdateAll(0);
     ASSERT_FALSE(first->Succeeded());
     size_t partials = 0;
-    for (const auto& e : fs::directory_iterator(m_cacheRoot / "staging")) partials += e.path().extension() == ".part";
+    for (const auto& e : fs::directory_iterator(m_cacheRoot / "staging"))
+        partials += e.path().extension() == ".part";
     ASSERT_GE(partials, 1u);
 
     m_server->ClearFaults();
@@ -88,7 +89,9 @@ struct VersionCase {
 
 class VersionFaultTest : public PackagesFixture, public ::testing::WithParamInterface<VersionCase> {};
 
-std::string VersionPath(const Packages::PackerReport& r) { return r.versionFile; }
+std::string VersionPath(const Packages::PackerReport& r) {
+    return r.versionFile;
+}
 
 TEST_P(VersionFaultTest, RefusedAndPreviousVersionStays) {
     const VersionCase& c = GetParam();
@@ -108,47 +111,52 @@ TEST_P(VersionFaultTest, RefusedAndPreviousVersionStays) {
 Packages::VersionFile ReadVersion(const fs::path& path) {
     return Packages::VersionFile::Parse(*Packages::FileUtil::ReadFile(path.string())).Value();
 }
-void WriteText(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+void WriteText(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, VersionFaultTest,
-    ::testing::Values(
-        VersionCase{"Unsigned",
-                    [](const fs::path& p) {
-                        auto v = ReadVersion(p);
-                        v.signature.clear();
-                        WriteText(p, v.ToText());
-                    },
-                    "not signed"},
-        VersionCase{"SignedWithAnotherKey",
-                    [](const fs::path& p) {
-                        auto v = ReadVersion(p);
-                        auto other = Packages::Ed25519::GenerateKeyPair();
-                        v.signature = Packages::Ed25519::Sign(other.first, v.CanonicalText()).Value();
-                        WriteText(p, v.ToText());
-                    },
-                    "signature does not match"},
-        VersionCase{"TamperedAfterSigning",
-                    [](const fs::path& p) {
-                        auto v = ReadVersion(p);
-                        v.resourceVersion = 7;
-                        WriteText(p, v.ToText());
-                    },
-                    "signature does not match"},
-        VersionCase{"OlderThanTrusted",
-                    [](const fs::path& p) {
-                        auto v = ReadVersion(p);
-                        v.resourceVersion = 1;
-                        v.signature = Packages::Ed25519::Sign(TestKeys().privatePem, v.CanonicalText()).Value();
-                        WriteText(p, v.ToText());
-                    },
-                    "older than the trusted version 2"},
-        VersionCase{"NotJson", [](const fs::path& p) { WriteText(p, "<html>oops</html>"); }, "not a JSON object"},
-        VersionCase{"FutureFormat",
-                    [](const fs::path& p) {
-                        WriteText(p, "{\"format\":\"qov-version\",\"formatVersion\":2}");
-                    },
-                    "formatVersion 2 is not supported"}),
+    ::testing::Values(VersionCase{"Unsigned",
+                                  [](const fs::path& p) {
+                                      auto v = ReadVersion(p);
+                                      v.signature.clear();
+                                      WriteText(p, v.ToText());
+                                  },
+                                  "not signed"},
+                      VersionCase{"SignedWithAnotherKey",
+                                  [](const fs::path& p) {
+                                      auto v = ReadVersion(p);
+                                      auto other = Packages::Ed25519::GenerateKeyPair();
+                                      v.signature =
+                                          Packages::Ed25519::Sign(other.first, v.CanonicalText()).Value();
+                                      WriteText(p, v.ToText());
+                                  },
+                                  "signature does not match"},
+                      VersionCase{"TamperedAfterSigning",
+                                  [](const fs::path& p) {
+                                      auto v = ReadVersion(p);
+                                      v.resourceVersion = 7;
+                                      WriteText(p, v.ToText());
+                                  },
+                                  "signature does not match"},
+                      VersionCase{
+                          "OlderThanTrusted",
+                          [](const fs::path& p) {
+                              auto v = ReadVersion(p);
+                              v.resourceVersion = 1;
+                              v.signature =
+                                  Packages::Ed25519::Sign(TestKeys().privatePem, v.CanonicalText()).Value();
+                              WriteText(p, v.ToText());
+                          },
+                          "older than the trusted version 2"},
+                      VersionCase{"NotJson", [](const fs::path& p) { WriteText(p, "<html>oops</html>"); },
+                                  "not a JSON object"},
+                      VersionCase{"FutureFormat",
+                                  [](const fs::path& p) {
+                                      WriteText(p, "{\"format\":\"qov-version\",\"formatVersion\":2}");
+                                  },
+                                  "formatVersion 2 is not supported"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PackagesFixture, ManifestThatDoesNotMatchTheVersionFileIsRefused) {

@@ -62,7 +62,8 @@ std::string Decode(std::string_view target) {
 }
 
 bool SafePath(const std::string& path) {
-    if (path.empty() || path[0] != '/' || path.find('\0') != std::string::npos || path.find('\\') != std::string::npos) {
+    if (path.empty() || path[0] != '/' || path.find('\0') != std::string::npos ||
+        path.find('\\') != std::string::npos) {
         return false;
     }
     std::istringstream in(path.substr(1));
@@ -95,16 +96,20 @@ bool Server::Impl::Answer(tcp::socket& socket, const http::request<http::empty_b
     std::string ifRange(req[http::field::if_range]);
     {
         std::lock_guard lock(mutex);
-        log.push_back(std::string(req.method_string()) + " " + path + (rangeHeader.empty() ? "" : " Range: " + rangeHeader));
+        log.push_back(std::string(req.method_string()) + " " + path +
+                      (rangeHeader.empty() ? "" : " Range: " + rangeHeader));
     }
     auto simple = [&](int code, const std::string& reason, const std::string& extra = {}) {
-        std::string text = "HTTP/1.1 " + std::to_string(code) + " " + reason + "\r\nContent-Length: 0\r\n" + extra + "\r\n";
+        std::string text =
+            "HTTP/1.1 " + std::to_string(code) + " " + reason + "\r\nContent-Length: 0\r\n" + extra + "\r\n";
         return WriteAll(socket, text) && req.keep_alive();
     };
-    if (req.method() != http::verb::get && req.method() != http::verb::head) return simple(405, "Method Not Allowed");
+    if (req.method() != http::verb::get && req.method() != http::verb::head)
+        return simple(405, "Method Not Allowed");
     std::string file = root + path;
     struct stat st {};
-    if (!SafePath(path) || ::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return simple(404, "Not Found");
+    if (!SafePath(path) || ::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return simple(404, "Not Found");
 
     uint64_t size = static_cast<uint64_t>(st.st_size);
     std::ostringstream etagStream;
@@ -120,21 +125,24 @@ bool Server::Impl::Answer(tcp::socket& socket, const http::request<http::empty_b
     uint64_t first = 0, last = size ? size - 1 : 0;
     bool partial = false;
     if (!rangeHeader.empty() && fault != Fault::IgnoreRange) {
-        bool rangeValid = ifRange.empty() || ifRange == etag || ifRange == lastModified || fault == Fault::ChangeOnResume;
+        bool rangeValid =
+            ifRange.empty() || ifRange == etag || ifRange == lastModified || fault == Fault::ChangeOnResume;
         if (rangeValid && rangeHeader.rfind("bytes=", 0) == 0 && rangeHeader.find(',') == std::string::npos) {
             std::string spec = rangeHeader.substr(6);
             size_t dash = spec.find('-');
             try {
                 if (dash != std::string::npos && dash > 0) {
                     first = std::stoull(spec.substr(0, dash));
-                    if (dash + 1 < spec.size()) last = std::min<uint64_t>(std::stoull(spec.substr(dash + 1)), last);
+                    if (dash + 1 < spec.size())
+                        last = std::min<uint64_t>(std::stoull(spec.substr(dash + 1)), last);
                     partial = true;
                 }
             } catch (...) {
                 partial = false;
             }
             if (partial && (first >= size || fault == Fault::Answer416)) {
-                return simple(416, "Range Not Satisfiable", "Content-Range: bytes */" + std::to_string(size) + "\r\n");
+                return simple(416, "Range Not Satisfiable",
+                              "Content-Range: bytes */" + std::to_string(size) + "\r\n");
             }
         }
     }
@@ -147,7 +155,8 @@ bool Server::Impl::Answer(tcp::socket& socket, const http::request<http::empty_b
         body.resize(static_cast<size_t>(in.gcount()));
         if (fault == Fault::WrongBytes && !body.empty()) body[body.size() / 2] ^= 0x5a;
         if (fault == Fault::ChangeOnResume) {
-            for (char& c : body) c = static_cast<char>(c ^ 0xff);
+            for (char& c : body)
+                c = static_cast<char>(c ^ 0xff);
         }
     }
     uint64_t length = size ? last - first + 1 : 0;
@@ -156,7 +165,9 @@ bool Server::Impl::Answer(tcp::socket& socket, const http::request<http::empty_b
     head += "Accept-Ranges: bytes\r\nETag: " + etag + "\r\nLast-Modified: " + lastModified + "\r\n";
     head += isVersion ? "Cache-Control: no-cache, no-store, must-revalidate\r\nPragma: no-cache\r\n"
                       : "Cache-Control: public, max-age=31536000, immutable\r\n";
-    if (partial) head += "Content-Range: bytes " + std::to_string(first) + "-" + std::to_string(last) + "/" + std::to_string(size) + "\r\n";
+    if (partial)
+        head += "Content-Range: bytes " + std::to_string(first) + "-" + std::to_string(last) + "/" +
+                std::to_string(size) + "\r\n";
     head += "Content-Type: application/octet-stream\r\n\r\n";
     if (!WriteAll(socket, head)) return false;
     if (req.method() == http::verb::head) return req.keep_alive();
@@ -166,7 +177,8 @@ bool Server::Impl::Answer(tcp::socket& socket, const http::request<http::empty_b
     }
     if (fault == Fault::Stall) {
         WriteAll(socket, std::string_view(body).substr(0, std::min<size_t>(body.size() / 4, 1024)));
-        auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(owner->m_stallSeconds.load());
+        auto until =
+            std::chrono::steady_clock::now() + std::chrono::duration<double>(owner->m_stallSeconds.load());
         while (!stopping && std::chrono::steady_clock::now() < until) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
@@ -212,7 +224,9 @@ Server::Server(std::string root, uint16_t port, std::string address) : m_impl(st
     });
 }
 
-Server::~Server() { Stop(); }
+Server::~Server() {
+    Stop();
+}
 
 void Server::Stop() {
     if (m_impl->stopping.exchange(true)) return;
@@ -232,10 +246,13 @@ void Server::Stop() {
         }
         threads.swap(m_impl->threads);
     }
-    for (auto& t : threads) t.join();
+    for (auto& t : threads)
+        t.join();
 }
 
-std::string Server::BaseUrl() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+std::string Server::BaseUrl() const {
+    return "http://127.0.0.1:" + std::to_string(m_port);
+}
 
 void Server::AddFault(FaultRule rule) {
     std::lock_guard lock(m_impl->mutex);

@@ -10,7 +10,9 @@
 
 namespace {
 volatile std::sig_atomic_t g_stop = 0;
-void OnSignal(int) { g_stop = 1; }
+void OnSignal(int) {
+    g_stop = 1;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -29,7 +31,8 @@ int main(int argc, char** argv) {
         ContentServer::Server server(argv[1], static_cast<uint16_t>(port), argc > 3 ? argv[3] : "127.0.0.1");
         std::printf("content_server: serving %s on port %u\n", argv[1], server.Port());
         std::fflush(stdout);
-        while (!g_stop) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        while (!g_stop)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "content_server: %s\n", e.what());
         return 1;

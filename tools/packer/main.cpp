@@ -20,14 +20,22 @@ int main(int argc, char** argv) {
             return 2;
         }
         std::string value = argv[++i];
-        if (arg == "--source") options.sourceRoot = value;
-        else if (arg == "--rules") rulesPath = value;
-        else if (arg == "--output") options.outputRoot = value;
-        else if (arg == "--channel") options.channel = value;
-        else if (arg == "--app-version") options.appVersion = value;
-        else if (arg == "--platform") options.platform = value;
-        else if (arg == "--package") options.packageName = value;
-        else if (arg == "--key") keyPath = value;
+        if (arg == "--source")
+            options.sourceRoot = value;
+        else if (arg == "--rules")
+            rulesPath = value;
+        else if (arg == "--output")
+            options.outputRoot = value;
+        else if (arg == "--channel")
+            options.channel = value;
+        else if (arg == "--app-version")
+            options.appVersion = value;
+        else if (arg == "--platform")
+            options.platform = value;
+        else if (arg == "--package")
+            options.packageName = value;
+        else if (arg == "--key")
+            keyPath = value;
         else if (arg == "--version") {
             char* end = nullptr;
             long v = std::strtol(value.c_str(), &end, 10);
@@ -43,7 +51,8 @@ int main(int argc, char** argv) {
         }
     }
     if (options.sourceRoot.empty() || rulesPath.empty() || options.outputRoot.empty() || !haveVersion) {
-        std::fprintf(stderr, "usage: packer --source <dir> --rules <file> --output <dir> --version <n> [options]\n");
+        std::fprintf(stderr,
+                     "usage: packer --source <dir> --rules <file> --output <dir> --version <n> [options]\n");
         return 2;
     }
     auto rules = Packages::FileUtil::ReadFile(rulesPath, 1 << 20);
@@ -66,7 +75,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("packer: %zu assets in %zu packages (%llu bytes), version %d%s -> %s\n", report->assetCount,
-                report->packageCount, static_cast<unsigned long long>(report->packageBytes), options.resourceVersion,
-                keyPath.empty() ? " (unsigned)" : " (signed)", report->outputDir.c_str());
+                report->packageCount, static_cast<unsigned long long>(report->packageBytes),
+                options.resourceVersion, keyPath.empty() ? " (unsigned)" : " (signed)",
+                report->outputDir.c_str());
     return 0;
 }
