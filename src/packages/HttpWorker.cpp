@@ -198,7 +198,8 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 }
 }  // namespace
 
-HttpWorker::HttpWorker(CacheStore* store) : m_store(store) {
+HttpWorker::HttpWorker(CacheStore* store, std::function<void()> onSlotFreed)
+    : m_store(store), m_onSlotFreed(std::move(onSlotFreed)) {
     std::call_once(g_curlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     m_multi = curl_multi_init();
     curl_multi_setopt(static_cast<CURLM*>(m_multi), CURLMOPT_MAXCONNECTS, 32L);
@@ -335,10 +336,22 @@ void HttpWorker::StartJobs() {
             it = m_waiting.erase(it);
             continue;
         }
-        if (!job->isFetch &&
-            (job->group->active >= job->group->maxConcurrent || IsBusy(job->request.sha256))) {
-            ++it;
-            continue;
+        if (!job->isFetch) {
+            // Reserve a slot of the plan's concurrency (shared by every worker).
+            bool reserved = false;
+            if (!IsBusy(job->request.sha256)) {
+                int current = job->group->active.load();
+                while (current < job->group->maxConcurrent) {
+                    if (job->group->active.compare_exchange_weak(current, current + 1)) {
+                        reserved = true;
+                        break;
+                    }
+                }
+            }
+            if (!reserved) {
+                ++it;
+                continue;
+            }
         }
         std::unique_ptr<Job> taken = std::move(job);
         it = m_waiting.erase(it);
@@ -371,6 +384,7 @@ void HttpWorker::StartJobs() {
 bool HttpWorker::StartDownload(std::unique_ptr<Job>& job) {
     const DownloadRequest& r = job->request;
     if (m_store->HasFile(r.sha256)) {
+        job->group->active--;
         job->downloadDone({true, false, {}});
         return true;
     }
@@ -383,6 +397,7 @@ bool HttpWorker::StartDownload(std::unique_ptr<Job>& job) {
     if (t->fd < 0) {
         std::string error = "cannot open " + staging + ": " + std::strerror(errno);
         SetBusy(t->job->request.sha256, false);
+        t->job->group->active--;
         t->job->downloadDone({false, false, error});
         return false;
     }
@@ -409,7 +424,6 @@ bool HttpWorker::StartDownload(std::unique_ptr<Job>& job) {
             have = 0;
         }
     }
-    t->job->group->active++;
     t->resumeFrom = have;
     t->Count(static_cast<int64_t>(have));
     if (have == r.size) {
@@ -498,6 +512,7 @@ void HttpWorker::Finish(Transfer* raw, int curlCode) {
     }
     DownloadGroup& group = *t->job->group;
     group.active--;
+    if (m_onSlotFreed) m_onSlotFreed();
     const DownloadRequest& req = t->job->request;
     std::string staging = m_store->StagingPath(req.sha256);
     auto dropStaging = [&] {
@@ -582,6 +597,32 @@ void HttpWorker::CommitLoop() {
             item.done({false, false, s.error});
         }
     }
+}
+
+HttpPool::HttpPool(CacheStore* store, int workers) {
+    // The pool outlives its workers' threads, and no job reaches a worker before this returns.
+    auto wakeAll = [this] {
+        for (auto& w : m_workers)
+            w->WakeUp();
+    };
+    for (int i = 0; i < std::max(1, workers); ++i)
+        m_workers.push_back(std::make_unique<HttpWorker>(store, wakeAll));
+}
+
+void HttpPool::Fetch(std::string url, double timeoutSeconds, uint64_t maxBytes, TransferLimits limits,
+                     std::function<void(FetchResult)> done) {
+    m_workers.front()->Fetch(std::move(url), timeoutSeconds, maxBytes, limits, std::move(done));
+}
+
+void HttpPool::Download(std::shared_ptr<DownloadGroup> group, DownloadRequest request,
+                        std::function<void(DownloadResult)> done) {
+    size_t index = std::hash<std::string>{}(request.sha256) % m_workers.size();
+    m_workers[index]->Download(std::move(group), std::move(request), std::move(done));
+}
+
+void HttpPool::Cancel(const std::shared_ptr<DownloadGroup>& group) {
+    for (auto& w : m_workers)
+        w->Cancel(group);
 }
 
 }  // namespace Packages

@@ -56,7 +56,7 @@ struct DownloadGroup {
     TransferLimits limits;
     std::atomic<uint64_t> bytesInFlight{0};  // staging bytes of files not yet committed
     std::atomic<bool> cancelled{false};
-    int active = 0;  // worker thread only
+    std::atomic<int> active{0};  // transfers running, over all workers
 };
 
 struct DownloadRequest {
@@ -68,7 +68,10 @@ struct DownloadRequest {
 
 class HttpWorker {
 public:
-    explicit HttpWorker(CacheStore* store);
+    // onSlotFreed runs on the worker thread whenever a download of a plan ends, so that other
+    // workers waiting for a slot of that plan look again.
+    explicit HttpWorker(CacheStore* store, std::function<void()> onSlotFreed = {});
+    void WakeUp() { Wake(); }
     ~HttpWorker();
     HttpWorker(const HttpWorker&) = delete;
     HttpWorker& operator=(const HttpWorker&) = delete;
@@ -94,6 +97,7 @@ private:
     void Wake();
 
     CacheStore* m_store;
+    std::function<void()> m_onSlotFreed;
     void* m_multi = nullptr;
     std::mutex m_mutex;  // guards m_incoming, m_stopping
     std::deque<std::unique_ptr<Job>> m_incoming;
@@ -119,6 +123,22 @@ private:
     std::deque<CommitItem> m_commits;
     bool m_commitStopping = false;
     std::vector<std::thread> m_committers;  // flushes overlap: several commit threads
+};
+
+// HttpPool: several HttpWorkers, so that receiving, hashing and writing of parallel
+// downloads spread over cores. A file always goes to the same worker (by its hash), which
+// keeps one transfer per file at a time; fetches go to the first worker.
+class HttpPool {
+public:
+    HttpPool(CacheStore* store, int workers);
+    void Fetch(std::string url, double timeoutSeconds, uint64_t maxBytes, TransferLimits limits,
+               std::function<void(FetchResult)> done);
+    void Download(std::shared_ptr<DownloadGroup> group, DownloadRequest request,
+                  std::function<void(DownloadResult)> done);
+    void Cancel(const std::shared_ptr<DownloadGroup>& group);
+
+private:
+    std::vector<std::unique_ptr<HttpWorker>> m_workers;
 };
 
 }  // namespace Packages

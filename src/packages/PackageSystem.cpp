@@ -46,7 +46,7 @@ struct State {
     int32_t activeVersion = -1;
     std::string activeManifestSha;
     std::unique_ptr<CacheStore> cache;
-    std::shared_ptr<HttpWorker> http;
+    std::shared_ptr<HttpPool> http;
     std::unique_ptr<LoaderThread> loader;
     std::optional<VersionFile> latestVersion;
     std::optional<PendingManifest> pending;
@@ -116,7 +116,7 @@ Status InitHost(State& s) {
     auto cache = CacheStore::Open(s.params.cacheRoot);
     if (!cache) return Status::Failure(cache.Error());
     s.cache = std::move(cache.Value());
-    s.http = std::make_shared<HttpWorker>(s.cache.get());
+    s.http = std::make_shared<HttpPool>(s.cache.get(), 3);
     auto activeSha = s.cache->Index().GetMeta("active_manifest");
     auto activeVersion = s.cache->Index().GetMeta("active_version");
     if (activeSha && activeVersion) {

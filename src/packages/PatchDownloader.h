@@ -38,7 +38,7 @@ public:
         int maxConcurrent = 10;
         int retryCount = 3;
         TransferLimits limits;
-        std::weak_ptr<HttpWorker> worker;
+        std::weak_ptr<HttpPool> worker;
         std::function<void(std::function<void()>)> postToMain;
         // Runs when every file is cached; a failure fails the download with its text.
         std::function<Packages::Status()> onAllCached;
