@@ -162,6 +162,7 @@ Status InitDevelopment(State& s) {
 }
 
 Status Activate(State& s, const PendingManifest& pending) {
+    if (pending.sha256 == s.activeManifestSha) return Status::Success();
     s.cache->SyncFolders();
     Status st =
         s.cache->Index().SetMetas({{"active_manifest", pending.sha256},
@@ -491,6 +492,12 @@ std::shared_ptr<PatchDownloader> PackageSystem::CreatePatchDownloader(const std:
         if (s.generation != generation) return Status::Failure("the package system shut down");
         return Activate(s, pending);
     };
+    // Every file of the plan is already cached: the version becomes active now, whether or
+    // not the download is ever started.
+    if (setup.plan.empty()) {
+        if (Status st = Activate(s, pending); !st.ok)
+            setup.spaceError = "cannot activate the version: " + st.error;
+    }
     auto downloader = std::make_shared<PatchDownloader>(std::move(setup));
     s.downloaders.push_back(downloader);
     return downloader;

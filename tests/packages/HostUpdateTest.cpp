@@ -143,6 +143,24 @@ TEST_F(HostUpdateTest, FailedDownloadThenNewPlanCountsOnlyWhatIsMissing) {
     EXPECT_EQ(PackageSystem::ActiveResourceVersion(), 1);
 }
 
+TEST_F(HostUpdateTest, NewVersionWithNothingMissingIsActiveOnceThePlanIsMade) {
+    Pack(1);
+    InitHost();
+    ASSERT_TRUE(UpdateAll()->Succeeded());
+    Pack(2);  // same files, new version
+    auto version = PackageSystem::UpdateStaticVersion(30);
+    ASSERT_TRUE(Await(version));
+    auto manifest = PackageSystem::UpdateManifest(version->ResourceVersion(), 30);
+    ASSERT_TRUE(Await(manifest));
+    EXPECT_EQ(PackageSystem::ActiveResourceVersion(), 1);
+    auto downloader = PackageSystem::CreatePatchDownloader({"buildin", "other", "level1"}, 10, 3);
+    EXPECT_EQ(downloader->TotalDownloadCount(), 0);
+    EXPECT_EQ(PackageSystem::ActiveResourceVersion(), 2) << "no download is started for an empty plan";
+    PackageSystem::Shutdown();
+    InitHost();
+    EXPECT_EQ(PackageSystem::ActiveResourceVersion(), 2);
+}
+
 TEST_F(HostUpdateTest, TagsSelectPackages) {
     Pack(1);
     InitHost();
