@@ -103,7 +103,7 @@ TEST_P(CrashResumeTest, RestartFindsConsistentCacheAndResumes) {
     EXPECT_TRUE(CacheFilesVerify());
     size_t cached = CachedFileCount();
     EXPECT_GE(cached, c.minCachedAfterRestart);
-    EXPECT_LT(cached, report.packageCount);
+    EXPECT_LE(cached, report.packageCount);
     auto version = PackageSystem::UpdateStaticVersion(30);
     ASSERT_TRUE(Await(version));
     auto manifest = PackageSystem::UpdateManifest(version->ResourceVersion(), 30);

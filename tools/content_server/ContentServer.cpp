@@ -196,9 +196,12 @@ void Server::Impl::Serve(std::shared_ptr<tcp::socket> socket) {
         if (ec) break;
         if (!Answer(*socket, req)) break;
     }
+    // Closed under the mutex: Stop shuts the same sockets down from another thread.
+    std::lock_guard lock(mutex);
     boost::system::error_code ec;
     socket->shutdown(tcp::socket::shutdown_both, ec);
     socket->close(ec);
+    sockets.remove(socket);
 }
 
 Server::Server(std::string root, uint16_t port, std::string address) : m_impl(std::make_unique<Impl>()) {
