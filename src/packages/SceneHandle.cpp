@@ -50,8 +50,6 @@ std::shared_ptr<AsyncOperation> SceneHandle::UnloadAsync() {
     for (Engine::GameObject* root : Engine::SceneManager::GetRootGameObjects(m_state->sceneHandle)) {
         Engine::Object::Destroy(root);
     }
-    // Destruction happens at the end of the frame; the unload is complete once it has.
-    op->SetProcessing();
     op->Complete(true);
     return op;
 }

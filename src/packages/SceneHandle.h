@@ -1,6 +1,7 @@
 #pragma once
 // SceneHandle: a scene load from the packages. Done once the scene is built (a later frame);
-// UnloadAsync destroys the scene's root objects and completes in the frame after.
+// UnloadAsync asks for the scene's root objects to be destroyed (the engine does it at the end
+// of the frame) and completes at once.
 #include <memory>
 #include <string>
 
