@@ -106,6 +106,23 @@ std::string AppendToFile(const std::string& fileName, const std::string& text) {
     return {};
 }
 
+// "Core::Logger" -> "Logger": the declaring type's own name, without its namespaces (but
+// keeping "::" inside template arguments).
+std::string DeclaringTypeName(const std::string& qualified) {
+    int depth = 0;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i + 1 < qualified.size(); ++i) {
+        const char c = qualified[i];
+        if (c == '<')
+            ++depth;
+        else if (c == '>')
+            --depth;
+        else if (depth == 0 && c == ':' && qualified[i + 1] == ':')
+            start = i + 2;
+    }
+    return qualified.substr(start);
+}
+
 }  // namespace
 
 int Logger::LogLevel() {
@@ -221,7 +238,7 @@ void Logger::StackTrace(int level, std::string_view title) {
     text += "\n";
     for (const Engine::StackFrame& frame : Engine::StackTrace::Capture(1)) {
         if (frame.methodName == "LogStack") continue;
-        text += frame.typeName + "::" + frame.methodName + "\n";
+        text += DeclaringTypeName(frame.typeName) + "::" + frame.methodName + "\n";
     }
     LogDebug(level, Engine::Color::black(), text);
 }
