@@ -4,6 +4,7 @@
 
 #include "ClientOptions.h"
 #include "app/App.h"
+#include "core/CoreComponents.h"
 #include "core/Logger.h"
 #include "core/Observable.h"
 #include "engine/Application.h"
@@ -17,7 +18,7 @@
 namespace {
 
 void RegisterComponents() {
-    Engine::ComponentRegistry::Register<Common::Observable>("Observable");
+    Core::RegisterComponents();
     Startup::App::RegisterComponents();
 }
 
