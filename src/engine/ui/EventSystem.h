@@ -11,6 +11,7 @@
 // Tests drive it through Engine::Input's Simulate* calls and Runtime::Step. Main thread only.
 #include <vector>
 
+#include "engine/Behaviour.h"
 #include "engine/GameObject.h"
 #include "engine/ui/EventHandlers.h"
 
