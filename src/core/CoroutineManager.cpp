@@ -11,9 +11,13 @@ struct CoroutineManagerState {
 Engine::ServiceState<CoroutineManagerState> s_state;
 }  // namespace
 
-CoroutineManager* CoroutineManager::Ins() { return s_state.Get().instance.Get(); }
+CoroutineManager* CoroutineManager::Ins() {
+    return s_state.Get().instance.Get();
+}
 
-void CoroutineManager::Start() { s_state.Get().instance = this; }
+void CoroutineManager::Start() {
+    s_state.Get().instance = this;
+}
 
 void CoroutineManager::OnDestroy() {
     ClearAll();
@@ -93,7 +97,8 @@ Engine::Routine CoroutineManager::nextPlayerOP() {
     const Engine::Coroutine running = StartCoroutine(std::move(operation));
     m_listOPPlaying.push_back(running);
     co_yield running;
-    std::erase_if(m_listOPPlaying, [&](const Engine::Coroutine& c) { return c.State().lock() == running.State().lock(); });
+    std::erase_if(m_listOPPlaying,
+                  [&](const Engine::Coroutine& c) { return c.State().lock() == running.State().lock(); });
 }
 
 void CoroutineManager::Update() {
@@ -123,9 +128,11 @@ void CoroutineManager::ClearAll() {
     m_mainSequencer.reset();
     if (m_curMainCoroutine) StopCoroutine(*m_curMainCoroutine);
     m_curMainCoroutine.reset();
-    for (const auto& c : m_playerSequencers) StopCoroutine(c);
+    for (const auto& c : m_playerSequencers)
+        StopCoroutine(c);
     m_playerSequencers.clear();
-    for (const auto& c : m_listOPPlaying) StopCoroutine(c);
+    for (const auto& c : m_listOPPlaying)
+        StopCoroutine(c);
     m_listOPPlaying.clear();
 }
 

@@ -16,7 +16,8 @@ bool Canvas::isRootCanvas() const {
 
 Canvas* Canvas::rootCanvas() const {
     const Canvas* current = this;
-    while (!current->isRootCanvas()) current = current->transform()->parent()->gameObject()->GetComponentInParent<Canvas>();
+    while (!current->isRootCanvas())
+        current = current->transform()->parent()->gameObject()->GetComponentInParent<Canvas>();
     return const_cast<Canvas*>(current);
 }
 
@@ -38,7 +39,8 @@ void Canvas::ApplyLayout() {
     if (!isRootCanvas()) return;
     auto* rect = dynamic_cast<RectTransform*>(transform());
     if (!rect) return;
-    if (auto* scaler = GetComponent<CanvasScaler>(); scaler && scaler->enabled()) scaleFactor = scaler->ComputeScaleFactor();
+    if (auto* scaler = GetComponent<CanvasScaler>(); scaler && scaler->enabled())
+        scaleFactor = scaler->ComputeScaleFactor();
     if (scaleFactor <= 0) scaleFactor = 1;
     const float w = static_cast<float>(Screen::width());
     const float h = static_cast<float>(Screen::height());
@@ -66,7 +68,8 @@ void Canvas::Awake() {
 void Canvas::Deserialize(const Json& fields, SceneReader& reader) {
     Behaviour::Deserialize(fields, reader);
     int mode = static_cast<int>(renderMode);
-    if (reader.Read(fields, "renderMode", mode) && mode >= 0 && mode <= 2) renderMode = static_cast<RenderMode>(mode);
+    if (reader.Read(fields, "renderMode", mode) && mode >= 0 && mode <= 2)
+        renderMode = static_cast<RenderMode>(mode);
     reader.Read(fields, "sortingOrder", sortingOrder);
     reader.Read(fields, "overrideSorting", overrideSorting);
     reader.Read(fields, "sortingLayerName", sortingLayerName);

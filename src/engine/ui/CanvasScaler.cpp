@@ -31,7 +31,8 @@ float CanvasScaler::ComputeScaleFactor() const {
 void CanvasScaler::Deserialize(const Json& fields, SceneReader& reader) {
     Behaviour::Deserialize(fields, reader);
     int mode = static_cast<int>(uiScaleMode);
-    if (reader.Read(fields, "uiScaleMode", mode) && (mode == 0 || mode == 1)) uiScaleMode = static_cast<ScaleMode>(mode);
+    if (reader.Read(fields, "uiScaleMode", mode) && (mode == 0 || mode == 1))
+        uiScaleMode = static_cast<ScaleMode>(mode);
     reader.Read(fields, "referenceResolution", referenceResolution);
     int match = static_cast<int>(screenMatchMode);
     if (reader.Read(fields, "screenMatchMode", match) && match >= 0 && match <= 2)

@@ -40,19 +40,22 @@ void CollectHits(GameObject* go, Vector2 screen, int& depth, std::vector<Candida
         auto* raycaster = go->GetComponentInParent<GraphicRaycaster>();
         if (!raycaster || !raycaster->enabled()) continue;
         Camera* camera = canvas->eventCamera();
-        if (!RectTransformUtility::RectangleContainsScreenPoint(graphic->rectTransform(), screen, camera)) continue;
+        if (!RectTransformUtility::RectangleContainsScreenPoint(graphic->rectTransform(), screen, camera))
+            continue;
         Candidate c;
         c.result = {go, graphic, canvas->sortingCanvas()->sortingOrder, index};
         c.overlay = canvas->rootCanvas()->renderMode == RenderMode::ScreenSpaceOverlay;
         hits.push_back(c);
     }
     Transform* t = go->transform();
-    for (int i = 0; i < t->childCount(); ++i) CollectHits(t->GetChild(i)->gameObject(), screen, depth, hits);
+    for (int i = 0; i < t->childCount(); ++i)
+        CollectHits(t->GetChild(i)->gameObject(), screen, depth, hits);
 }
 
 std::vector<Ref<GameObject>> ChainOf(GameObject* go) {
     std::vector<Ref<GameObject>> chain;
-    for (Transform* t = go ? go->transform() : nullptr; t; t = t->parent()) chain.emplace_back(t->gameObject());
+    for (Transform* t = go ? go->transform() : nullptr; t; t = t->parent())
+        chain.emplace_back(t->gameObject());
     return chain;
 }
 
@@ -72,7 +75,8 @@ void UpdateHover(EventSystemState& state, GameObject* hit) {
         GameObject* go = ref.Get();
         if (!go || Contains(state.hovered, go)) continue;
         data.pointerEnter = hit;
-        EventSystem::Execute<IPointerEnterHandler>(go, [&](IPointerEnterHandler& h) { h.OnPointerEnter(data); });
+        EventSystem::Execute<IPointerEnterHandler>(go,
+                                                   [&](IPointerEnterHandler& h) { h.OnPointerEnter(data); });
     }
     state.hovered = std::move(newChain);
     data.pointerEnter = hit;
@@ -80,11 +84,21 @@ void UpdateHover(EventSystemState& state, GameObject* hit) {
 
 }  // namespace
 
-bool EventSystem::enabled() { return s_state.Get().enabled; }
-void EventSystem::SetEnabled(bool value) { s_state.Get().enabled = value; }
-int EventSystem::pixelDragThreshold() { return s_state.Get().dragThreshold; }
-void EventSystem::SetPixelDragThreshold(int pixels) { s_state.Get().dragThreshold = std::max(0, pixels); }
-const PointerEventData& EventSystem::pointerEventData() { return s_state.Get().data; }
+bool EventSystem::enabled() {
+    return s_state.Get().enabled;
+}
+void EventSystem::SetEnabled(bool value) {
+    s_state.Get().enabled = value;
+}
+int EventSystem::pixelDragThreshold() {
+    return s_state.Get().dragThreshold;
+}
+void EventSystem::SetPixelDragThreshold(int pixels) {
+    s_state.Get().dragThreshold = std::max(0, pixels);
+}
+const PointerEventData& EventSystem::pointerEventData() {
+    return s_state.Get().data;
+}
 
 std::vector<RaycastResult> EventSystem::RaycastAll(Vector2 screen) {
     std::vector<Candidate> hits;
@@ -93,12 +107,14 @@ std::vector<RaycastResult> EventSystem::RaycastAll(Vector2 screen) {
         if (!go->transform()->parent()) CollectHits(go, screen, depth, hits);
     std::stable_sort(hits.begin(), hits.end(), [](const Candidate& a, const Candidate& b) {
         if (a.overlay != b.overlay) return a.overlay;
-        if (a.result.sortingOrder != b.result.sortingOrder) return a.result.sortingOrder > b.result.sortingOrder;
+        if (a.result.sortingOrder != b.result.sortingOrder)
+            return a.result.sortingOrder > b.result.sortingOrder;
         return a.result.depth > b.result.depth;
     });
     std::vector<RaycastResult> results;
     results.reserve(hits.size());
-    for (const auto& c : hits) results.push_back(c.result);
+    for (const auto& c : hits)
+        results.push_back(c.result);
     return results;
 }
 
@@ -159,11 +175,13 @@ void EventSystem::Process() {
 
     if (state.pressed && data.pointerDrag) {
         GameObject* dragged = data.pointerDrag.Get();
-        if (!data.dragging && (position - data.pressPosition).magnitude() >= static_cast<float>(state.dragThreshold)) {
+        if (!data.dragging &&
+            (position - data.pressPosition).magnitude() >= static_cast<float>(state.dragThreshold)) {
             Execute<IBeginDragHandler>(dragged, [&](IBeginDragHandler& h) { h.OnBeginDrag(data); });
             data.dragging = true;
             if (data.pointerPress.Get() != dragged) {
-                Execute<IPointerUpHandler>(data.pointerPress.Get(), [&](IPointerUpHandler& h) { h.OnPointerUp(data); });
+                Execute<IPointerUpHandler>(data.pointerPress.Get(),
+                                           [&](IPointerUpHandler& h) { h.OnPointerUp(data); });
                 data.eligibleForClick = false;
                 data.pointerPress = nullptr;
             }

@@ -57,7 +57,8 @@ public:
     static bool Execute(GameObject* go, Fn&& fn) {
         if (!go) return false;
         const auto handlers = FindHandlers<H>(go);
-        for (H* handler : handlers) fn(*handler);
+        for (H* handler : handlers)
+            fn(*handler);
         return !handlers.empty();
     }
 
@@ -68,7 +69,9 @@ private:
         if (!go || go->IsDestroyed() || !go->activeInHierarchy()) return handlers;
         for (const auto& component : go->components()) {
             if (component->IsDestroyed()) continue;
-            if (auto* behaviour = dynamic_cast<Behaviour*>(component.get()); behaviour && !behaviour->enabled()) continue;
+            if (auto* behaviour = dynamic_cast<Behaviour*>(component.get());
+                behaviour && !behaviour->enabled())
+                continue;
             if (auto* handler = dynamic_cast<H*>(component.get())) handlers.push_back(handler);
         }
         return handlers;

@@ -7,11 +7,17 @@
 
 namespace Engine {
 
-Canvas* Graphic::canvas() const { return gameObject() ? gameObject()->GetComponentInParent<Canvas>() : nullptr; }
+Canvas* Graphic::canvas() const {
+    return gameObject() ? gameObject()->GetComponentInParent<Canvas>() : nullptr;
+}
 
-RectTransform* Graphic::rectTransform() const { return dynamic_cast<RectTransform*>(transform()); }
+RectTransform* Graphic::rectTransform() const {
+    return dynamic_cast<RectTransform*>(transform());
+}
 
-void Graphic::Awake() { UISystem::Ensure(); }
+void Graphic::Awake() {
+    UISystem::Ensure();
+}
 
 void Graphic::Deserialize(const Json& fields, SceneReader& reader) {
     Behaviour::Deserialize(fields, reader);

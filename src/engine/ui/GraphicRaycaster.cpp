@@ -3,5 +3,7 @@
 #include "engine/ui/UISystem.h"
 
 namespace Engine {
-void GraphicRaycaster::Awake() { UISystem::Ensure(); }
+void GraphicRaycaster::Awake() {
+    UISystem::Ensure();
+}
 }  // namespace Engine

@@ -37,7 +37,9 @@ void InputField::AppendText(const std::string& typed) {
     if (m_focused) SetText(m_text + typed);
 }
 
-void InputField::OnPointerClick(PointerEventData&) { ActivateInputField(); }
+void InputField::OnPointerClick(PointerEventData&) {
+    ActivateInputField();
+}
 
 void InputField::Deserialize(const Json& fields, SceneReader& reader) {
     Behaviour::Deserialize(fields, reader);

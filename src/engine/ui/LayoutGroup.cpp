@@ -44,11 +44,13 @@ void HorizontalLayoutGroup::SetLayoutHorizontal() {
 }
 
 void HorizontalLayoutGroup::SetLayoutVertical() {
-    for (RectTransform* child : LayoutChildren()) PlaceY(child, padding.top);
+    for (RectTransform* child : LayoutChildren())
+        PlaceY(child, padding.top);
 }
 
 void VerticalLayoutGroup::SetLayoutHorizontal() {
-    for (RectTransform* child : LayoutChildren()) PlaceX(child, padding.left);
+    for (RectTransform* child : LayoutChildren())
+        PlaceX(child, padding.left);
 }
 
 void VerticalLayoutGroup::SetLayoutVertical() {

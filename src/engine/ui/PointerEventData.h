@@ -13,12 +13,12 @@ struct PointerEventData {
     Vector2 pressPosition;  // where the current press began
     int button = 0;
     int clickCount = 0;
-    double clickTime = 0;   // unscaled time of the last click
+    double clickTime = 0;  // unscaled time of the last click
     bool dragging = false;
     bool eligibleForClick = false;
-    Ref<GameObject> pointerEnter;    // the object under the pointer (raycast hit)
-    Ref<GameObject> pointerPress;    // the object that took the press
-    Ref<GameObject> pointerDrag;     // the object being dragged
+    Ref<GameObject> pointerEnter;  // the object under the pointer (raycast hit)
+    Ref<GameObject> pointerPress;  // the object that took the press
+    Ref<GameObject> pointerDrag;   // the object being dragged
     Ref<GameObject> pointerCurrentRaycast;
 };
 

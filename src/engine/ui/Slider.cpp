@@ -23,28 +23,36 @@ void Slider::SetValue(float v) {
     onValueChanged.Invoke(m_value);
 }
 
-void Slider::SetValueWithoutNotify(float v) { m_value = Clamp(v); }
+void Slider::SetValueWithoutNotify(float v) {
+    m_value = Clamp(v);
+}
 
 float Slider::normalizedValue() const {
     return maxValue == minValue ? 0 : (m_value - minValue) / (maxValue - minValue);
 }
 
-void Slider::SetNormalizedValue(float t) { SetValue(minValue + (maxValue - minValue) * Mathf::Clamp01(t)); }
+void Slider::SetNormalizedValue(float t) {
+    SetValue(minValue + (maxValue - minValue) * Mathf::Clamp01(t));
+}
 
 void Slider::SetFromPointer(const PointerEventData& eventData) {
     auto* rect = dynamic_cast<RectTransform*>(transform());
     if (!rect || !interactable) return;
     Canvas* canvas = gameObject()->GetComponentInParent<Canvas>();
     Vector2 local;
-    if (!RectTransformUtility::ScreenPointToLocalPointInRectangle(rect, eventData.position,
-                                                                   canvas ? canvas->eventCamera() : nullptr, local))
+    if (!RectTransformUtility::ScreenPointToLocalPointInRectangle(
+            rect, eventData.position, canvas ? canvas->eventCamera() : nullptr, local))
         return;
     const Rect r = rect->rect();
     if (r.width > 0) SetNormalizedValue((local.x - r.x) / r.width);
 }
 
-void Slider::OnPointerDown(PointerEventData& eventData) { SetFromPointer(eventData); }
-void Slider::OnDrag(PointerEventData& eventData) { SetFromPointer(eventData); }
+void Slider::OnPointerDown(PointerEventData& eventData) {
+    SetFromPointer(eventData);
+}
+void Slider::OnDrag(PointerEventData& eventData) {
+    SetFromPointer(eventData);
+}
 
 void Slider::Deserialize(const Json& fields, SceneReader& reader) {
     Behaviour::Deserialize(fields, reader);

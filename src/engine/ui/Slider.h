@@ -16,7 +16,7 @@ public:
     UIEvent<float> onValueChanged;
 
     float value() const { return m_value; }
-    void SetValue(float v);                   // clamps (and rounds for wholeNumbers), notifies on change
+    void SetValue(float v);  // clamps (and rounds for wholeNumbers), notifies on change
     void SetValueWithoutNotify(float v);
     float normalizedValue() const;
     void SetNormalizedValue(float t);

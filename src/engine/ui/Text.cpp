@@ -11,7 +11,8 @@ void Text::Deserialize(const Json& fields, SceneReader& reader) {
     reader.Read(fields, "fontSize", fontSize);
     reader.Read(fields, "font", font);
     int anchor = static_cast<int>(alignment);
-    if (reader.Read(fields, "alignment", anchor) && anchor >= 0 && anchor <= 8) alignment = static_cast<TextAnchor>(anchor);
+    if (reader.Read(fields, "alignment", anchor) && anchor >= 0 && anchor <= 8)
+        alignment = static_cast<TextAnchor>(anchor);
 }
 
 }  // namespace Engine

@@ -38,21 +38,23 @@ private:
 
 class ShakeTween final : public Tween {
 public:
-    ShakeTween(Transform* transform, float duration, Vector3 strength, int vibrato, float randomness, bool snapping,
-               bool fadeOut, std::uint32_t seed)
+    ShakeTween(Transform* transform, float duration, Vector3 strength, int vibrato, float randomness,
+               bool snapping, bool fadeOut, std::uint32_t seed)
         : Tween(duration), m_target(transform), m_origin(transform->position()), m_snapping(snapping) {
         std::minstd_rand random(seed);
         std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
-        const int segments = std::max(2, static_cast<int>(std::lround(static_cast<float>(vibrato) * duration)));
+        const int segments =
+            std::max(2, static_cast<int>(std::lround(static_cast<float>(vibrato) * duration)));
         randomness = std::clamp(randomness, 0.0f, 180.0f);
         float angle = unit(random) * 180.0f;
         m_points.push_back({});
         for (int i = 1; i < segments; ++i) {
-            const float decay = fadeOut ? static_cast<float>(segments - i) / static_cast<float>(segments) : 1.0f;
+            const float decay =
+                fadeOut ? static_cast<float>(segments - i) / static_cast<float>(segments) : 1.0f;
             angle += 180.0f + unit(random) * randomness;
             const float radians = angle * std::numbers::pi_v<float> / 180.0f;
-            m_points.push_back({std::cos(radians) * strength.x * decay, std::sin(radians) * strength.y * decay,
-                                unit(random) * strength.z * decay});
+            m_points.push_back({std::cos(radians) * strength.x * decay,
+                                std::sin(radians) * strength.y * decay, unit(random) * strength.z * decay});
         }
         m_points.push_back({});  // ends where it started
     }
@@ -141,19 +143,19 @@ std::shared_ptr<Tween> Tweens::DOFade(Graphic* graphic, float endValue, float du
     return tween;
 }
 
-std::shared_ptr<Tween> Tweens::DOShakePosition(Transform* transform, float duration, Vector3 strength, int vibrato,
-                                               float randomness, bool snapping, bool fadeOut) {
+std::shared_ptr<Tween> Tweens::DOShakePosition(Transform* transform, float duration, Vector3 strength,
+                                               int vibrato, float randomness, bool snapping, bool fadeOut) {
     if (!transform) return nullptr;
-    auto tween = std::make_shared<ShakeTween>(transform, duration, strength, vibrato, randomness, snapping, fadeOut,
-                                              s_state.Get().nextSeed++);
+    auto tween = std::make_shared<ShakeTween>(transform, duration, strength, vibrato, randomness, snapping,
+                                              fadeOut, s_state.Get().nextSeed++);
     Add(tween);
     return tween;
 }
 
-std::shared_ptr<Tween> Tweens::DOShakePosition(Transform* transform, float duration, float strength, int vibrato,
-                                               float randomness, bool snapping, bool fadeOut) {
-    return DOShakePosition(transform, duration, Vector3{strength, strength, strength}, vibrato, randomness, snapping,
-                           fadeOut);
+std::shared_ptr<Tween> Tweens::DOShakePosition(Transform* transform, float duration, float strength,
+                                               int vibrato, float randomness, bool snapping, bool fadeOut) {
+    return DOShakePosition(transform, duration, Vector3{strength, strength, strength}, vibrato, randomness,
+                           snapping, fadeOut);
 }
 
 void Tweens::Add(std::shared_ptr<Tween> tween) {
@@ -163,7 +165,8 @@ void Tweens::Add(std::shared_ptr<Tween> tween) {
 
 int Tweens::ActiveCount() {
     int count = 0;
-    for (const auto& t : s_state.Get().tweens) count += t->IsActive() ? 1 : 0;
+    for (const auto& t : s_state.Get().tweens)
+        count += t->IsActive() ? 1 : 0;
     return count;
 }
 
@@ -182,7 +185,8 @@ int Tweens::KillAll(bool complete) {
 void Tweens::Update(float scaledDt, float unscaledDt) {
     // Tweens started by a completion callback begin advancing in the next frame.
     const auto snapshot = s_state.Get().tweens;
-    for (const auto& t : snapshot) t->Advance(scaledDt, unscaledDt);
+    for (const auto& t : snapshot)
+        t->Advance(scaledDt, unscaledDt);
     std::erase_if(s_state.Get().tweens, [](const auto& t) { return !t->IsActive(); });
 }
 

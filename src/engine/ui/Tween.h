@@ -58,11 +58,11 @@ public:
     // vibrato: direction changes per second; randomness: degrees (0..180) of deviation from
     // reversing the previous direction; fadeOut: amplitude falls to zero over the duration.
     static std::shared_ptr<Tween> DOShakePosition(Transform* transform, float duration, Vector3 strength,
-                                                  int vibrato = 10, float randomness = 90, bool snapping = false,
-                                                  bool fadeOut = true);
+                                                  int vibrato = 10, float randomness = 90,
+                                                  bool snapping = false, bool fadeOut = true);
     static std::shared_ptr<Tween> DOShakePosition(Transform* transform, float duration, float strength = 1,
-                                                  int vibrato = 10, float randomness = 90, bool snapping = false,
-                                                  bool fadeOut = true);
+                                                  int vibrato = 10, float randomness = 90,
+                                                  bool snapping = false, bool fadeOut = true);
     static void Add(std::shared_ptr<Tween> tween);
     static int ActiveCount();
     static int KillAll(bool complete = false);

@@ -14,12 +14,15 @@ public:
         m_listeners.push_back({m_nextId, std::move(listener)});
         return m_nextId++;
     }
-    void RemoveListener(int id) { std::erase_if(m_listeners, [id](const Entry& e) { return e.id == id; }); }
+    void RemoveListener(int id) {
+        std::erase_if(m_listeners, [id](const Entry& e) { return e.id == id; });
+    }
     void RemoveAllListeners() { m_listeners.clear(); }
     int ListenerCount() const { return static_cast<int>(m_listeners.size()); }
     void Invoke(Args... args) {
         const auto snapshot = m_listeners;
-        for (const auto& entry : snapshot) entry.fn(args...);
+        for (const auto& entry : snapshot)
+            entry.fn(args...);
     }
 
 private:

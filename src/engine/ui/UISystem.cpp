@@ -30,14 +30,17 @@ struct UISystemState {
             UISystem::RefreshLayout();
             EventSystem::Process();
         });
-        Runtime::AddStageHook(FrameStage::Update, [] { Tweens::Update(Time::deltaTime(), Time::unscaledDeltaTime()); });
+        Runtime::AddStageHook(FrameStage::Update,
+                              [] { Tweens::Update(Time::deltaTime(), Time::unscaledDeltaTime()); });
     }
 };
 ServiceState<UISystemState> s_state;
 
 }  // namespace
 
-void UISystem::Ensure() { s_state.Get(); }
+void UISystem::Ensure() {
+    s_state.Get();
+}
 
 void UISystem::RefreshLayout() {
     for (Canvas* canvas : Object::FindObjectsOfType<Canvas>())
