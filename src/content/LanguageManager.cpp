@@ -23,7 +23,9 @@ struct LanguageState {
 };
 Engine::ServiceState<LanguageState> s_state;
 
-std::string LookUp(std::string_view key) { return LanguageManager::GetLanguageText(key); }
+std::string LookUp(std::string_view key) {
+    return LanguageManager::GetLanguageText(key);
+}
 
 }  // namespace
 
@@ -31,7 +33,8 @@ std::string LanguageManager::GetLanguageText(std::string_view key) {
     const auto& state = s_state.Get();
     if (state.isDefault) return std::string(key);
     if (auto language = state._phrases.find(state.language); language != state._phrases.end()) {
-        if (auto text = language->second.find(std::string(key)); text != language->second.end()) return text->second;
+        if (auto text = language->second.find(std::string(key)); text != language->second.end())
+            return text->second;
     }
     return std::string(NOT_FOUND_PREFIX) + std::string(key);
 }
@@ -42,23 +45,35 @@ void LanguageManager::ChangeLanguage(LanguageType type) {
     state.isDefault = type == LanguageType::Chinese;
 }
 
-LanguageType LanguageManager::Language() { return s_state.Get().language; }
-void LanguageManager::Language(LanguageType type) { ChangeLanguage(type); }
-bool LanguageManager::IsDefault() { return s_state.Get().isDefault; }
-void LanguageManager::IsDefault(bool value) { s_state.Get().isDefault = value; }
+LanguageType LanguageManager::Language() {
+    return s_state.Get().language;
+}
+void LanguageManager::Language(LanguageType type) {
+    ChangeLanguage(type);
+}
+bool LanguageManager::IsDefault() {
+    return s_state.Get().isDefault;
+}
+void LanguageManager::IsDefault(bool value) {
+    s_state.Get().isDefault = value;
+}
 
 std::vector<std::string> LanguageManager::ReadLines(std::string_view content) {
     return LocalizationTable::ReadLines(content);
 }
 
-bool LanguageManager::HasLanguage(LanguageType type) { return s_state.Get()._phrases.count(type) > 0; }
+bool LanguageManager::HasLanguage(LanguageType type) {
+    return s_state.Get()._phrases.count(type) > 0;
+}
 
 void LanguageManager::LoadTable(std::string_view content) {
     auto result = LocalizationTable::Parse(content);
     if (!result.error.empty())
-        Engine::Debug::LogError("LanguageManager: table \"" + std::string(TABLE_NAME) + "\": " + result.error);
+        Engine::Debug::LogError("LanguageManager: table \"" + std::string(TABLE_NAME) +
+                                "\": " + result.error);
     auto& phrases = s_state.Get()._phrases;
-    for (auto& [language, texts] : result.phrases) phrases[language] = std::move(texts);
+    for (auto& [language, texts] : result.phrases)
+        phrases[language] = std::move(texts);
 }
 
 void LanguageManager::InitConfig() {
@@ -69,13 +84,17 @@ void LanguageManager::InitConfig() {
     LoadTable(text);
 }
 
-void LanguageManager::SetConfiguredLanguage(LanguageType type) { s_state.Get().configured = type; }
+void LanguageManager::SetConfiguredLanguage(LanguageType type) {
+    s_state.Get().configured = type;
+}
 
 void LanguageManager::Awake() {
     s_state.Get()._phrases.clear();
     InitConfig();
 }
 
-void LanguageManager::Start() { ChangeLanguage(s_state.Get().configured); }
+void LanguageManager::Start() {
+    ChangeLanguage(s_state.Get().configured);
+}
 
 }  // namespace Core
