@@ -17,6 +17,12 @@ public:
     // Adds a child; key must not have one yet. Returns the added node.
     TrieNode* AddSubNode(char16_t key, std::unique_ptr<TrieNode> node);
     std::size_t SubNodeCount() const { return subNodes.size(); }
+    // Visits the children in key order.
+    template <class Fn>
+    void ForEachSubNode(Fn&& fn) const {
+        for (const auto& [key, node] : subNodes)
+            fn(key, static_cast<const TrieNode&>(*node));
+    }
 
 private:
     bool _isEnd = false;
