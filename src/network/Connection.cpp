@@ -76,7 +76,8 @@ struct Connection::Core : std::enable_shared_from_this<Connection::Core> {
             stillCurrent = current == attempt;
             if (!ec && stillCurrent) attempt->connected = true;
         }
-        if (timedOut) return Report(NetError::CONNECT_ERROR, SocketException(WSAETIMEDOUT, "Connection timed out"));
+        if (timedOut)
+            return Report(NetError::CONNECT_ERROR, SocketException(WSAETIMEDOUT, "Connection timed out"));
         if (!stillCurrent) return;  // closed or replaced by the owner meanwhile
         if (ec) return Report(NetError::CONNECT_ERROR, SocketException(ec));
         {
@@ -94,13 +95,14 @@ struct Connection::Core : std::enable_shared_from_this<Connection::Core> {
         std::lock_guard lock(mutex);
         if (current != attempt || !attempt->connected) return;
         auto self = shared_from_this();
-        attempt->socket.async_read_some(asio::buffer(buffer), [self, attempt](const boost::system::error_code& ec,
-                                                                               std::size_t n) {
-            self->RecvCallback(attempt, ec, n);
-        });
+        attempt->socket.async_read_some(asio::buffer(buffer),
+                                        [self, attempt](const boost::system::error_code& ec, std::size_t n) {
+                                            self->RecvCallback(attempt, ec, n);
+                                        });
     }
 
-    void RecvCallback(const std::shared_ptr<Attempt>& attempt, const boost::system::error_code& ec, std::size_t n) {
+    void RecvCallback(const std::shared_ptr<Attempt>& attempt, const boost::system::error_code& ec,
+                      std::size_t n) {
         {
             std::lock_guard lock(mutex);
             if (current != attempt || !attempt->connected) return;  // closed meanwhile
@@ -155,9 +157,13 @@ struct Connection::Core : std::enable_shared_from_this<Connection::Core> {
     }
 };
 
-Connection::Connection() : m_core(std::make_shared<Core>(this)) { SocketService::Context(); }
+Connection::Connection() : m_core(std::make_shared<Core>(this)) {
+    SocketService::Context();
+}
 
-Connection::~Connection() { Detach(); }
+Connection::~Connection() {
+    Detach();
+}
 
 void Connection::Detach() {
     CloseSocket();
@@ -170,7 +176,9 @@ bool Connection::IsIPAddress(const std::string& host) {
     return std::regex_search(host, pattern);
 }
 
-std::string Connection::DefaultGetIPv6(const std::string& host) { return host + "&&ipv4"; }
+std::string Connection::DefaultGetIPv6(const std::string& host) {
+    return host + "&&ipv4";
+}
 
 void Connection::GetIPType(const std::string& server, std::string& newServerIp, ADDRESSFAM& ipType) const {
     newServerIp = server;
@@ -199,8 +207,8 @@ std::string Connection::GetIPAddress(const std::string& hostName, ADDRESSFAM af)
     try {
         asio::io_context io;
         tcp::resolver resolver(io);
-        const auto results =
-            resolver.resolve(af == ADDRESSFAM::IPv6 ? tcp::v6() : tcp::v4(), hostName, "", tcp::resolver::flags{});
+        const auto results = resolver.resolve(af == ADDRESSFAM::IPv6 ? tcp::v6() : tcp::v4(), hostName, "",
+                                              tcp::resolver::flags{});
         std::string last;
         for (const auto& entry : results) {
             const auto address = entry.endpoint().address();
@@ -263,10 +271,9 @@ void Connection::CreateSocket(const std::string& server, int port) {
     {
         std::lock_guard lock(core->mutex);
         core->current = attempt;
-        attempt->socket.async_connect(tcp::endpoint(ip, static_cast<std::uint16_t>(port)),
-                                      [core, attempt](const boost::system::error_code& cec) {
-                                          core->OnConnect(attempt, cec);
-                                      });
+        attempt->socket.async_connect(
+            tcp::endpoint(ip, static_cast<std::uint16_t>(port)),
+            [core, attempt](const boost::system::error_code& cec) { core->OnConnect(attempt, cec); });
     }
     std::weak_ptr<Attempt> weakAttempt = attempt;
     std::weak_ptr<Core> weakCore = core;

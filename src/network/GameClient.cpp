@@ -6,7 +6,9 @@ namespace Network {
 
 GameClient::GameClient(std::string channelName) : TcpClient(std::move(channelName)) {}
 
-GameClient::~GameClient() { DetachConnection(); }
+GameClient::~GameClient() {
+    DetachConnection();
+}
 
 void GameClient::SetOnSocketPostErrorCallback(PostErrorHandler handler) {
     std::lock_guard lock(lock_obj());
@@ -59,6 +61,8 @@ void GameClient::OnLoopUpdate() {
     }
 }
 
-void GameClient::OnApplicationQuit() { CloseConnection("程序退出", false); }
+void GameClient::OnApplicationQuit() {
+    CloseConnection("程序退出", false);
+}
 
 }  // namespace Network

@@ -42,12 +42,15 @@ void SocketChannel::OnSend(const std::uint8_t* bytes, std::size_t length, bool i
     SendPacket(Packer::Pack(bytes, length), isImmediate);
 }
 
-void SocketChannel::OnSend(const Bytes& bytes, bool isImmediate) { OnSend(bytes.data(), bytes.size(), isImmediate); }
+void SocketChannel::OnSend(const Bytes& bytes, bool isImmediate) {
+    OnSend(bytes.data(), bytes.size(), isImmediate);
+}
 
 void SocketChannel::OnBeforeConnect() {
     // Until the handshake completes, failures of the connect phase still close the channel and
     // reach onError.
-    SetOnSocketPostErrorCallback([this](NetError e, std::int32_t code, const std::string& msg) { OnError(e, code, msg); });
+    SetOnSocketPostErrorCallback(
+        [this](NetError e, std::int32_t code, const std::string& msg) { OnError(e, code, msg); });
 }
 
 void SocketChannel::OnServerConnected() {
@@ -62,7 +65,8 @@ void SocketChannel::OnServerConnected() {
         connected = _onConnected;
     }
     SetOnRecvPacketCallback([this](const NetMessage& message) { OnRecv(message); });
-    SetOnSocketPostErrorCallback([this](NetError e, std::int32_t code, const std::string& msg) { OnError(e, code, msg); });
+    SetOnSocketPostErrorCallback(
+        [this](NetError e, std::int32_t code, const std::string& msg) { OnError(e, code, msg); });
     if (connected) {
         std::weak_ptr<int> life = LifeToken();
         const std::uint64_t generation = Generation();
@@ -93,8 +97,8 @@ void SocketChannel::CloseConnection(const std::string& code, bool exception) {
 }
 
 void SocketChannel::OnError(NetError netError, std::int32_t socketError, const std::string& msg) {
-    CloseConnection(name + ": OnSocketPostError(" + NetErrorName(netError) + ", " + SocketErrorName(socketError) +
-                        ", " + msg + ")",
+    CloseConnection(name + ": OnSocketPostError(" + NetErrorName(netError) + ", " +
+                        SocketErrorName(socketError) + ", " + msg + ")",
                     false);
     if (onError) onError(SocketErrorInfo{netError, socketError, msg, this});
 }

@@ -49,7 +49,7 @@ protected:
 private:
     void Unhook();
 
-    ConnectedCallback _onConnected;  // under lock_obj: read by the worker that completes the handshake
+    ConnectedCallback _onConnected;         // under lock_obj: read by the worker that completes the handshake
     Platform::HookHandle m_updateHook = 0;  // under lock_obj
     bool m_hooked = false;                  // under lock_obj
 };

@@ -14,12 +14,14 @@ struct Pool {
     std::vector<std::thread> threads;
 
     Pool() {
-        for (int k = 0; k < SocketService::WORKER_COUNT; ++k) threads.emplace_back([this] { io.run(); });
+        for (int k = 0; k < SocketService::WORKER_COUNT; ++k)
+            threads.emplace_back([this] { io.run(); });
     }
     ~Pool() {
         work.reset();
         io.stop();
-        for (auto& thread : threads) thread.join();
+        for (auto& thread : threads)
+            thread.join();
     }
 };
 

@@ -12,25 +12,34 @@ TcpClient::TcpClient(std::string channelName) : name(std::move(channelName)), ms
     mConnectoin.OnErrorCallback = [this](NetError ret, std::int32_t code, const std::string& msg) {
         OnSocketError(ret, code, msg);
     };
-    mConnectoin.OnRecvDataCallback = [this](Bytes& data, std::int32_t length) { OnRecvPacketData(data, length); };
+    mConnectoin.OnRecvDataCallback = [this](Bytes& data, std::int32_t length) {
+        OnRecvPacketData(data, length);
+    };
 }
 
-TcpClient::~TcpClient() { DetachConnection(); }
+TcpClient::~TcpClient() {
+    DetachConnection();
+}
 
-void TcpClient::DetachConnection() { mConnectoin.Detach(); }
+void TcpClient::DetachConnection() {
+    mConnectoin.Detach();
+}
 
 std::recursive_mutex& TcpClient::lock_obj() {
     static std::recursive_mutex lock;
     return lock;
 }
 
-bool TcpClient::IsConnected() const { return mConnectoin.IsConnected(); }
+bool TcpClient::IsConnected() const {
+    return mConnectoin.IsConnected();
+}
 
 void TcpClient::OnSocketConnected() {
     Bytes handshake(HANDSHAKE_LENGTH);
     handshake[0] = HANDSHAKE_TYPE;
     const std::uint64_t key = dH64KeyPair.getPublicKey();
-    for (int k = 0; k < 8; ++k) handshake[std::size_t(1 + k)] = std::uint8_t(key >> (8 * k));
+    for (int k = 0; k < 8; ++k)
+        handshake[std::size_t(1 + k)] = std::uint8_t(key >> (8 * k));
     mConnectoin.SendPacket(std::move(handshake));
 }
 
@@ -40,7 +49,8 @@ void TcpClient::OnSocketError(NetError, std::int32_t socketError, const std::str
 
 void TcpClient::OnRecvPacketData(Bytes& recv, std::int32_t recvLength) {
     std::lock_guard lock(lock_obj());
-    if (recvLength < 0 || std::size_t(recvLength) > recv.size()) throw std::out_of_range("receive length outside the buffer");
+    if (recvLength < 0 || std::size_t(recvLength) > recv.size())
+        throw std::out_of_range("receive length outside the buffer");
     std::size_t offset = 0;
     const auto received = static_cast<std::size_t>(recvLength);
     if (!_isInitDh64KeyPair) {
@@ -51,7 +61,8 @@ void TcpClient::OnRecvPacketData(Bytes& recv, std::int32_t recvLength) {
         _isInitDh64KeyPair = true;
         if (m_serverHandshake[0] != HANDSHAKE_TYPE) throw std::runtime_error("握手返回类型不是1");
         std::uint64_t serverKey = 0;
-        for (int k = 0; k < 8; ++k) serverKey |= std::uint64_t(m_serverHandshake[std::size_t(1 + k)]) << (8 * k);
+        for (int k = 0; k < 8; ++k)
+            serverKey |= std::uint64_t(m_serverHandshake[std::size_t(1 + k)]) << (8 * k);
         dH64KeyPair.SetPeerKey(serverKey);  // throws for a zero key
         _rc4CipherOutput.emplace(dH64KeyPair.getKey());
         _rc4CipherInput.emplace(dH64KeyPair.getKey());
@@ -60,7 +71,8 @@ void TcpClient::OnRecvPacketData(Bytes& recv, std::int32_t recvLength) {
     }
     const std::size_t count = received - offset;
     if (count > msgbuff.size() - std::size_t(msgLength)) {
-        throw std::runtime_error("received data overflows the " + std::to_string(msgbuff.size()) + "-byte buffer");
+        throw std::runtime_error("received data overflows the " + std::to_string(msgbuff.size()) +
+                                 "-byte buffer");
     }
     std::memcpy(msgbuff.data() + msgLength, recv.data() + offset, count);
     _rc4CipherInput->XORKeyStream(msgbuff.data() + msgLength, msgbuff.data() + msgLength, count);
@@ -78,7 +90,9 @@ void TcpClient::OnRecvPacketData(Bytes& recv, std::int32_t recvLength) {
     }
 }
 
-void TcpClient::OnRecvBodyAsync(Bytes body) { mRecvQueue.Enqueue(NetMessage(std::move(body))); }
+void TcpClient::OnRecvBodyAsync(Bytes body) {
+    mRecvQueue.Enqueue(NetMessage(std::move(body)));
+}
 
 void TcpClient::OnServerConnected() {}
 
@@ -124,7 +138,8 @@ void TcpClient::CloseConnection(const std::string& code, bool exception) {
         _isInitDh64KeyPair = false;
         m_serverHandshake.clear();
     }
-    if (exception) mConnectoin.ProcessTcpEvent(NetError::GAME_REACTIVATION, std::runtime_error("Game reactivation!"));
+    if (exception)
+        mConnectoin.ProcessTcpEvent(NetError::GAME_REACTIVATION, std::runtime_error("Game reactivation!"));
 }
 
 void TcpClient::SendPacket(Bytes frame, bool isImmediate) {
