@@ -41,6 +41,26 @@ void TcpClient::OnSocketConnected() {
     for (int k = 0; k < 8; ++k)
         handshake[std::size_t(1 + k)] = std::uint8_t(key >> (8 * k));
     mConnectoin.SendPacket(std::move(handshake));
+    std::weak_ptr<int> life = m_life;
+    const std::uint64_t generation = m_generation.load();
+    Platform::Delay(HANDSHAKE_TIMEOUT_SECONDS, [this, life, generation] {
+        if (life.expired() || m_generation.load() != generation) return;
+        bool answered = false;
+        {
+            std::lock_guard lock(lock_obj());
+            answered = _isInitDh64KeyPair;
+        }
+        if (!answered && mConnectoin.IsConnected()) {
+            mConnectoin.ProcessTcpEvent(
+                NetError::CONNECT_ERROR,
+                SocketException(WSAETIMEDOUT, "the server did not answer the handshake"));
+        }
+    });
+}
+
+bool TcpClient::IsHandshakeDone() const {
+    std::lock_guard lock(lock_obj());
+    return _isInitDh64KeyPair && _rc4CipherInput.has_value();
 }
 
 void TcpClient::OnSocketError(NetError, std::int32_t socketError, const std::string&) {

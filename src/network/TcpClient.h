@@ -31,6 +31,9 @@ class TcpClient {
 public:
     static constexpr std::size_t HANDSHAKE_LENGTH = 9;
     static constexpr std::uint8_t HANDSHAKE_TYPE = 1;
+    // A server that accepts the connection but never sends its handshake is given this long
+    // (scaled game time) before the attempt fails with CONNECT_ERROR 10060.
+    static constexpr float HANDSHAKE_TIMEOUT_SECONDS = 3.0f;
 
     explicit TcpClient(std::string channelName);
     virtual ~TcpClient();
@@ -56,6 +59,8 @@ public:
     // For tests and tools: the key pair's public key and the queued frame count.
     std::uint64_t PublicKey() const { return dH64KeyPair.getPublicKey(); }
     std::size_t QueuedSendCount() const { return msendQueue.Count(); }
+    std::size_t QueuedRecvCount() const { return mRecvQueue.Count(); }
+    bool IsHandshakeDone() const;
     Connection& GetConnection() { return mConnectoin; }
 
 protected:
