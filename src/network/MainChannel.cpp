@@ -1,7 +1,7 @@
 #include "network/MainChannel.h"
 
-#include "async/Await.h"
 #include "network/NetPlatform.h"
+#include "network/Packer.h"
 
 namespace Network {
 
@@ -93,8 +93,15 @@ Async::Task<MainChannel::Result> MainChannel::SendAndWait(std::shared_ptr<Async2
     jr->CheckTimeout();
     RegisterResponse(jr, true);
     Send(jr->RequestName(), result, false);
-    co_await Async::WaitUntil([jr] { return !jr->MoveNext(); });
-    co_return jr->Result;
+    // Polled once per frame on the main thread until the wait is over.
+    Async::TaskCompletionSource<Result> source;
+    auto timer = std::make_shared<std::int64_t>(0);
+    *timer = Platform::DelayFrameLoop(1, [jr, source, timer]() mutable {
+        if (jr->MoveNext()) return;
+        Platform::RemoveTimer(*timer);
+        source.SetResult(jr->Result);
+    });
+    return source.GetTask();
 }
 
 void MainChannel::OnRecvBodyAsync(Bytes body) {
@@ -103,7 +110,12 @@ void MainChannel::OnRecvBodyAsync(Bytes body) {
     JProtocol& envelope = *parsed.envelope;
     if (envelope.msg == "heart") {
         Platform::LogYellow(LogLine("Response:", envelope.msg, envelope.result));
-        Send("heart", std::nullopt, true);
+        // Answered from this worker, bypassing the send queue. Not through OnSend: a channel
+        // that closed meanwhile drops the reply with a warning instead of running its error
+        // handler, which belongs to the main thread.
+        Platform::LogYellow(LogLine("Request:", "heart", std::nullopt));
+        const std::string json = JProtocol{"heart", std::nullopt}.ToJson();
+        SendPacket(Packer::Pack(reinterpret_cast<const std::uint8_t*>(json.data()), json.size()), true);
         return;
     }
     mRecvQueue.Enqueue(NetMessage(std::move(envelope)));

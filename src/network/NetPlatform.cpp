@@ -21,6 +21,9 @@ std::int64_t Delay(float seconds, std::function<void()> fn) {
 std::int64_t DelayLoop(float seconds, std::function<void()> fn) {
     return Observable::DelayLoop(seconds, std::move(fn));
 }
+std::int64_t DelayFrameLoop(int frames, std::function<void()> fn) {
+    return Observable::DelayFrameLoop(static_cast<float>(frames), std::move(fn));
+}
 bool RemoveTimer(std::int64_t id) {
     return Observable::RemoveTimer(id);
 }

@@ -12,6 +12,7 @@ std::int64_t NextFrame(std::function<void()> fn);
 std::int64_t DelayFrame(int frames, std::function<void()> fn);
 std::int64_t Delay(float seconds, std::function<void()> fn);
 std::int64_t DelayLoop(float seconds, std::function<void()> fn);
+std::int64_t DelayFrameLoop(int frames, std::function<void()> fn);
 bool RemoveTimer(std::int64_t id);
 
 using HookHandle = std::uint64_t;

@@ -9,7 +9,6 @@
 #include <mutex>
 #include <thread>
 
-#include "async/Await.h"
 #include "engine/Runtime.h"
 #include "engine/ServiceState.h"
 #include "network/NetPlatform.h"
@@ -182,28 +181,26 @@ struct Outcome {
     std::string error;
 };
 
-Async::Task<Outcome> Perform(std::string url, bool post, std::string body) {
-    Async::TaskCompletionSource<Outcome> source;
-    auto task = source.GetTask();
+// Starts a transfer; `done` runs on the main thread when the frame drains its completion.
+void Perform(std::string url, bool post, std::string body, std::function<void(Outcome)> done) {
     WebState& state = s_state.Get();
     Request request;
     request.url = std::move(url);
     request.post = post;
     request.body = std::move(body);
     request.timeoutMs = static_cast<long>(state.timeoutSeconds * 1000);
-    request.done = [source](CURLcode code, long status, std::string text, std::string error) mutable {
-        source.SetResult(Outcome{code, status, std::move(text), std::move(error)});
+    request.done = [done = std::move(done)](CURLcode code, long status, std::string text, std::string error) {
+        done(Outcome{code, status, std::move(text), std::move(error)});
     };
     state.transfers->Submit(std::move(request));
-    return task;
 }
 
-// Throws WebRequestException for a network error, the time limit or an HTTP error status.
-void Check(const Outcome& outcome) {
-    if (outcome.code != CURLE_OK) throw WebRequestException(outcome.error, outcome.status);
-    if (outcome.status >= 400) {
-        throw WebRequestException("HTTP/1.1 " + std::to_string(outcome.status), outcome.status);
-    }
+// The failure of a finished request: a network error, the time limit or an HTTP error status.
+std::optional<WebRequestException> Failure(const Outcome& outcome) {
+    if (outcome.code != CURLE_OK) return WebRequestException(outcome.error, outcome.status);
+    if (outcome.status >= 400)
+        return WebRequestException("HTTP/1.1 " + std::to_string(outcome.status), outcome.status);
+    return std::nullopt;
 }
 
 }  // namespace
@@ -212,23 +209,33 @@ void WebHelper::SetTimeoutForTests(double seconds) {
     s_state.Get().timeoutSeconds = seconds;
 }
 
+// Both requests complete a TaskCompletionSource from the per-frame drain, so their tasks
+// resume on the main thread.
 Async::Task<std::string> WebHelper::GetWebContent(std::string url) {
-    Outcome outcome = co_await Perform(std::move(url), false, {});
-    Check(outcome);
-    co_return std::move(outcome.body);
+    Async::TaskCompletionSource<std::string> source;
+    Perform(std::move(url), false, {}, [source](Outcome outcome) mutable {
+        if (auto failure = Failure(outcome)) {
+            source.SetException(std::make_exception_ptr(*failure));
+        } else {
+            source.SetResult(std::move(outcome.body));
+        }
+    });
+    return source.GetTask();
 }
 
 Async::Task<std::optional<std::string>> WebHelper::Post(std::string url, std::string sendJson) {
     Network::Platform::LogYellow("POST: " + sendJson);
-    try {
-        Outcome outcome = co_await Perform(std::move(url), true, std::move(sendJson));
-        Check(outcome);
+    Async::TaskCompletionSource<std::optional<std::string>> source;
+    Perform(std::move(url), true, std::move(sendJson), [source](Outcome outcome) mutable {
+        if (auto failure = Failure(outcome)) {
+            Network::Platform::LogRed(std::string("POST failed: ") + failure->what());
+            source.SetResult(std::nullopt);
+            return;
+        }
         Network::Platform::LogYellow("POST_Response: " + outcome.body);
-        co_return std::move(outcome.body);
-    } catch (const std::exception& e) {
-        Network::Platform::LogRed(std::string("POST failed: ") + e.what());
-    }
-    co_return std::nullopt;
+        source.SetResult(std::optional<std::string>(std::move(outcome.body)));
+    });
+    return source.GetTask();
 }
 
 }  // namespace Helper

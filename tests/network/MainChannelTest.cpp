@@ -22,7 +22,12 @@ protected:
         m_channel.OpenConnection("127.0.0.1", Port(), [&] { connected = true; });
         ASSERT_TRUE(StepUntil([&] { return connected; }));
     }
-    MainChannel m_channel{"Main"};
+    void TearDown() override {
+        m_owned.reset();  // no socket callback may run while the engine resets
+        NetTest::TearDown();
+    }
+    std::unique_ptr<MainChannel> m_owned = std::make_unique<MainChannel>("Main");
+    MainChannel& m_channel = *m_owned;
 };
 
 TEST_F(MainChannelTest, HeartbeatIsAnsweredAtOnceWhileTheMainThreadIsBlocked) {
