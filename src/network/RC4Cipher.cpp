@@ -1,5 +1,8 @@
 #include "network/RC4Cipher.h"
 
+#include <bit>
+#include <cstring>
+
 namespace Network {
 
 namespace {
@@ -36,19 +39,43 @@ RC4Cipher::RC4Cipher(const std::uint8_t* key, std::size_t length) {
 }
 
 void RC4Cipher::XORKeyStream(std::uint8_t* dst, const std::uint8_t* src, std::size_t count) {
-    // Local copies of the indices let the compiler keep them in registers.
+    if (count == 0) return;
+    // Plain RC4, arranged for speed: s[i + 1] is loaded before the swap of the current step is
+    // stored (and replaced when that swap moved it), which takes the load off the chain that
+    // carries j from byte to byte; the keystream is gathered and XORed eight bytes at a time.
+    std::uint32_t* state = s.data();
     std::uint32_t ii = i;
     std::uint32_t jj = j;
-    std::uint32_t* state = s.data();
-    for (std::size_t k = 0; k < count; ++k) {
-        ii = (ii + 1) & 0xFF;
-        const std::uint32_t si = state[ii];
+    std::uint32_t nexti = (ii + 1) & 0xFF;
+    std::uint32_t si = state[nexti];
+    const auto step = [&]() -> std::uint32_t {
+        ii = nexti;
         jj = (jj + si) & 0xFF;
         const std::uint32_t sj = state[jj];
+        nexti = (ii + 1) & 0xFF;
+        std::uint32_t sn = state[nexti];
         state[ii] = sj;
         state[jj] = si;
-        dst[k] = static_cast<std::uint8_t>(state[(si + sj) & 0xFF] ^ src[k]);
+        if (jj == nexti) sn = si;
+        const std::uint32_t key = state[(si + sj) & 0xFF];
+        si = sn;
+        return key;
+    };
+    std::size_t k = 0;
+    for (; k + 8 <= count; k += 8) {
+        std::uint64_t stream = 0;
+#pragma GCC unroll 8
+        for (int b = 0; b < 8; ++b)
+            stream |= std::uint64_t(step() & 0xFF) << (8 * b);
+        std::uint64_t word;
+        std::memcpy(&word, src + k, 8);
+        static_assert(std::endian::native == std::endian::little,
+                      "the keystream word is built little-endian");
+        word ^= stream;
+        std::memcpy(dst + k, &word, 8);
     }
+    for (; k < count; ++k)
+        dst[k] = static_cast<std::uint8_t>(step() ^ src[k]);
     i = static_cast<std::uint8_t>(ii);
     j = static_cast<std::uint8_t>(jj);
 }

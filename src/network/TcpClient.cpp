@@ -89,24 +89,43 @@ void TcpClient::OnRecvPacketData(Bytes& recv, std::int32_t recvLength) {
         OnServerConnected();
         if (offset == received) return;
     }
-    const std::size_t count = received - offset;
-    if (count > msgbuff.size() - std::size_t(msgLength)) {
-        throw std::runtime_error("received data overflows the " + std::to_string(msgbuff.size()) +
-                                 "-byte buffer");
+    // A receive may hold up to a whole buffer while the start of a frame is still waiting, so
+    // the bytes go in as pieces that fit; cutting out the whole frames makes room for the rest.
+    while (offset < received) {
+        const std::size_t room = msgbuff.size() - std::size_t(msgLength);
+        const std::size_t count = std::min(room, received - offset);
+        if (count == 0) throw std::runtime_error("received frame does not fit the reassembly buffer");
+        std::uint8_t* tail = msgbuff.data() + msgLength;
+        std::memcpy(tail, recv.data() + offset, count);
+        _rc4CipherInput->XORKeyStream(tail, tail, count);
+        msgLength += static_cast<std::int32_t>(count);
+        offset += count;
+        UnpackFrames();
+        if (!_rc4CipherInput) return;  // a body handler closed the connection
     }
-    std::memcpy(msgbuff.data() + msgLength, recv.data() + offset, count);
-    _rc4CipherInput->XORKeyStream(msgbuff.data() + msgLength, msgbuff.data() + msgLength, count);
-    msgLength += static_cast<std::int32_t>(count);
-    while (msgLength >= Packer::HEAD_LENGTH) {
-        const std::int32_t announced = Packer::ReadLength(msgbuff.data());
+}
+
+void TcpClient::UnpackFrames() {
+    // Frames are cut from a cursor and what remains moves to the front once, rather than after
+    // every frame: a full buffer of small frames would otherwise be moved once per frame.
+    std::int32_t cursor = 0;
+    while (msgLength - cursor >= Packer::HEAD_LENGTH) {
+        const std::int32_t announced = Packer::ReadLength(msgbuff.data() + cursor);
+        if (announced < 0) throw std::runtime_error("negative frame length " + std::to_string(announced));
         if (announced > Packer::MSG_MAX_SIZE - Packer::HEAD_LENGTH) {
             throw std::runtime_error("frame of " + std::to_string(announced) + " bytes exceeds the " +
                                      std::to_string(Packer::MSG_MAX_SIZE) + "-byte buffer");
         }
-        auto body = Packer::TryUnpack(msgbuff, msgLength);  // throws for a negative length
-        if (!body) break;
-        msgLength -= Packer::HEAD_LENGTH + static_cast<std::int32_t>(body->size());
-        OnRecvBodyAsync(std::move(*body));
+        if (announced > msgLength - cursor - Packer::HEAD_LENGTH) break;
+        const auto begin = msgbuff.begin() + cursor + Packer::HEAD_LENGTH;
+        Bytes body(begin, begin + announced);
+        cursor += Packer::HEAD_LENGTH + announced;
+        OnRecvBodyAsync(std::move(body));
+        if (!_rc4CipherInput) return;  // closed by a body handler: the buffer was reset
+    }
+    if (cursor > 0) {
+        std::memmove(msgbuff.data(), msgbuff.data() + cursor, std::size_t(msgLength - cursor));
+        msgLength -= cursor;
     }
 }
 

@@ -86,6 +86,8 @@ protected:
 
 private:
     void BeginConnect(const std::string& hostAddress, int port);
+    // Cuts every whole frame off the front of msgbuff; under lock_obj.
+    void UnpackFrames();
 
     Bytes m_serverHandshake;  // gathered handshake bytes; under lock_obj
     std::atomic<std::uint64_t> m_generation{0};

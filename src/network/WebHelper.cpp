@@ -31,13 +31,12 @@ struct Completion {
     std::function<void()> run;
 };
 
-std::once_flag g_curlInit;
-
 // The curl worker and the two queues it shares with the main thread.
 class Transfers {
 public:
     Transfers() {
-        std::call_once(g_curlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+        // Paired with the cleanup in the destructor; libcurl counts the pairs. Main thread.
+        curl_global_init(CURL_GLOBAL_DEFAULT);
         m_multi = curl_multi_init();
         m_thread = std::thread([this] { Run(); });
     }
@@ -50,6 +49,7 @@ public:
             curl_easy_cleanup(easy);
         }
         curl_multi_cleanup(m_multi);
+        curl_global_cleanup();
     }
 
     // Main thread.

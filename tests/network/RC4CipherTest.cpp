@@ -66,6 +66,20 @@ TEST(RC4CipherTest, StreamContinuesAcrossCallsAndRoundTrips) {
     EXPECT_EQ(pieces, once);
     EXPECT_NE(once, plain);
 
+    // Calls of every length from 1 to 17 (across the eight-byte fast path) continue one stream.
+    Bytes data(4096);
+    for (std::size_t k = 0; k < data.size(); ++k)
+        data[k] = std::uint8_t(k * 31);
+    RC4Cipher oneCall(99u);
+    const Bytes expected = oneCall.Enrypt(data);
+    RC4Cipher chunked(99u);
+    Bytes got = data;
+    for (std::int32_t pos = 0, size = 1; pos < std::int32_t(got.size()); pos += size, size = size % 17 + 1) {
+        const std::int32_t n = std::min(size, std::int32_t(got.size()) - pos);
+        chunked.XORKeyStream(got, pos, got, pos, n);
+    }
+    EXPECT_EQ(got, expected);
+
     // Deciphering with a second state only works when both consumed the same bytes before.
     RC4Cipher in(42u);
     EXPECT_EQ(in.Decrypt(once), plain);
