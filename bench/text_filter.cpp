@@ -1,7 +1,7 @@
 // Word-filter throughput on 4 MiB of mixed Chinese and ASCII text with 10,000 listed words,
 // beside the floor of the work (classifying every unit as word or symbol) and, where the
 // package exists, Hyperscan matching the same literal set.
-#include <benchmark/benchmark.h>
+#include "TextBench.h"
 
 #include <random>
 #include <string>
@@ -160,4 +160,10 @@ BENCHMARK(BM_HyperscanLiterals)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return TextBench::Main(argc, argv,
+                           {{"BM_FilterUtf16", "BM_ClassifyOnly"},
+                            {"BM_FilterUtf8", "BM_ClassifyOnly"},
+                            {"BM_HyperscanLiterals", "BM_ClassifyOnly"},
+                            {"BM_FilterUtf16", "BM_HyperscanLiterals"}});
+}

@@ -1,5 +1,5 @@
 // Localised look-ups per second through StringHelper.ToLanguage with a 5,000-entry table.
-#include <benchmark/benchmark.h>
+#include "TextBench.h"
 
 #include <string>
 #include <vector>
@@ -66,4 +66,8 @@ BENCHMARK(BM_ToLanguageMissingKey);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return TextBench::Main(argc, argv,
+                           {{"BM_ToLanguageOneArgument", "BM_ToLanguageNoArguments"},
+                            {"BM_ToLanguageMissingKey", "BM_ToLanguageNoArguments"}});
+}

@@ -29,7 +29,16 @@ struct AppState {
 
 Engine::ServiceState<AppState> s_state;
 
-Engine::Routine ScreenShoot(std::function<void(std::shared_ptr<Engine::Texture2D>)> onCompleted) {
+// clang 14 cannot emit this coroutine with fuzzing coverage and ASan together ("cannot represent
+// a difference across sections"); the fuzz build leaves it uninstrumented.
+#if defined(__clang__)
+#define QOV_NO_COVERAGE __attribute__((no_sanitize("coverage")))
+#else
+#define QOV_NO_COVERAGE
+#endif
+
+QOV_NO_COVERAGE Engine::Routine ScreenShoot(
+    std::function<void(std::shared_ptr<Engine::Texture2D>)> onCompleted) {
     co_yield Engine::WaitForEndOfFrame{};
     const int width = Engine::Screen::width();
     const int height = Engine::Screen::height();

@@ -96,7 +96,8 @@ void EventManager::PostMessage(std::shared_ptr<const IEventMessage> message) {
         Engine::Debug::LogWarning("EventManager.PostMessage: null message ignored");
         return;
     }
-    const std::int32_t eventId = EventIdOf(std::type_index(typeid(*message)));
+    const IEventMessage& posted = *message;
+    const std::int32_t eventId = EventIdOf(std::type_index(typeid(posted)));
     PostMessage(eventId, std::move(message));
 }
 

@@ -1,9 +1,14 @@
 #include "core/Logger.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <system_error>
 
@@ -59,22 +64,45 @@ const std::string& TimeStamp(LoggerState& state) {
     return state.stamp;
 }
 
+int OpenForAppend(const std::string& fileName) {
+    return ::open(fileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+}
+
 // Appends text to the log file, moving a full file aside first. Returns an error text or "".
+// (Plain system calls: a flush is one open, fstat, write and close.)
 std::string AppendToFile(const std::string& fileName, const std::string& text) {
     namespace fs = std::filesystem;
-    std::error_code ec;
-    const fs::path path(fileName);
-    if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
-    const auto size = fs::file_size(path, ec);
-    if (!ec && static_cast<long long>(size + text.size()) > Logger::MAX_FILE_SIZE) {
+    int fd = OpenForAppend(fileName);
+    if (fd < 0 && errno == ENOENT) {  // the folder went away: make it again
+        std::error_code ec;
+        fs::create_directories(fs::path(fileName).parent_path(), ec);
+        fd = OpenForAppend(fileName);
+    }
+    if (fd < 0) return "cannot open " + fileName + ": " + std::strerror(errno);
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 &&
+        static_cast<long long>(info.st_size) + static_cast<long long>(text.size()) > Logger::MAX_FILE_SIZE &&
+        info.st_size > 0) {
+        ::close(fd);
+        std::error_code ec;
+        const fs::path path(fileName);
         fs::rename(path, path.parent_path() / Logger::OLD_LOG_FILE, ec);
         if (ec) return "cannot move the full log file aside: " + ec.message();
+        fd = OpenForAppend(fileName);
+        if (fd < 0) return "cannot open " + fileName + ": " + std::strerror(errno);
     }
-    std::ofstream file(path, std::ios::binary | std::ios::app);
-    if (!file) return "cannot open " + fileName;
-    file.write(text.data(), static_cast<std::streamsize>(text.size()));
-    file.flush();
-    if (!file) return "cannot write " + fileName;
+    std::size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const std::string reason = std::strerror(errno);
+            ::close(fd);
+            return "cannot write " + fileName + ": " + reason;
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
     return {};
 }
 

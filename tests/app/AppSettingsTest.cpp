@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include "core/Logger.h"
 #include "core/Observable.h"
 #include "engine/Application.h"
 #include "engine/GameObject.h"
 #include "engine/PlayerPrefs.h"
+#include "engine/SceneManager.h"
 #include "engine/Screen.h"
 #include "support/EngineTest.h"
 
@@ -141,6 +145,36 @@ TEST_F(AppTest, CaptureScreenshotDeliversAnRgb565TextureOneFrameLater) {
     EXPECT_FALSE(captured->mipChain());
     app->CaptureScreenshot(nullptr);  // no callback: nothing to call
     StepFrames(3);
+}
+
+}  // namespace
+
+namespace {
+
+class AppSceneTest : public QovTest::EngineTest {};
+
+TEST_F(AppSceneTest, SceneDocumentNamesTheConfigurationResource) {
+    Startup::App::RegisterComponents();
+    const auto scene = Engine::Json::parse(R"({"format":"qov-scene","version":1,"objects":[{"name":"Root","components":[
+        {"type":"App","fields":{"appConfig":"AppConfig","initAssets":["Font/Main"]}}]}]})");
+    ASSERT_TRUE(Engine::SceneManager::LoadSceneFromDocument("Main", scene));
+    StepFrames(1);
+    ASSERT_NE(Startup::App::Ins(), nullptr);
+    EXPECT_EQ(Startup::App::Ins()->initAssets, (std::vector<std::string>{"Font/Main"}));
+    ASSERT_NE(Startup::App::Config(), nullptr);
+    EXPECT_TRUE(Startup::App::Config()->AssetServerUrl.has_value());  // from the sample asset
+    EXPECT_FALSE(Log().Contains("no configuration asset"));
+}
+
+TEST_F(AppSceneTest, ABadConfigurationNameIsAnErrorAndDefaultsApply) {
+    Startup::App::RegisterComponents();
+    const auto scene = Engine::Json::parse(R"({"format":"qov-scene","version":1,"objects":[{"name":"Root","components":[
+        {"type":"App","fields":{"appConfig":"Missing"}}]}]})");
+    ASSERT_TRUE(Engine::SceneManager::LoadSceneFromDocument("Main", scene));
+    StepFrames(1);
+    EXPECT_TRUE(Log().Contains("'Missing' is missing"));
+    ASSERT_NE(Startup::App::Config(), nullptr);
+    EXPECT_EQ(Startup::App::Config()->targetFrameRate, 60);
 }
 
 }  // namespace

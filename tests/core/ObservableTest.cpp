@@ -9,6 +9,7 @@
 
 #include "engine/GameObject.h"
 #include "engine/Input.h"
+#include "engine/Runtime.h"
 #include "engine/Time.h"
 #include "support/EngineTest.h"
 
@@ -51,6 +52,8 @@ TEST_F(ObservableTest, LoopCountsDecideHowOftenATimerFires) {
         StepFrames(20, 0.25f);
         EXPECT_EQ(fired, c.expectedFires) << "loopCount " << c.loopCount;
     }
+    Engine::Runtime::ResetForTests();  // the repeating timers above must not outlive their counters
+    Engine::GameObject::Create("Observable")->AddComponent<Observable>();
     int looped = 0;
     Observable::DelayLoop(0.5f, [&] { ++looped; });
     StepFrames(20, 0.25f);

@@ -6,6 +6,7 @@
 
 #include "core/Observable.h"
 #include "engine/GameObject.h"
+#include "engine/Runtime.h"
 #include "support/EngineTest.h"
 
 namespace {

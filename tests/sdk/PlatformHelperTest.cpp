@@ -7,6 +7,7 @@
 
 #include "engine/Application.h"
 #include "engine/DeviceProfile.h"
+#include "engine/Runtime.h"
 #include "support/EngineTest.h"
 
 namespace {

@@ -37,6 +37,16 @@ TEST_F(BehaviourSingletonTest, FindsAnActiveInstanceAndReplacesADestroyedOne) {
     EXPECT_EQ(Engine::Object::FindObjectsOfType<Radar>().size(), 1u);
 }
 
+TEST_F(BehaviourSingletonTest, SurvivesSingleSceneLoads) {
+    Radar* radar = Radar::Ins();
+    const Engine::Ref<Radar> handle(radar);
+    ASSERT_TRUE(Engine::SceneManager::LoadSceneFromDocument(
+        "Next", Engine::Json::parse(R"({"format":"qov-scene","version":1,"objects":[]})")));
+    StepFrames(1);
+    EXPECT_TRUE(handle);
+    EXPECT_EQ(Radar::Ins(), radar);
+}
+
 TEST_F(BehaviourSingletonTest, TypeNamesDropNamespacesButNotTemplateArguments) {
     EXPECT_EQ(Core::ClassTypeName<Radar>(), "Radar");
     EXPECT_EQ(Core::FullTypeName<Radar>(), "Tools::Radar");
