@@ -1,0 +1,86 @@
+#include "engine/GameObject.h"
+
+#include <algorithm>
+
+#include "engine/Behaviour.h"
+#include "engine/ComponentRegistry.h"
+#include "engine/Log.h"
+#include "engine/RectTransform.h"
+#include "engine/SceneManager.h"
+#include "engine/detail/Internal.h"
+#include "engine/detail/World.h"
+
+namespace Engine {
+
+GameObject::GameObject(std::string name, bool /*ui*/) : m_name(std::move(name)) {}
+
+GameObject* GameObject::CreateObject(std::string name, GameObject* parent, bool ui) {
+    World& world = GetWorld();
+    std::shared_ptr<GameObject> go(new GameObject(std::move(name), ui));
+    go->m_scene = SceneManager::ActiveSceneHandle();
+    std::shared_ptr<Transform> transform =
+        ui ? std::static_pointer_cast<Transform>(std::make_shared<RectTransform>())
+           : std::make_shared<Transform>();
+    transform->m_gameObject = go.get();
+    transform->m_typeName = ui ? "RectTransform" : "Transform";
+    go->m_transform = transform.get();
+    go->m_components.push_back(std::move(transform));
+    go->m_activeInHierarchy = world.loadingDepth == 0;
+    world.objects.push_back(go);
+    if (parent) go->m_transform->SetParent(parent->transform(), false);
+    return go.get();
+}
+
+GameObject* GameObject::Create(std::string name, GameObject* parent) {
+    return CreateObject(std::move(name), parent, false);
+}
+GameObject* GameObject::CreateUI(std::string name, GameObject* parent) {
+    return CreateObject(std::move(name), parent, true);
+}
+
+RectTransform* GameObject::rectTransform() const {
+    return dynamic_cast<RectTransform*>(m_transform);
+}
+
+int GameObject::scene() const {
+    const Transform* root = m_transform;
+    while (root->parent())
+        root = root->parent();
+    return root->gameObject()->m_scene;
+}
+
+void GameObject::SetActive(bool value) {
+    if (m_activeSelf == value) return;
+    m_activeSelf = value;
+    if (GetWorld().loadingDepth == 0) Lifecycle::RefreshActivation(this);
+}
+
+void GameObject::Attach(std::shared_ptr<Component> component) {
+    component->m_gameObject = this;
+    Component* raw = component.get();
+    m_components.push_back(std::move(component));
+    if (auto* behaviour = dynamic_cast<Behaviour*>(raw)) Lifecycle::OnAttached(behaviour);
+}
+
+Component* GameObject::AddComponent(std::string_view typeName) {
+    return ComponentRegistry::Add(this, typeName);
+}
+
+GameObject* GameObject::Find(std::string_view nameOrPath) {
+    const auto slash = nameOrPath.find('/');
+    const std::string_view first = nameOrPath.substr(0, slash);
+    for (GameObject* go : Detail::AllGameObjects()) {
+        if (!go->activeInHierarchy()) continue;
+        if (slash == std::string_view::npos) {
+            if (go->name() == nameOrPath) return go;
+            continue;
+        }
+        if (go->transform()->parent() || go->name() != first) continue;
+        if (Transform* found = go->transform()->Find(nameOrPath.substr(slash + 1));
+            found && found->gameObject()->activeInHierarchy())
+            return found->gameObject();
+    }
+    return nullptr;
+}
+
+}  // namespace Engine

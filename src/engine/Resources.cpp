@@ -1,0 +1,101 @@
+#include "engine/Resources.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "engine/Log.h"
+#include "engine/Prefab.h"
+#include "engine/ServiceState.h"
+#include "engine/TextAsset.h"
+
+namespace Engine {
+
+namespace {
+struct ResourcesState {
+    std::string root;
+};
+ServiceState<ResourcesState> s_resources;
+
+const char* const kExtensions[] = {"", ".json", ".txt", ".csv", ".bytes", ".png", ".wav", ".ogg"};
+
+std::optional<std::vector<std::uint8_t>> ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+}  // namespace
+
+bool IsSafeRelativePath(std::string_view path) {
+    if (path.empty() || path.front() == '/' || path.find('\0') != std::string_view::npos ||
+        path.find('\\') != std::string_view::npos)
+        return false;
+    size_t start = 0;
+    while (start <= path.size()) {
+        const size_t end = std::min(path.find('/', start), path.size());
+        const std::string_view part = path.substr(start, end - start);
+        if (part == "..") return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+void Resources::SetRoot(std::string folder) {
+    s_resources.Get().root = std::move(folder);
+}
+
+std::string Resources::Root() {
+    const auto& root = s_resources.Get().root;
+    return root.empty() ? std::filesystem::current_path().string() + "/BuiltinResources" : root;
+}
+
+std::optional<std::string> Resources::FindFile(std::string_view name) {
+    if (!IsSafeRelativePath(name)) {
+        Debug::LogError("Resources: refusing the name '" + std::string(name) +
+                        "' (it leaves the resource folder)");
+        return std::nullopt;
+    }
+    const std::string base = Root() + "/" + std::string(name);
+    for (const char* ext : kExtensions) {
+        std::error_code ec;
+        const std::string candidate = base + ext;
+        if (std::filesystem::is_regular_file(candidate, ec)) return candidate;
+    }
+    return std::nullopt;
+}
+
+std::shared_ptr<TextAsset> Resources::LoadTextAsset(std::string_view name) {
+    auto path = FindFile(name);
+    if (!path) return nullptr;
+    auto bytes = ReadFile(*path);
+    if (!bytes) {
+        Debug::LogWarning("Resources: cannot read " + *path);
+        return nullptr;
+    }
+    auto asset = std::make_shared<TextAsset>();
+    asset->name = std::filesystem::path(std::string(name)).filename().string();
+    asset->bytes = std::move(*bytes);
+    return asset;
+}
+
+std::optional<Json> Resources::LoadJson(std::string_view name) {
+    auto asset = LoadTextAsset(name);
+    if (!asset) return std::nullopt;
+    Json document = Json::parse(asset->bytes.begin(), asset->bytes.end(), nullptr, false);
+    if (document.is_discarded()) {
+        Debug::LogError("Resources: '" + std::string(name) + "' is not valid JSON");
+        return std::nullopt;
+    }
+    return document;
+}
+
+std::shared_ptr<Prefab> Resources::LoadPrefab(std::string_view name) {
+    auto document = LoadJson(name);
+    if (!document) return nullptr;
+    std::string error;
+    auto prefab = Prefab::FromDocument(std::string(name), std::move(*document), &error);
+    if (!prefab) Debug::LogError("Resources: prefab '" + std::string(name) + "' is invalid: " + error);
+    return prefab;
+}
+
+}  // namespace Engine

@@ -1,0 +1,32 @@
+#pragma once
+// Resources: built-in resources of the application, loaded by name from one folder (the
+// sample content's "BuiltinResources"). A name is a relative path without extension; the
+// first file with one of the extensions ".json", ".txt", ".csv", ".bytes", ".png", ".wav",
+// ".ogg" (or the exact name) is used. Names that would leave the folder are refused.
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "engine/Json.h"
+
+namespace Engine {
+
+class TextAsset;
+class Prefab;
+
+class Resources {
+public:
+    static void SetRoot(std::string folder);
+    static std::string Root();  // default "<current directory>/BuiltinResources"
+    static std::optional<std::string> FindFile(std::string_view name);
+    static std::shared_ptr<TextAsset> LoadTextAsset(std::string_view name);
+    static std::optional<Json> LoadJson(std::string_view name);
+    static std::shared_ptr<Prefab> LoadPrefab(std::string_view name);
+};
+
+// True for a relative path that stays inside its root: no "..", no absolute path, no NUL,
+// no backslash.
+bool IsSafeRelativePath(std::string_view path);
+
+}  // namespace Engine

@@ -1,0 +1,32 @@
+#pragma once
+// Screen: size, safe area and display settings. The headless engine keeps a frame buffer of
+// the screen's size that screenshots read.
+#include <vector>
+
+#include "engine/Math.h"
+
+namespace Engine {
+
+namespace SleepTimeout {
+constexpr int NeverSleep = -1;
+constexpr int SystemSetting = -2;
+}  // namespace SleepTimeout
+
+class Screen {
+public:
+    static int width();
+    static int height();
+    static Rect safeArea();
+    static float dpi();
+    static bool fullScreen();
+    static void SetFullScreen(bool value);
+    static void SetResolution(int width, int height, bool fullScreen);
+    static int sleepTimeout();
+    static void SetSleepTimeout(int value);
+
+    // RGBA pixels, bottom row first, width() * height() entries.
+    static const std::vector<Color32>& FrameBuffer();
+    static void SetFrameBuffer(std::vector<Color32> pixels);
+};
+
+}  // namespace Engine
