@@ -30,7 +30,9 @@ enum class APICommonError : int32_t {
 };
 
 // The code of an APIError for a common error.
-constexpr int64_t Value(APICommonError e) { return static_cast<int64_t>(e); }
+constexpr int64_t Value(APICommonError e) {
+    return static_cast<int64_t>(e);
+}
 
 class APIError {
 public:
@@ -93,7 +95,7 @@ public:
     // message and rawcode 0.
     static APIResultOf Parse(const std::string& json) {
         try {
-            Json doc = Json::parse(json);
+            Json doc = JsonIO::ParseLimited(json);
             JsonIO::RequireObject(doc, "result");
             APIResultOf r;
             Json d = JsonIO::ReadAny(doc, "data");

@@ -72,6 +72,16 @@ Json ReadObject(const Json& obj, const char* key) {
     return *v;
 }
 
+Json ParseLimited(const std::string& text, int maxDepth) {
+    Json::parser_callback_t limit = [maxDepth](int depth, Json::parse_event_t event, Json&) {
+        if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) &&
+            depth >= maxDepth)
+            throw UIFormatError("document nested deeper than " + std::to_string(maxDepth) + " levels");
+        return true;
+    };
+    return Json::parse(text, limit);
+}
+
 void RequireObject(const Json& value, const char* what) {
     if (!value.is_object()) throw UIFormatError(std::string(what) + " is not a JSON object");
 }

@@ -6,11 +6,11 @@
 #include <stdexcept>
 #include <string>
 
-#include <nlohmann/json.hpp>
+#include "engine/Json.h"
 
 namespace QOV::DevTool {
 
-using Json = nlohmann::ordered_json;
+using Json = Engine::Json;
 
 // Thrown by the record readers when a received document does not have the expected shape.
 class UIFormatError : public std::runtime_error {
@@ -35,6 +35,11 @@ int64_t ReadInt64(const Json& obj, const char* key);
 Json ReadAny(const Json& obj, const char* key);
 // An object field; missing or null gives an empty object.
 Json ReadObject(const Json& obj, const char* key);
+
+// Parses received text, refusing documents nested deeper than maxDepth (deep nesting would
+// exhaust the stack in the recursive copy and write steps). Throws Json::parse_error or
+// UIFormatError.
+Json ParseLimited(const std::string& text, int maxDepth = 64);
 
 // Throws UIFormatError unless value is an object; what names the record being read.
 void RequireObject(const Json& value, const char* what);

@@ -5,8 +5,11 @@ namespace QOV::DevTool {
 void DevToolUISample::OnGUI() {
     FlexBegin();
     FlexItemBegin();
-    SidebarBegin("devt_main", "QOVDevTool", [this](const std::string& key) { SelectPage(key); }).xid("lumo.devt");
-    for (auto& [id, name] : m_navItems) SidebarItem(id, name);
+    SidebarBegin("devt_main", "QOVDevTool", [this](const std::string& key) {
+        SelectPage(key);
+    }).xid("lumo.devt");
+    for (auto& [id, name] : m_navItems)
+        SidebarItem(id, name);
     SidebarEnd();
     FlexItemEnd();
     FlexItemBegin(std::nullopt, 1);
@@ -21,10 +24,13 @@ void DevToolUISample::OnGUI() {
     FlexEnd();
 }
 
-bool DevToolUISample::IsUIDirty() { return m_page && m_page->IsDirty; }
+bool DevToolUISample::IsUIDirty() {
+    return m_page && m_page->IsDirty;
+}
 
 void DevToolUISample::RegisterPages(const std::vector<DevTooUI>& types) {
-    for (auto& t : types) RegisterPage(t);
+    for (auto& t : types)
+        RegisterPage(t);
 }
 
 void DevToolUISample::RegisterPage(const DevTooUI& type) {

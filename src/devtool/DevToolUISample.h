@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "devtool/DevTooUI.h"
 #include "devtool/DevToolUIBase.h"
 #include "devtool/DevToolUIPage.h"
-#include "devtool/DevTooUI.h"
 
 namespace QOV::DevTool {
 

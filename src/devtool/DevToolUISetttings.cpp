@@ -6,8 +6,27 @@ namespace QOV::DevTool {
 
 using Detail::GlobalState;
 
-bool DevToolUISetttings::logVerbose() { return GlobalState().logVerbose.load(); }
-void DevToolUISetttings::SetLogVerbose(bool verbose) { GlobalState().logVerbose = verbose; }
+bool DevToolUISetttings::logVerbose() {
+    return GlobalState().logVerbose.load();
+}
+void DevToolUISetttings::SetLogVerbose(bool verbose) {
+    GlobalState().logVerbose = verbose;
+}
+
+std::string DevToolUISetttings::pageFolder() {
+    auto& s = GlobalState();
+    std::lock_guard lock(s.hookLock);
+#ifdef QOV_DEVTOOL_PAGE_FOLDER
+    if (s.pageFolder.empty()) return QOV_DEVTOOL_PAGE_FOLDER;
+#endif
+    return s.pageFolder;
+}
+
+void DevToolUISetttings::SetPageFolder(std::string folder) {
+    auto& s = GlobalState();
+    std::lock_guard lock(s.hookLock);
+    s.pageFolder = std::move(folder);
+}
 
 void DevToolUISetttings::SetLogCallbackHook(LogHook hook) {
     auto& s = GlobalState();
@@ -33,8 +52,12 @@ void CallLog(const std::string& msg, bool isError) {
 }
 }  // namespace
 
-void DevToolUISetttings::Log(const std::string& msg) { CallLog(msg, false); }
-void DevToolUISetttings::LogError(const std::string& msg) { CallLog(msg, true); }
+void DevToolUISetttings::Log(const std::string& msg) {
+    CallLog(msg, false);
+}
+void DevToolUISetttings::LogError(const std::string& msg) {
+    CallLog(msg, true);
+}
 void DevToolUISetttings::Log(const std::string& prefix, const std::string& msg) {
     CallLog("[" + prefix + "]" + msg, false);
 }

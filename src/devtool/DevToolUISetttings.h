@@ -21,6 +21,11 @@ public:
     static bool logVerbose();
     static void SetLogVerbose(bool verbose);
 
+    // Folder of the browser page served by the tool (index.html and its scripts); defaults to
+    // the page folder of the source tree this library was built from.
+    static std::string pageFolder();
+    static void SetPageFolder(std::string folder);
+
     static void SetLogCallbackHook(LogHook hook);
     static void SetShowToastHook(ToastHook hook);
 

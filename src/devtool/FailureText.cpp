@@ -6,12 +6,15 @@
 #include <memory>
 #include <typeinfo>
 
+#include "engine/StackTrace.h"
+
 namespace QOV::DevTool {
 
 namespace {
 std::string Demangle(const char* name) {
     int status = 0;
-    std::unique_ptr<char, void (*)(void*)> out(abi::__cxa_demangle(name, nullptr, nullptr, &status), std::free);
+    std::unique_ptr<char, void (*)(void*)> out(abi::__cxa_demangle(name, nullptr, nullptr, &status),
+                                               std::free);
     return status == 0 && out ? std::string(out.get()) : std::string(name);
 }
 }  // namespace
@@ -25,11 +28,11 @@ Failure DescribeFailure(std::exception_ptr failure) {
         std::string type = Demangle(typeid(e).name());
         f.message = e.what();
         f.fullText = type + ": " + f.message;
-        f.stackTrace = "  at " + type;
+        f.stackTrace = Engine::StackTrace::CaptureText(1);
     } catch (...) {
         f.message = "unknown failure";
         f.fullText = f.message;
-        f.stackTrace = "  at <unknown>";
+        f.stackTrace = Engine::StackTrace::CaptureText(1);
     }
     return f;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Text of a caught failure, for logs and error answers. C++ failures carry no stack trace of
-// their own; the trace names the failure's type so the text says what was thrown.
+// their own; the trace given is the stack where the failure was described (the catch site).
 
 #include <exception>
 #include <string>
@@ -10,7 +10,7 @@ namespace QOV::DevTool {
 struct Failure {
     std::string message;     // what()
     std::string fullText;    // type and message
-    std::string stackTrace;  // what is known of where it came from
+    std::string stackTrace;  // call stack at the point of description
 };
 
 Failure DescribeFailure(std::exception_ptr failure);

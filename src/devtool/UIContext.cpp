@@ -43,19 +43,27 @@ std::optional<int32_t> ParseTabIndex(const Json& v) {
 }
 
 std::string Trim(const std::string& s) {
-    auto isSpace = [](unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+    auto isSpace = [](unsigned char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+    };
     size_t b = 0, e = s.size();
-    while (b < e && isSpace(s[b])) ++b;
-    while (e > b && isSpace(s[e - 1])) --e;
+    while (b < e && isSpace(s[b]))
+        ++b;
+    while (e > b && isSpace(s[e - 1]))
+        --e;
     return s.substr(b, e - b);
 }
 }  // namespace
 
 UIContext::UIContext() : m_shared(std::make_shared<Shared>()) {}
 
-void UIContext::SetSourceUIMessageInstant(SendInstant send) { m_shared->sourceUIMessageInstant = std::move(send); }
+void UIContext::SetSourceUIMessageInstant(SendInstant send) {
+    m_shared->sourceUIMessageInstant = std::move(send);
+}
 
-std::optional<std::string> UIContext::ctx_xid() { return GlobalState().ctxXid; }
+std::optional<std::string> UIContext::ctx_xid() {
+    return GlobalState().ctxXid;
+}
 
 std::string UIContext::generateItemId(UIDrawCmdType type) {
     size_t t = size_t(type);
@@ -84,7 +92,9 @@ std::string UIContext::generateActionId(UIActionType type) {
     return id;
 }
 
-int32_t UIContext::NextEvalId() { return ++GlobalState().evalId; }
+int32_t UIContext::NextEvalId() {
+    return ++GlobalState().evalId;
+}
 
 UIDrawCmdBuilder UIContext::Push(UIDrawCmdType type, Json parameters, UIEventCallbackWrapPtr wrap) {
     UIFrameData* frame = m_shared->data.get();
@@ -103,9 +113,12 @@ UIDrawCmdBuilder UIContext::BeginGroup(const std::string& padding) {
     p["padding"] = padding;
     return Push(UIDrawCmdType::BeginGroup, std::move(p));
 }
-UIDrawCmdBuilder UIContext::EndGroup() { return Push(UIDrawCmdType::EndGroup, Json::object()); }
+UIDrawCmdBuilder UIContext::EndGroup() {
+    return Push(UIDrawCmdType::EndGroup, Json::object());
+}
 
-UIDrawCmdBuilder UIContext::Button(const std::string& text, UIButtonTheme theme, std::function<void()> click) {
+UIDrawCmdBuilder UIContext::Button(const std::string& text, UIButtonTheme theme,
+                                   std::function<void()> click) {
     std::string id = generateItemId(UIDrawCmdType::Button);
     bool has = bool(click);
     auto wrap = MakeWrap([click = std::move(click)](const Json&) { click(); }, has);
@@ -147,7 +160,9 @@ UIDrawCmdBuilder UIContext::SidebarBegin(const std::string& id, const std::strin
     pushEventListener(id, "click", wrap);
     return Push(UIDrawCmdType::SidebarBegin, std::move(p), std::move(wrap));
 }
-UIDrawCmdBuilder UIContext::SidebarEnd() { return Push(UIDrawCmdType::SidebarEnd, Json::object()); }
+UIDrawCmdBuilder UIContext::SidebarEnd() {
+    return Push(UIDrawCmdType::SidebarEnd, Json::object());
+}
 UIDrawCmdBuilder UIContext::SidebarItem(const std::string& key, const std::string& text) {
     Json p = Json::object();
     p["key"] = key;
@@ -155,15 +170,21 @@ UIDrawCmdBuilder UIContext::SidebarItem(const std::string& key, const std::strin
     return Push(UIDrawCmdType::SidebarItem, std::move(p));
 }
 
-UIDrawCmdBuilder UIContext::FlexBegin() { return Push(UIDrawCmdType::FlexBegin, Json::object()); }
-UIDrawCmdBuilder UIContext::FlexEnd() { return Push(UIDrawCmdType::FlexEnd, Json::object()); }
+UIDrawCmdBuilder UIContext::FlexBegin() {
+    return Push(UIDrawCmdType::FlexBegin, Json::object());
+}
+UIDrawCmdBuilder UIContext::FlexEnd() {
+    return Push(UIDrawCmdType::FlexEnd, Json::object());
+}
 UIDrawCmdBuilder UIContext::FlexItemBegin(std::optional<std::string> width, std::optional<int32_t> flex) {
     Json p = Json::object();
     if (width) p["width"] = *width;
     if (flex) p["flex"] = *flex;
     return Push(UIDrawCmdType::FlexItemBegin, std::move(p));
 }
-UIDrawCmdBuilder UIContext::FlexItemEnd() { return Push(UIDrawCmdType::FlexItemEnd, Json::object()); }
+UIDrawCmdBuilder UIContext::FlexItemEnd() {
+    return Push(UIDrawCmdType::FlexItemEnd, Json::object());
+}
 
 UIDrawCmdBuilder UIContext::Input(const std::string& label, const std::string& text,
                                   std::function<void(const std::string&)> onfinish) {
@@ -179,29 +200,40 @@ UIDrawCmdBuilder UIContext::Input(const std::string& label, const std::string& t
     return Push(UIDrawCmdType::Input, std::move(p), std::move(wrap));
 }
 
-UIDrawCmdBuilder UIContext::Divider() { return Push(UIDrawCmdType::Divider, Json::object()); }
+UIDrawCmdBuilder UIContext::Divider() {
+    return Push(UIDrawCmdType::Divider, Json::object());
+}
 UIDrawCmdBuilder UIContext::CardBegin(const std::string& title) {
     Json p = Json::object();
     p["title"] = title;
     return Push(UIDrawCmdType::CardBegin, std::move(p));
 }
-UIDrawCmdBuilder UIContext::CardEnd() { return Push(UIDrawCmdType::CardEnd, Json::object()); }
+UIDrawCmdBuilder UIContext::CardEnd() {
+    return Push(UIDrawCmdType::CardEnd, Json::object());
+}
 UIDrawCmdBuilder UIContext::ListBegin(bool flush) {
     Json p = Json::object();
     p["flush"] = flush;
     return Push(UIDrawCmdType::ListBegin, std::move(p));
 }
-UIDrawCmdBuilder UIContext::ListItemNext() { return Push(UIDrawCmdType::ListItemNext, Json::object()); }
-UIDrawCmdBuilder UIContext::ListEnd() { return Push(UIDrawCmdType::ListEnd, Json::object()); }
+UIDrawCmdBuilder UIContext::ListItemNext() {
+    return Push(UIDrawCmdType::ListItemNext, Json::object());
+}
+UIDrawCmdBuilder UIContext::ListEnd() {
+    return Push(UIDrawCmdType::ListEnd, Json::object());
+}
 UIDrawCmdBuilder UIContext::CollapseBegin(const std::string& title) {
     Json p = Json::object();
     p["id"] = generateItemId(UIDrawCmdType::CollapseBegin);
     p["title"] = title;
     return Push(UIDrawCmdType::CollapseBegin, std::move(p));
 }
-UIDrawCmdBuilder UIContext::CollapseEnd() { return Push(UIDrawCmdType::CollapseEnd, Json::object()); }
+UIDrawCmdBuilder UIContext::CollapseEnd() {
+    return Push(UIDrawCmdType::CollapseEnd, Json::object());
+}
 
-UIDrawCmdBuilder UIContext::TabBegin(std::function<void(int32_t)> click, const std::vector<std::string>& tabs) {
+UIDrawCmdBuilder UIContext::TabBegin(std::function<void(int32_t)> click,
+                                     const std::vector<std::string>& tabs) {
     std::string id = generateItemId(UIDrawCmdType::TabBegin);
     bool has = bool(click);
     auto wrap = MakeWrap(
@@ -215,9 +247,15 @@ UIDrawCmdBuilder UIContext::TabBegin(std::function<void(int32_t)> click, const s
     pushEventListener(id, "click", wrap);
     return Push(UIDrawCmdType::TabBegin, std::move(p), std::move(wrap));
 }
-UIDrawCmdBuilder UIContext::TabEnd() { return Push(UIDrawCmdType::TabEnd, Json::object()); }
-UIDrawCmdBuilder UIContext::FormBegin() { return Push(UIDrawCmdType::FormBegin, Json::object()); }
-UIDrawCmdBuilder UIContext::FormEnd() { return Push(UIDrawCmdType::FormEnd, Json::object()); }
+UIDrawCmdBuilder UIContext::TabEnd() {
+    return Push(UIDrawCmdType::TabEnd, Json::object());
+}
+UIDrawCmdBuilder UIContext::FormBegin() {
+    return Push(UIDrawCmdType::FormBegin, Json::object());
+}
+UIDrawCmdBuilder UIContext::FormEnd() {
+    return Push(UIDrawCmdType::FormEnd, Json::object());
+}
 
 UIDrawCmdBuilder UIContext::FormInput(const std::string& label, const std::string& text, UIInputType type,
                                       std::function<void(const std::string&)> finish) {
@@ -256,7 +294,8 @@ UIDrawCmdBuilder UIContext::FormSelect(const std::string& label,
     bool has = bool(change);
     auto wrap = MakeWrap(has ? TextForward(std::move(change), false) : nullptr, has);
     Json table = Json::object();
-    for (auto& [key, text] : items) table[key] = text;
+    for (auto& [key, text] : items)
+        table[key] = text;
     Json p = Json::object();
     p["id"] = id;
     p["items"] = std::move(table);
@@ -279,8 +318,12 @@ UIDrawCmdBuilder UIContext::HTML(const std::string& html) {
     return Push(UIDrawCmdType::HTML, std::move(p));
 }
 
-UIDrawCmdBuilder UIContext::BeginChildren() { return Push(UIDrawCmdType::BeginChildren, Json::object()); }
-UIDrawCmdBuilder UIContext::EndChildren() { return Push(UIDrawCmdType::EndChildren, Json::object()); }
+UIDrawCmdBuilder UIContext::BeginChildren() {
+    return Push(UIDrawCmdType::BeginChildren, Json::object());
+}
+UIDrawCmdBuilder UIContext::EndChildren() {
+    return Push(UIDrawCmdType::EndChildren, Json::object());
+}
 
 UIDrawCmdBuilder UIContext::ContextBegin(const std::string& ctxid, UIContextType type) {
     Json p = Json::object();
@@ -300,7 +343,8 @@ UIDrawCmdBuilder UIContext::pushCmd(UIDrawCmdType type, Json parameters) {
 }
 
 void UIContext::Badge(const std::string& text, UIButtonTheme theme) {
-    Element("span", text).ParamUpdateOrAdd("class", Json::array({"badge", "badge-" + std::string(EnumName(theme))}));
+    Element("span", text)
+        .ParamUpdateOrAdd("class", Json::array({"badge", "badge-" + std::string(EnumName(theme))}));
 }
 
 std::string UIContext::BadgeStr(const std::string& text, UIButtonTheme theme) {
@@ -310,12 +354,19 @@ std::string UIContext::BadgeStr(const std::string& text, UIButtonTheme theme) {
 UIDrawCmdBuilder UIContext::UIVerifyResult(const std::string& msg, UIVerifyStatus status) {
     std::string level, icon;
     switch (status) {
-        case UIVerifyStatus::Success: level = "success", icon = "fa-check-circle"; break;
-        case UIVerifyStatus::Failed: level = "danger", icon = "fa-exclamation-circle"; break;
-        case UIVerifyStatus::Pending: level = "warning", icon = "fa-circle-o-notch fa-spin"; break;
+        case UIVerifyStatus::Success:
+            level = "success", icon = "fa-check-circle";
+            break;
+        case UIVerifyStatus::Failed:
+            level = "danger", icon = "fa-exclamation-circle";
+            break;
+        case UIVerifyStatus::Pending:
+            level = "warning", icon = "fa-circle-o-notch fa-spin";
+            break;
     }
-    std::string html = "<div class=\"alert alert-" + level + " text-white\" role=\"alert\"><span style=\"flex:1\">" +
-                       msg + "</span><i class=\"fa " + icon + " fa-lg\"></i></div>";
+    std::string html = "<div class=\"alert alert-" + level +
+                       " text-white\" role=\"alert\"><span style=\"flex:1\">" + msg +
+                       "</span><i class=\"fa " + icon + " fa-lg\"></i></div>";
     Json style = Json::object();
     style["padding"] = "4px";
     style["display"] = "flex";
@@ -333,8 +384,9 @@ void UIContext::ActionToast(const std::string& title, const std::string& msg) {
     m_shared->actions.push_back(std::move(a));
 }
 
-void UIContext::ActionQuery(const std::string& title, const std::string& msg, std::function<void(bool)> result,
-                            const std::string& textConfirm, const std::string& textCancel) {
+void UIContext::ActionQuery(const std::string& title, const std::string& msg,
+                            std::function<void(bool)> result, const std::string& textConfirm,
+                            const std::string& textCancel) {
     UIActionData a;
     a.id = generateActionId(UIActionType::Query);
     a.action = UIActionType::Query;
@@ -363,7 +415,9 @@ void UIContext::ActionNotify(const std::string& title, const std::string& msg, s
     a.data["msg"] = msg;
     a.data["text_confirm"] = textConfirm;
     a.data["finish"] = bool(finish);
-    if (finish) pushEventListener(a.id, "finish", MakeWrap([finish = std::move(finish)](const Json&) { finish(); }, true));
+    if (finish)
+        pushEventListener(a.id, "finish",
+                          MakeWrap([finish = std::move(finish)](const Json&) { finish(); }, true));
     m_shared->actions.push_back(std::move(a));
 }
 
@@ -410,9 +464,9 @@ void UIContext::pushDefine(UIDefineData data) {
     }
     m_define_update_list.push_back(std::move(data));
     if (m_define_update_list.size() > MAX_DEFINE_UPDATES)
-        m_define_update_list.erase(m_define_update_list.begin(),
-                                   m_define_update_list.begin() +
-                                       std::ptrdiff_t(m_define_update_list.size() - MAX_DEFINE_UPDATES));
+        m_define_update_list.erase(
+            m_define_update_list.begin(),
+            m_define_update_list.begin() + std::ptrdiff_t(m_define_update_list.size() - MAX_DEFINE_UPDATES));
 }
 
 void UIContext::beginFrame() {
@@ -421,7 +475,9 @@ void UIContext::beginFrame() {
         if (m_shared->idSeen[i]) m_shared->idBuilder[i] = 0;
 }
 
-std::shared_ptr<UIFrameData> UIContext::endFrame() const { return m_shared->data; }
+std::shared_ptr<UIFrameData> UIContext::endFrame() const {
+    return m_shared->data;
+}
 
 std::optional<std::vector<UIActionData>> UIContext::GetAllActionData() {
     if (m_shared->actions.empty()) return std::nullopt;
@@ -437,7 +493,8 @@ std::optional<std::vector<UIEvalData>> UIContext::GetAllEvalData() {
     return out;
 }
 
-void UIContext::pushEventListener(const std::string& id, const std::string& evt, UIEventCallbackWrapPtr wrap) {
+void UIContext::pushEventListener(const std::string& id, const std::string& evt,
+                                  UIEventCallbackWrapPtr wrap) {
     if (!wrap || !wrap->callback) return;
     m_shared->eventRegister[id][evt] = std::move(wrap);
 }

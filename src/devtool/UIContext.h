@@ -83,7 +83,8 @@ public:
     UIDrawCmdBuilder FormTextArea(const std::string& label, const std::string& text, int32_t rows,
                                   std::function<void(const std::string&)> finish);
     // items: key -> shown text, in the given order.
-    UIDrawCmdBuilder FormSelect(const std::string& label, const std::vector<std::pair<std::string, std::string>>& items,
+    UIDrawCmdBuilder FormSelect(const std::string& label,
+                                const std::vector<std::pair<std::string, std::string>>& items,
                                 std::function<void(const std::string&)> change);
     // Items are every name of the enumeration T (see UIEnumTraits); the chosen name is parsed back.
     template <typename T>
@@ -109,7 +110,8 @@ public:
                       const std::string& textConfirm = "确定");
     void Evaluate(const std::string& code, const std::string& type);
     // The callback runs on the transport thread when the browser answers.
-    void EvaluateResult(const std::string& code, const std::string& type, std::function<void(const Json&)> callback);
+    void EvaluateResult(const std::string& code, const std::string& type,
+                        std::function<void(const Json&)> callback);
     // Sends a log message at once (nothing happens without an instant-send action).
     void Output(const std::string& tag, const std::string& data);
     void DefineStyle(const std::string& key, const UIStyle& style);
@@ -173,7 +175,8 @@ private:
 template <typename T>
 UIDrawCmdBuilder UIContext::FormSelect(const std::string& label, std::function<void(T)> change) {
     std::vector<std::pair<std::string, std::string>> items;
-    for (auto& [name, value] : UIEnumTraits<T>::Items()) items.emplace_back(name, name);
+    for (auto& [name, value] : UIEnumTraits<T>::Items())
+        items.emplace_back(name, name);
     std::function<void(const std::string&)> forward;
     if (change)
         forward = [change](const std::string& name) {

@@ -26,14 +26,19 @@ UIDrawCmdBuilder& UIDrawCmdBuilder::theme(UIButtonTheme theme) {
     return ParamUpdateOrAdd("theme", std::string(EnumName(theme)));
 }
 
-UIDrawCmdBuilder& UIDrawCmdBuilder::style(Json table) { return ParamUpdateOrAdd("style", std::move(table)); }
+UIDrawCmdBuilder& UIDrawCmdBuilder::style(Json table) {
+    return ParamUpdateOrAdd("style", std::move(table));
+}
 
-UIDrawCmdBuilder& UIDrawCmdBuilder::style(const UIStyle& s) { return ParamUpdateOrAdd("style", s.data); }
+UIDrawCmdBuilder& UIDrawCmdBuilder::style(const UIStyle& s) {
+    return ParamUpdateOrAdd("style", s.data);
+}
 
 UIDrawCmdBuilder& UIDrawCmdBuilder::xid(const std::string& unitTestId) {
     if (callbackWrap) callbackWrap->xid = unitTestId;
     std::string name(EnumName(cmd().cmd));
-    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
     return ParamUpdateOrAdd("xid", name + "." + unitTestId);
 }
 

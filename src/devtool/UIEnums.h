@@ -15,12 +15,55 @@
 namespace QOV::DevTool {
 
 enum class UIDrawCmdType : int32_t {
-    BeginGroup, EndGroup, Button, Text, Alert, Bandage, SidebarBegin, SidebarEnd, SidebarItem,
-    FlexBegin, FlexEnd, FlexItemBegin, FlexItemEnd, Input, Divider, CardBegin, CardEnd, ListBegin,
-    ListItemNext, ListEnd, CollapseBegin, CollapseEnd, TabBegin, TabEnd, FormBegin, FormEnd,
-    FormSelect, FormInput, FormCheckbox, FormTextArea, FormRangeInput, FormRadio, Element,
-    BeginChildren, EndChildren, HTML, FormButton, FormNumber, FormVec2, FormVec3, FormVec4, Icon, JSX,
-    ButtonGroupBegin, ButtonGroupEnd, ContextBegin, ContextEnd, TreeBegin, TreeEnd
+    BeginGroup,
+    EndGroup,
+    Button,
+    Text,
+    Alert,
+    Bandage,
+    SidebarBegin,
+    SidebarEnd,
+    SidebarItem,
+    FlexBegin,
+    FlexEnd,
+    FlexItemBegin,
+    FlexItemEnd,
+    Input,
+    Divider,
+    CardBegin,
+    CardEnd,
+    ListBegin,
+    ListItemNext,
+    ListEnd,
+    CollapseBegin,
+    CollapseEnd,
+    TabBegin,
+    TabEnd,
+    FormBegin,
+    FormEnd,
+    FormSelect,
+    FormInput,
+    FormCheckbox,
+    FormTextArea,
+    FormRangeInput,
+    FormRadio,
+    Element,
+    BeginChildren,
+    EndChildren,
+    HTML,
+    FormButton,
+    FormNumber,
+    FormVec2,
+    FormVec3,
+    FormVec4,
+    Icon,
+    JSX,
+    ButtonGroupBegin,
+    ButtonGroupEnd,
+    ContextBegin,
+    ContextEnd,
+    TreeBegin,
+    TreeEnd
 };
 inline constexpr int32_t UIDrawCmdTypeCount = 49;
 
@@ -33,9 +76,33 @@ enum class UIDefineType : int32_t { script, style };
 
 // CSS property keys; the name is written with '_' turned into '-'.
 enum class CSS : int32_t {
-    background, color, width, height, margin, padding, border, border_left, border_right, border_top,
-    border_bottom, border_radius, transition, align_items, font_size, vertical_align, user_select,
-    position, min_width, min_height, top, left, z_index, text_align, display, flex, line_height
+    background,
+    color,
+    width,
+    height,
+    margin,
+    padding,
+    border,
+    border_left,
+    border_right,
+    border_top,
+    border_bottom,
+    border_radius,
+    transition,
+    align_items,
+    font_size,
+    vertical_align,
+    user_select,
+    position,
+    min_width,
+    min_height,
+    top,
+    left,
+    z_index,
+    text_align,
+    display,
+    flex,
+    line_height
 };
 
 // Names as declared ("" for a value outside the enumeration).
@@ -56,7 +123,8 @@ struct EnumTable {
     std::array<std::string_view, N> names;
     std::vector<std::pair<std::string, T>> Items() const {
         std::vector<std::pair<std::string, T>> out;
-        for (size_t i = 0; i < N; ++i) out.emplace_back(std::string(names[i]), static_cast<T>(i));
+        for (size_t i = 0; i < N; ++i)
+            out.emplace_back(std::string(names[i]), static_cast<T>(i));
         return out;
     }
 };
@@ -67,15 +135,15 @@ struct EnumTable {
 template <typename T>
 struct UIEnumTraits;
 
-#define QOV_DEVTOOL_ENUM_TRAITS(T, COUNT)                                          \
-    template <>                                                                    \
-    struct UIEnumTraits<T> {                                                       \
-        static std::vector<std::pair<std::string, T>> Items() {                    \
-            std::vector<std::pair<std::string, T>> out;                            \
-            for (int32_t i = 0; i < (COUNT); ++i)                                  \
+#define QOV_DEVTOOL_ENUM_TRAITS(T, COUNT)                                                      \
+    template <>                                                                                \
+    struct UIEnumTraits<T> {                                                                   \
+        static std::vector<std::pair<std::string, T>> Items() {                                \
+            std::vector<std::pair<std::string, T>> out;                                        \
+            for (int32_t i = 0; i < (COUNT); ++i)                                              \
                 out.emplace_back(std::string(EnumName(static_cast<T>(i))), static_cast<T>(i)); \
-            return out;                                                            \
-        }                                                                          \
+            return out;                                                                        \
+        }                                                                                      \
     }
 
 QOV_DEVTOOL_ENUM_TRAITS(UIButtonTheme, 9);

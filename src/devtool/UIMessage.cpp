@@ -46,7 +46,8 @@ UIMessageType UIMessage::ReadType(const Json& doc) {
     auto it = doc.find("type");
     if (it == doc.end() || !it->is_number_integer()) throw UIFormatError("message has no integer 'type'");
     int64_t v = it->get<int64_t>();
-    if (v < 0 || v >= UIMessageTypeCount) throw UIFormatError("message 'type' " + std::to_string(v) + " is unknown");
+    if (v < 0 || v >= UIMessageTypeCount)
+        throw UIFormatError("message 'type' " + std::to_string(v) + " is unknown");
     return static_cast<UIMessageType>(v);
 }
 

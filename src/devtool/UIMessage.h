@@ -15,7 +15,16 @@
 
 namespace QOV::DevTool {
 
-enum class UIMessageType : int32_t { init = 0, frame = 1, evt = 2, action = 3, define = 4, eval = 5, eval_ret = 6, log = 7 };
+enum class UIMessageType : int32_t {
+    init = 0,
+    frame = 1,
+    evt = 2,
+    action = 3,
+    define = 4,
+    eval = 5,
+    eval_ret = 6,
+    log = 7
+};
 inline constexpr int32_t UIMessageTypeCount = 8;
 
 // Json holds an untyped payload (null when there is none).

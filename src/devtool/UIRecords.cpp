@@ -39,7 +39,8 @@ void to_json(Json& j, const UIFrameData& v) {
     j = Json::object();
     j["frameid"] = v.frameid;
     Json cmds = Json::array();
-    for (auto& c : v.draw_commands) cmds.push_back(c);
+    for (auto& c : v.draw_commands)
+        cmds.push_back(c);
     j["draw_commands"] = std::move(cmds);
 }
 void from_json(const Json& j, UIFrameData& v) {
@@ -49,7 +50,8 @@ void from_json(const Json& j, UIFrameData& v) {
     Json cmds = ReadAny(j, "draw_commands");
     if (cmds.is_null()) return;
     if (!cmds.is_array()) throw UIFormatError("field 'draw_commands' is not an array");
-    for (auto& c : cmds) v.draw_commands.push_back(c.get<UIDrawCmd>());
+    for (auto& c : cmds)
+        v.draw_commands.push_back(c.get<UIDrawCmd>());
 }
 
 void to_json(Json& j, const UIActionData& v) {

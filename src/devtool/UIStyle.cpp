@@ -10,6 +10,8 @@ UIStyle& UIStyle::attr(const std::string& key, Json value) {
     return *this;
 }
 
-UIStyle& UIStyle::attr(CSS csstype, Json value) { return attr(CssKey(csstype), std::move(value)); }
+UIStyle& UIStyle::attr(CSS csstype, Json value) {
+    return attr(CssKey(csstype), std::move(value));
+}
 
 }  // namespace QOV::DevTool
