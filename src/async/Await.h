@@ -62,6 +62,10 @@ bool RunUntilComplete(const Task<void>& task, int maxFrames = 10000, float dt = 
 template <class T>
 bool RunUntilComplete(const Task<T>& task, int maxFrames = 10000, float dt = 1.0f / 60.0f);
 bool StepUntil(const std::function<bool()>& done, int maxFrames = 10000, float dt = 1.0f / 60.0f);
+// For work on other threads: steps frames of dt, sleeping a millisecond between them, until
+// done or timeoutSeconds of wall-clock time pass.
+bool StepUntilRealtime(const std::function<bool()>& done, double timeoutSeconds = 10,
+                       float dt = 1.0f / 60.0f);
 
 // Runs work on a background worker; the task completes on the main thread with its result.
 template <class F>

@@ -1,7 +1,9 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/thread_pool.hpp>
 
+#include <chrono>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "async/Await.h"
@@ -163,6 +165,16 @@ bool StepUntil(const std::function<bool()>& done, int maxFrames, float dt) {
         Engine::Runtime::Step(dt);
     }
     return done();
+}
+
+bool StepUntilRealtime(const std::function<bool()>& done, double timeoutSeconds, float dt) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        Engine::Runtime::Step(dt);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 void PostToWorker(std::function<void()> work) {

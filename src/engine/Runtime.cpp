@@ -141,7 +141,11 @@ void Runtime::Step(float dt) {
     RunStageHooks(world, FrameStage::Time);
 
     // Fixed steps: at most a third of a second of physics per frame, as engines clamp it.
+    // Start runs before the first fixed step or Update of a behaviour.
     world.stage = FrameStage::FixedUpdate;
+    ForEachLiveBehaviour(world, [](Behaviour* b) {
+        if (!Detail::IsStarted(b)) Detail::RunStart(b);
+    });
     t.fixedAccumulator += std::min(t.deltaTime, 1.0f / 3.0f);
     while (t.fixedDeltaTime > 0 && t.fixedAccumulator + 1e-6 >= t.fixedDeltaTime) {
         t.fixedAccumulator -= t.fixedDeltaTime;
