@@ -19,13 +19,15 @@ TEST_F(DevToolMessages, RecordsWriteTheirFieldsInDeclarationOrder) {
     } cases[] = {
         {UIMessage{UIFrameDataPtr(std::make_shared<UIFrameData>(frame)), UIMessageType::frame, 0},
          R"({"data":{"frameid":0,"draw_commands":[{"cmd":2,"parameters":{"text":"a","id":"Button-0"}}]},"type":1,"ts":0})"},
-        {UIMessage{UIActionData{"Query-0", UIActionType::Query, Json{{"title", "t"}}}, UIMessageType::action, 0},
+        {UIMessage{UIActionData{"Query-0", UIActionType::Query, Json{{"title", "t"}}}, UIMessageType::action,
+                   0},
          R"({"data":{"id":"Query-0","action":1,"data":{"title":"t"}},"type":3,"ts":0})"},
         {UIMessage{UIEventData{"Button-1", "click", Json()}, UIMessageType::evt, 0},
          R"({"data":{"id":"Button-1","evt":"click","data":null},"type":2,"ts":0})"},
         {UIMessage{UIEvalData{3, "1+1", "js", true}, UIMessageType::eval, 0},
          R"({"data":{"id":3,"code":"1+1","type":"js","ret":true},"type":5,"ts":0})"},
-        {UIMessage{UIEvalRetData{3, 2}, UIMessageType::eval_ret, 0}, R"({"data":{"id":3,"ret":2},"type":6,"ts":0})"},
+        {UIMessage{UIEvalRetData{3, 2}, UIMessageType::eval_ret, 0},
+         R"({"data":{"id":3,"ret":2},"type":6,"ts":0})"},
         {UIMessage{UILogData{"sidebar", "p1"}, UIMessageType::log, 0},
          R"({"data":{"tag":"sidebar","data":"p1"},"type":7,"ts":0})"},
         {UIMessage{UIDefineData{"k", UIDefineType::style, Json{{"color", "red"}}}, UIMessageType::define, 5},
@@ -53,12 +55,16 @@ TEST_F(DevToolMessages, AttachTsStampsTheCurrentUtcSecond) {
 }
 
 TEST_F(DevToolMessages, MalformedEnvelopesAndPayloadsAreRefused) {
-    const char* badTypes[] = {R"([1])", R"({"data":{}})", R"({"type":"1"})", R"({"type":8})", R"({"type":-1})"};
-    for (auto* text : badTypes) EXPECT_THROW(UIMessage::ReadType(Json::parse(text)), UIFormatError) << text;
+    const char* badTypes[] = {R"([1])", R"({"data":{}})", R"({"type":"1"})", R"({"type":8})",
+                              R"({"type":-1})"};
+    for (auto* text : badTypes)
+        EXPECT_THROW(UIMessage::ReadType(Json::parse(text)), UIFormatError) << text;
     const char* badEvents[] = {R"({"type":2})", R"({"type":2,"data":null})", R"({"type":2,"data":{"id":5}})",
                                R"({"type":2,"data":[1]})"};
-    for (auto* text : badEvents) EXPECT_THROW(UIMessage::ReadAs<UIEventData>(Json::parse(text)), UIFormatError) << text;
-    EXPECT_THROW(UIMessage::ReadAs<UIEvalData>(Json::parse(R"({"type":5,"data":{"id":1e40}})")), UIFormatError);
+    for (auto* text : badEvents)
+        EXPECT_THROW(UIMessage::ReadAs<UIEventData>(Json::parse(text)), UIFormatError) << text;
+    EXPECT_THROW(UIMessage::ReadAs<UIEvalData>(Json::parse(R"({"type":5,"data":{"id":1e40}})")),
+                 UIFormatError);
     // Deep nesting is refused before it can exhaust the stack.
     std::string deep(5000, '[');
     EXPECT_THROW(JsonIO::ParseLimited(deep + std::string(5000, ']')), UIFormatError);
@@ -70,18 +76,22 @@ TEST_F(DevToolMessages, ApiResultTextFormsAndParse) {
     EXPECT_EQ(ok.ToJson(), R"({"data":null,"error":null,"success":true})");
     EXPECT_TRUE(bool(ok));
     APIResult err = APIResult::Error(APICommonError::DevError, "no processor for refl", 0);
-    EXPECT_EQ(err.ToJson(), R"({"data":null,"error":{"code":-10010,"message":"no processor for refl","rawcode":0},"success":false})");
+    EXPECT_EQ(
+        err.ToJson(),
+        R"({"data":null,"error":{"code":-10010,"message":"no processor for refl","rawcode":0},"success":false})");
     EXPECT_FALSE(bool(err));
     EXPECT_EQ(APIError::create(-10002, "bad", 7).ToString(), "{code:-10002 msg:bad rawcode:7}");
     EXPECT_EQ(Value(APICommonError::NoSDKSupported), -10012);
 
-    APIResultOf<UILogData> typed = APIResultOf<UILogData>::Parse(R"({"data":{"tag":"a","data":"b"},"error":null,"success":true})");
+    APIResultOf<UILogData> typed =
+        APIResultOf<UILogData>::Parse(R"({"data":{"tag":"a","data":"b"},"error":null,"success":true})");
     EXPECT_TRUE(bool(typed));
     EXPECT_EQ(typed.data.tag, "a");
     auto back = APIResultOf<UILogData>::Parse(APIResultOf<UILogData>::Success(UILogData{"x", "y"}).ToJson());
     EXPECT_EQ(back.data.data, "y");
 
-    for (const char* text : {"not json", "[]", R"({"data":{"tag":3},"success":true})", R"({"success":"yes"})"}) {
+    for (const char* text :
+         {"not json", "[]", R"({"data":{"tag":3},"success":true})", R"({"success":"yes"})"}) {
         auto r = APIResultOf<UILogData>::Parse(text);
         EXPECT_FALSE(r.success) << text;
         ASSERT_TRUE(r.error) << text;
@@ -97,7 +107,8 @@ TEST_F(DevToolMessages, SettingsHooksAreSilentUntilInstalled) {
     std::vector<std::pair<std::string, bool>> logs;
     std::vector<std::string> toasts;
     DevToolUISetttings::SetLogCallbackHook([&](const std::string& m, bool e) { logs.emplace_back(m, e); });
-    DevToolUISetttings::SetShowToastHook([&](const std::string& t, const std::string& c) { toasts.push_back(t + "|" + c); });
+    DevToolUISetttings::SetShowToastHook(
+        [&](const std::string& t, const std::string& c) { toasts.push_back(t + "|" + c); });
     DevToolUISetttings::Log("a");
     DevToolUISetttings::LogError("b");
     DevToolUISetttings::Log("p", "c");

@@ -27,9 +27,11 @@ public:
     void OnGUI() override {
         Text("clicks: " + std::to_string(clicks));
         Button("hit", [this] { ++clicks; }).xid("hit");
-        Button("ask", [this] { ActionQuery("Sure?", "really", [this](bool yes) { answers += yes ? 1 : 100; }); });
+        Button("ask",
+               [this] { ActionQuery("Sure?", "really", [this](bool yes) { answers += yes ? 1 : 100; }); });
         Button("eval", [this] {
-            EvaluateResult("1+2", "js", [this](const Json& v) { evalAnswer = v.is_number() ? v.get<int>() : -1; });
+            EvaluateResult("1+2", "js",
+                           [this](const Json& v) { evalAnswer = v.is_number() ? v.get<int>() : -1; });
         });
     }
 };
@@ -51,7 +53,8 @@ Json Evt(const std::string& id, const std::string& evt, Json data = Json()) {
     return Json{{"data", {{"id", id}, {"evt", evt}, {"data", data}}}, {"type", EVT}, {"ts", 0}};
 }
 Json Eval(int id, const std::string& code, const std::string& type) {
-    return Json{{"data", {{"id", id}, {"code", code}, {"type", type}, {"ret", true}}}, {"type", EVAL}, {"ts", 0}};
+    return Json{
+        {"data", {{"id", id}, {"code", code}, {"type", type}, {"ret", true}}}, {"type", EVAL}, {"ts", 0}};
 }
 
 }  // namespace
@@ -108,7 +111,8 @@ protected:
 
 TEST_F(DevToolProtocol, BrowserGetsOnlyTheLatestFrameStampedOnOpen) {
     // Frames built before any browser connects are not queued; only the last is kept.
-    for (int i = 0; i < 3; ++i) m_service->source()->SendFrameData(m_sample.RefreshFrame());
+    for (int i = 0; i < 3; ++i)
+        m_service->source()->SendFrameData(m_sample.RefreshFrame());
     auto c = Connect();
     auto first = c->NextJson();
     ASSERT_TRUE(first);
@@ -118,7 +122,8 @@ TEST_F(DevToolProtocol, BrowserGetsOnlyTheLatestFrameStampedOnOpen) {
     UIMessage cached{m_service->render()->CachedFrame(), UIMessageType::frame, 0};
     EXPECT_EQ((*first)["data"].dump(), Json::parse(cached.ToJson())["data"].dump());
     EXPECT_FALSE(c->Next(200ms)) << "an idle page sends nothing more";
-    for (int i = 0; i < 5; ++i) m_service->Update();
+    for (int i = 0; i < 5; ++i)
+        m_service->Update();
     EXPECT_FALSE(c->Next(200ms));
 }
 
@@ -307,8 +312,8 @@ TEST_F(DevToolProtocol, AccessTokenIsRequiredForSocketAndPage) {
     EXPECT_EQ(HttpGet(m_port, "/js/app.js"), 403);
     EXPECT_EQ(HttpGet(m_port, "/js/app.js", nullptr, cookiePair), 200);
     EXPECT_EQ(HttpGet(m_port, "/js/app.js?token=" + m_token), 200);
-    for (const char* bad : {"/../CMakeLists.txt", "/js/../../README.md", "/node_modules/bootstrap/package.json",
-                            "/.git/config", "/package.json"})
+    for (const char* bad : {"/../CMakeLists.txt", "/js/../../README.md",
+                            "/node_modules/bootstrap/package.json", "/.git/config", "/package.json"})
         EXPECT_EQ(HttpGet(m_port, std::string(bad) + "?token=" + m_token), 404) << bad;
     // The toast names the page address with the token.
     std::lock_guard l(m_lock);
@@ -330,7 +335,9 @@ TEST_F(DevToolProtocol, PortTakenGivesTheNextPort) {
     EXPECT_EQ(second->render()->socket().getSocketAddress(), "ws://10.0.0.5:" + std::to_string(got));
     {
         std::lock_guard l(m_lock);
-        EXPECT_EQ(m_toasts.back().rfind("QOVDevTool WebSocket|http://10.0.0.5:" + std::to_string(got) + "/?token=", 0), 0u);
+        EXPECT_EQ(m_toasts.back().rfind(
+                      "QOVDevTool WebSocket|http://10.0.0.5:" + std::to_string(got) + "/?token=", 0),
+                  0u);
     }
     second->Destroy();
 }
@@ -342,9 +349,11 @@ TEST_F(DevToolProtocol, SlowBrowserGetsTheLatestFrameAndEveryAction) {
     std::string big(200 * 1024, 'x');
     for (int i = 0; i < rounds; ++i) {
         auto frame = std::make_shared<UIFrameData>();
-        frame->draw_commands.push_back(UIDrawCmd{UIDrawCmdType::Text, Json{{"text", std::to_string(i)}, {"pad", big}}});
+        frame->draw_commands.push_back(
+            UIDrawCmd{UIDrawCmdType::Text, Json{{"text", std::to_string(i)}, {"pad", big}}});
         m_service->source()->SendFrameData(frame);
-        m_service->source()->SendAction(UIActionData{"Toast-" + std::to_string(i), UIActionType::Toast, Json::object()});
+        m_service->source()->SendAction(
+            UIActionData{"Toast-" + std::to_string(i), UIActionType::Toast, Json::object()});
     }
     c->StartReading();
     int frames = 0, actions = 0;
@@ -353,7 +362,8 @@ TEST_F(DevToolProtocol, SlowBrowserGetsTheLatestFrameAndEveryAction) {
         auto msg = c->NextJson(10s);
         ASSERT_TRUE(msg) << "frames " << frames << " actions " << actions;
         if ((*msg)["type"] == FRAME) {
-            if ((*msg)["data"]["draw_commands"][0]["cmd"] != int(UIDrawCmdType::Text)) continue;  // the sample's frame
+            if ((*msg)["data"]["draw_commands"][0]["cmd"] != int(UIDrawCmdType::Text))
+                continue;  // the sample's frame
             ++frames;
             lastFrame = (*msg)["data"]["draw_commands"][0]["parameters"]["text"];
         } else if ((*msg)["type"] == ACTION) {

@@ -81,7 +81,8 @@ TEST_F(DevToolContext, CommandsCarryTheirParametersInOrder) {
         R"({"id":"TabBegin-0","tabs":["a","b"]})",
     };
     ASSERT_EQ(f->draw_commands.size(), expected.size());
-    for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(f->draw_commands[i].parameters.dump(), expected[i]) << i;
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(f->draw_commands[i].parameters.dump(), expected[i]) << i;
     EXPECT_EQ(f->draw_commands[0].cmd, UIDrawCmdType::Button);
     EXPECT_EQ(int(UIDrawCmdType::Input), 13);
     EXPECT_EQ(int(UIDrawCmdType::FormSelect), 26);
@@ -204,8 +205,12 @@ TEST_F(DevToolContext, ActionsAndEvaluationsQueueWithTheirIds) {
 TEST_F(DevToolContext, BuilderOptionsAndComposites) {
     TestUI ui;
     ui.draw = [](TestUI& u) {
-        u.Button("a", [] {}).ParamUpdateOrAdd("class", Json::array({"b", "c"})).classes({"a", std::nullopt, "b"});
-        u.Button("x", [] {}).theme(UIButtonTheme::info).style(UIStyle().attr(CSS::border_left, "1px").attr("color", "red"));
+        u.Button("a", [] {})
+            .ParamUpdateOrAdd("class", Json::array({"b", "c"}))
+            .classes({"a", std::nullopt, "b"});
+        u.Button("x", [] {})
+            .theme(UIButtonTheme::info)
+            .style(UIStyle().attr(CSS::border_left, "1px").attr("color", "red"));
         u.SidebarBegin("devt_main", "t", [](const std::string&) {}).xid("lumo.devt");
         u.Badge("new", UIButtonTheme::info);
         u.UIVerifyResult("ok", UIVerifyStatus::Success);
@@ -218,11 +223,13 @@ TEST_F(DevToolContext, BuilderOptionsAndComposites) {
     EXPECT_EQ(c[1].parameters["style"].dump(), R"({"border-left":"1px","color":"red"})");
     EXPECT_EQ(c[2].parameters["xid"], "sidebarbegin.lumo.devt");
     EXPECT_EQ(c[3].parameters.dump(), R"({"tag":"span","text":"new","class":["badge","badge-info"]})");
-    EXPECT_EQ(c[4].parameters.dump(),
-              R"({"html":"<div class=\"alert alert-success text-white\" role=\"alert\"><span style=\"flex:1\">ok</span><i class=\"fa fa-check-circle fa-lg\"></i></div>",)"
-              R"("style":{"padding":"4px","display":"flex","align-items":"center","margin":"3px"}})");
+    EXPECT_EQ(
+        c[4].parameters.dump(),
+        R"({"html":"<div class=\"alert alert-success text-white\" role=\"alert\"><span style=\"flex:1\">ok</span><i class=\"fa fa-check-circle fa-lg\"></i></div>",)"
+        R"("style":{"padding":"4px","display":"flex","align-items":"center","margin":"3px"}})");
     EXPECT_NE(c[5].parameters["html"].get<std::string>().find("alert-warning"), std::string::npos);
-    EXPECT_NE(c[5].parameters["html"].get<std::string>().find("fa-circle-o-notch fa-spin"), std::string::npos);
+    EXPECT_NE(c[5].parameters["html"].get<std::string>().find("fa-circle-o-notch fa-spin"),
+              std::string::npos);
     EXPECT_EQ(UIContext::BadgeStr("n", UIButtonTheme::dark), R"(<span class="badge badge-dark">n</span>)");
     EXPECT_THROW(UIStyle().attr(CSS::color, "a").attr("color", "b"), std::invalid_argument);
 
@@ -254,7 +261,8 @@ TEST_F(DevToolContext, NestedContextsPrefixIdsAndDefinitionsAreBounded) {
     ui.DefineScript("s", "2");  // changed: supersedes the older entry
     ASSERT_EQ(ui.DefineUpdateList().size(), 1u);
     EXPECT_EQ(ui.DefineUpdateList()[0].value, "2");
-    for (int i = 0; i < 1000; ++i) ui.DefineStyle("k" + std::to_string(i), UIStyle().attr("width", i));
+    for (int i = 0; i < 1000; ++i)
+        ui.DefineStyle("k" + std::to_string(i), UIStyle().attr("width", i));
     EXPECT_EQ(ui.DefineUpdateList().size(), UIContext::MAX_DEFINE_UPDATES);
     EXPECT_EQ(ui.DefineUpdateList().back().key, "k999");
 }
@@ -278,18 +286,20 @@ TEST_F(DevToolContext, SampleListsPagesAndDrawsTheSelectedOne) {
     DevToolUISample sample;
     std::vector<UIMessage> sent;
     sample.SetSourceUIMessageInstant([&](const UIMessage& m) { sent.push_back(m); });
-    sample.RegisterPages({DevTooUI::Of<CountingPage>("Page One", "p1"), DevTooUI::Of<CountingPage>("Dup", "p1"),
-                          DevTooUI::Of<NotAPage>("Bad", "bad"), DevTooUI{"NoFactory", "nf", nullptr},
+    sample.RegisterPages({DevTooUI::Of<CountingPage>("Page One", "p1"),
+                          DevTooUI::Of<CountingPage>("Dup", "p1"), DevTooUI::Of<NotAPage>("Bad", "bad"),
+                          DevTooUI{"NoFactory", "nf", nullptr},
                           DevTooUI::Of<CountingPage>("Page Two", "p2")});
     EXPECT_EQ(sample.PageCount(), 2u);
 
     auto f = sample.RefreshFrame();
     std::vector<UIDrawCmdType> layout;
-    for (auto& c : f->draw_commands) layout.push_back(c.cmd);
+    for (auto& c : f->draw_commands)
+        layout.push_back(c.cmd);
     using T = UIDrawCmdType;
-    EXPECT_EQ(layout, (std::vector<T>{T::FlexBegin, T::FlexItemBegin, T::SidebarBegin, T::SidebarItem, T::SidebarItem,
-                                      T::SidebarEnd, T::FlexItemEnd, T::FlexItemBegin, T::BeginGroup, T::EndGroup,
-                                      T::FlexItemEnd, T::FlexEnd}));
+    EXPECT_EQ(layout, (std::vector<T>{T::FlexBegin, T::FlexItemBegin, T::SidebarBegin, T::SidebarItem,
+                                      T::SidebarItem, T::SidebarEnd, T::FlexItemEnd, T::FlexItemBegin,
+                                      T::BeginGroup, T::EndGroup, T::FlexItemEnd, T::FlexEnd}));
     EXPECT_EQ(f->draw_commands[2].parameters.dump(),
               R"({"id":"devt_main","text":"QOVDevTool","click":true,"xid":"sidebarbegin.lumo.devt"})");
     EXPECT_EQ(f->draw_commands[3].parameters.dump(), R"({"key":"p1","text":"Page One"})");

@@ -52,15 +52,17 @@ struct WsTestClient::Impl : std::enable_shared_from_this<WsTestClient::Impl> {
         }
         writing = true;
         ws.text(true);
-        ws.async_write(net::buffer(outgoing.front()), [self = shared_from_this()](beast::error_code ec, size_t) {
-            self->outgoing.pop_front();
-            if (ec) return;
-            self->Write();
-        });
+        ws.async_write(net::buffer(outgoing.front()),
+                       [self = shared_from_this()](beast::error_code ec, size_t) {
+                           self->outgoing.pop_front();
+                           if (ec) return;
+                           self->Write();
+                       });
     }
 };
 
-WsTestClient::WsTestClient(int port, const std::string& target, bool startReading) : m_impl(std::make_shared<Impl>()) {
+WsTestClient::WsTestClient(int port, const std::string& target, bool startReading)
+    : m_impl(std::make_shared<Impl>()) {
     tcp::endpoint ep(net::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port));
     beast::get_lowest_layer(m_impl->ws).connect(ep);
     m_impl->ws.handshake("127.0.0.1:" + std::to_string(port), target);
@@ -89,7 +91,8 @@ void WsTestClient::Send(const std::string& text) {
 
 std::optional<std::string> WsTestClient::Next(std::chrono::milliseconds timeout) {
     std::unique_lock l(m_impl->lock);
-    if (!m_impl->cv.wait_for(l, timeout, [&] { return !m_impl->received.empty() || m_impl->closed; })) return std::nullopt;
+    if (!m_impl->cv.wait_for(l, timeout, [&] { return !m_impl->received.empty() || m_impl->closed; }))
+        return std::nullopt;
     if (m_impl->received.empty()) return std::nullopt;
     std::string out = std::move(m_impl->received.front());
     m_impl->received.pop_front();
@@ -105,7 +108,8 @@ std::optional<Json> WsTestClient::NextJson(std::chrono::milliseconds timeout) {
 std::optional<Json> WsTestClient::NextOfType(int type, std::chrono::milliseconds timeout) {
     auto end = std::chrono::steady_clock::now() + timeout;
     while (true) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
         if (left.count() <= 0) return std::nullopt;
         auto doc = NextJson(left);
         if (!doc) return std::nullopt;
@@ -142,7 +146,8 @@ http::response<http::string_body> Request(int port, http::request<http::empty_bo
 }
 }  // namespace
 
-int HttpGet(int port, const std::string& target, std::string* body, const std::string& cookie, std::string* setCookie) {
+int HttpGet(int port, const std::string& target, std::string* body, const std::string& cookie,
+            std::string* setCookie) {
     http::request<http::empty_body> req{http::verb::get, target, 11};
     if (!cookie.empty()) req.set(http::field::cookie, cookie);
     auto res = Request(port, std::move(req));

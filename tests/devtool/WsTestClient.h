@@ -28,7 +28,8 @@ public:
     std::optional<std::string> Next(std::chrono::milliseconds timeout = std::chrono::seconds(5));
     std::optional<QOV::DevTool::Json> NextJson(std::chrono::milliseconds timeout = std::chrono::seconds(5));
     // The next message of a given type, skipping others (log lines and such).
-    std::optional<QOV::DevTool::Json> NextOfType(int type, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    std::optional<QOV::DevTool::Json> NextOfType(int type,
+                                                 std::chrono::milliseconds timeout = std::chrono::seconds(5));
     bool Closed() const;
     void Close();
 
