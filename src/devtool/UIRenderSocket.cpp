@@ -89,38 +89,34 @@ void UIRenderSocket::ProcessFrameDataCache(const UIFrameDataPtr& frame) {
     m_socket->SendMessage(msg.ToJson(), true);
 }
 
+std::optional<UIMessage> UIRenderSocket::ReadReceived(const std::string& text) {
+    if (text.empty()) return std::nullopt;
+    Json doc = JsonIO::ParseLimited(text);
+    if (doc.is_null()) return std::nullopt;
+    switch (UIMessage::ReadType(doc)) {
+        case UIMessageType::init:
+            return UIMessage{Json(), UIMessageType::init, 0};
+        case UIMessageType::evt:
+            return UIMessage::ReadAs<UIEventData>(doc);
+        case UIMessageType::eval:
+            return UIMessage::ReadAs<UIEvalData>(doc);
+        case UIMessageType::eval_ret:
+            return UIMessage::ReadAs<UIEvalRetData>(doc);
+        default:
+            return std::nullopt;
+    }
+}
+
 void UIRenderSocket::OnReceive(const std::string& text) {
     if (text.empty()) return;
     if (DevToolUISetttings::logVerbose()) DevToolUISetttings::Log("Rec:" + text);
     try {
-        Json doc = JsonIO::ParseLimited(text);
-        if (doc.is_null()) return;
-        UIMessageType type = UIMessage::ReadType(doc);
-        switch (type) {
-            case UIMessageType::init: {
-                if (UIFrameDataPtr cache = CachedFrame()) ProcessFrameDataCache(cache);
-                UIMessage msg{Json(), UIMessageType::init, 0};
-                DispatchRenderMsg(&msg);
-                break;
-            }
-            case UIMessageType::evt: {
-                UIMessage msg = UIMessage::ReadAs<UIEventData>(doc);
-                DispatchRenderMsg(&msg);
-                break;
-            }
-            case UIMessageType::eval: {
-                UIMessage msg = UIMessage::ReadAs<UIEvalData>(doc);
-                DispatchRenderMsg(&msg);
-                break;
-            }
-            case UIMessageType::eval_ret: {
-                UIMessage msg = UIMessage::ReadAs<UIEvalRetData>(doc);
-                DispatchRenderMsg(&msg);
-                break;
-            }
-            default:
-                break;
+        std::optional<UIMessage> msg = ReadReceived(text);
+        if (!msg) return;
+        if (msg->type == UIMessageType::init) {
+            if (UIFrameDataPtr cache = CachedFrame()) ProcessFrameDataCache(cache);
         }
+        DispatchRenderMsg(&*msg);
     } catch (...) {
         Failure f = DescribeFailure(std::current_exception());
         DevToolUISetttings::LogError(f.message);

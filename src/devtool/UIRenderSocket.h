@@ -31,6 +31,9 @@ public:
     void Destroy() override;
 
     void OnReceive(const std::string& msg);
+    // Reads received text into the message to pass on; none for text that is ignored (empty,
+    // null, or a type the browser does not send). Throws on malformed text or payloads.
+    static std::optional<UIMessage> ReadReceived(const std::string& text);
     void ProcessFrameDataCache(const UIFrameDataPtr& frame);
 
     // First address starting with "192.168", else the first IPv4 one, else "0.0.0.0".

@@ -3,6 +3,7 @@
 //   devtool_sample [--port N] [--address A] [--seconds S]
 // --port 0 picks a free port; --seconds 0 (the default) runs until interrupted.
 #include <csignal>
+#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include "devtool/DevToolUISample.h"
 #include "devtool/DevToolUISetttings.h"
 #include "engine/Application.h"
+#include "engine/DeviceProfile.h"
 #include "engine/GameObject.h"
 #include "engine/Runtime.h"
 #include "engine/Time.h"
@@ -49,6 +51,12 @@ int main(int argc, char** argv) {
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
 
+    // The log file goes to a folder of its own under the system's temp folder.
+    Engine::DeviceProfile profile;
+    profile.persistentDataPath = (std::filesystem::temp_directory_path() / "qov-devtool-sample").string();
+    Engine::Device::SetProfile(profile);
+    Core::Logger::Init(Engine::Application::persistentDataPath());
+    Common::Observable::OnAppQuit.Add(&Core::Logger::OnApplicationQuit);
     Engine::Application::SetTargetFrameRate(30);
     Engine::GameObject::Create("Observable")->AddComponent<Common::Observable>();
     DevToolSample::RecentLog::Start();
