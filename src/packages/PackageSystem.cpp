@@ -113,6 +113,8 @@ Status InitHost(State& s) {
     if (s.params.hostServer.empty()) return Status::Failure("host mode needs a host server address");
     if (s.params.cacheRoot.empty()) return Status::Failure("host mode needs a cache folder");
     if (s.params.decryption) return Status::Failure("encrypted packages are not supported");
+    if (!s.params.fallbackHostServer.empty()) return Status::Failure("a fallback host is not supported");
+    if (s.params.clearCacheWhenDirty) return Status::Failure("clearing a dirty cache is not supported; the cache is kept");
     auto cache = CacheStore::Open(s.params.cacheRoot);
     if (!cache) return Status::Failure(cache.Error());
     s.cache = std::move(cache.Value());

@@ -40,9 +40,10 @@ struct InitializeParameters {
     std::string builtinRoot;         // Offline: folder with the shipped version file, manifest, packages
     std::string cacheRoot;           // Host: device cache folder
     std::string hostServer;          // Host: "{server}/{channel}/{appVersion}/Android"
-    std::string fallbackHostServer;  // Host: empty means none
+    // Host mode supports one configuration of these three (others are refused at Initialize):
+    std::string fallbackHostServer;  // empty: no fallback host
     bool decryption = false;         // package bytes are stored as they are
-    bool clearCacheWhenDirty = false;
+    bool clearCacheWhenDirty = false;  // the cache is kept
     // PEM of the Ed25519 key that signs version files. When set, an unsigned or wrongly
     // signed version file is refused.
     std::string publicKeyPem;
