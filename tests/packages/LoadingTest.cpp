@@ -2,6 +2,9 @@
 // finish in a later frame, scenes, and locations that would leave the content root.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "PackagesFixture.h"
 #include "engine/Prefab.h"
 #include "engine/SceneManager.h"
@@ -165,6 +168,47 @@ TEST_F(HandleTest, SceneLoadBuildsTheSceneAndUnloads) {
     auto missing = PackageSystem::LoadSceneAsync("Scene/Nowhere.scene");
     ASSERT_TRUE(PumpUntil([&] { return missing.IsDone(); }));
     EXPECT_FALSE(missing.IsLoaded());
+}
+
+}  // namespace
+}  // namespace PackagesTest
+
+namespace PackagesTest {
+namespace {
+
+// Broken content gives a handle without an asset and a warning, never a crash.
+TEST_F(PackagesFixture, BrokenAssetBytesLoadNothing) {
+    namespace fs = std::filesystem;
+    fs::path project = DataDir() / "project";
+    fs::path root = project / "Assets" / "Bundles";
+    fs::create_directories(root / "Bad");
+    const std::pair<const char*, std::string> files[] = {
+        {"Bad/image.png", "\x89PNG\r\n\x1a\nnot really"},
+        {"Bad/sound.wav", std::string("RIFF\x10\0\0\0WAVEfmt \xff\xff\xff\xff", 20)},  // chunk past the end
+        {"Bad/music.ogg", "OggS and nothing else"},
+        {"Bad/panel.prefab", "{\"format\": \"qov-prefab\""},
+        {"Bad/hero.skeleton", "[1, 2]"},
+        {"Bad/level.scene", "not json"},
+    };
+    for (const auto& [name, bytes] : files)
+        std::ofstream(root / name, std::ios::binary) << bytes;
+    std::ofstream(root / "Bad" / "title.ttf", std::ios::binary) << "font bytes";
+    Packages::InitializeParameters p;
+    p.mode = EPlayMode::Development;
+    p.developmentRoot = project.string();
+    auto init = PackageSystem::Initialize(p);
+    ASSERT_TRUE(Await(init));
+    for (const char* location :
+         {"Bad/image", "Bad/sound", "Bad/music", "Bad/panel", "Bad/hero", "Bad/level.scene"}) {
+        Log().Clear();
+        AssetHandle h = PackageSystem::LoadAssetSync(location);
+        EXPECT_FALSE(h.AssetObject()) << location;
+        EXPECT_NE(h.LastError().find(location), std::string::npos) << h.LastError();
+        EXPECT_EQ(Log().CountType(Engine::LogType::Warning), 1) << location;
+    }
+    auto font = PackageSystem::LoadAssetSyncAs<Packages::FontAsset>("Bad/title");
+    ASSERT_TRUE(font);
+    EXPECT_EQ(std::string(font->bytes.begin(), font->bytes.end()), "font bytes");
 }
 
 }  // namespace
