@@ -167,5 +167,7 @@ BENCHMARK(BM_CurlParallel)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterat
 }  // namespace
 
 int main(int argc, char** argv) {
-    return QovBench::RunAndSummarise(argc, argv, {{"BM_PackageDownload", "BM_CurlParallel"}});
+    return QovBench::RunAndSummarise(
+        argc, argv,
+        {{"BM_PackageDownload/iterations:3/real_time", "BM_CurlParallel/iterations:3/real_time"}});
 }
