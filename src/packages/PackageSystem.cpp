@@ -1,6 +1,7 @@
 #include "packages/PackageSystem.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -41,6 +42,7 @@ struct State {
     std::shared_ptr<MainThreadQueue> mainQueue = std::make_shared<MainThreadQueue>();
     InitializeParameters params;
     bool initialized = false;
+    bool initializing = false;              // host mode: the cache is being opened on the loader thread
     std::shared_ptr<ContentSource> source;  // what loads read
     uint64_t sourceGeneration = 1;
     int32_t activeVersion = -1;
@@ -109,30 +111,48 @@ Result<std::shared_ptr<const Manifest>> ReadManifestFile(const std::string& path
     return std::shared_ptr<const Manifest>(std::make_shared<Manifest>(std::move(m.Value())));
 }
 
-Status InitHost(State& s) {
-    if (s.params.hostServer.empty()) return Status::Failure("host mode needs a host server address");
-    if (s.params.cacheRoot.empty()) return Status::Failure("host mode needs a cache folder");
-    if (s.params.decryption) return Status::Failure("encrypted packages are not supported");
-    if (!s.params.fallbackHostServer.empty()) return Status::Failure("a fallback host is not supported");
-    if (s.params.clearCacheWhenDirty) return Status::Failure("clearing a dirty cache is not supported; the cache is kept");
-    auto cache = CacheStore::Open(s.params.cacheRoot);
-    if (!cache) return Status::Failure(cache.Error());
-    s.cache = std::move(cache.Value());
-    s.http = std::make_shared<HttpPool>(s.cache.get(), 3);
-    auto activeSha = s.cache->Index().GetMeta("active_manifest");
-    auto activeVersion = s.cache->Index().GetMeta("active_version");
+Status CheckHostParameters(const InitializeParameters& p) {
+    if (p.hostServer.empty()) return Status::Failure("host mode needs a host server address");
+    if (p.cacheRoot.empty()) return Status::Failure("host mode needs a cache folder");
+    if (p.decryption) return Status::Failure("encrypted packages are not supported");
+    if (!p.fallbackHostServer.empty()) return Status::Failure("a fallback host is not supported");
+    if (p.clearCacheWhenDirty)
+        return Status::Failure("clearing a dirty cache is not supported; the cache is kept");
+    return Status::Success();
+}
+
+// What opening the device cache found; built on the loader thread, installed on the main one.
+struct OpenedCache {
+    std::unique_ptr<CacheStore> cache;
+    std::shared_ptr<const Manifest> activeManifest;
+    std::string activeSha;
+    std::string error;
+    std::string warning;
+};
+
+// Loader thread: opening the cache checks its files and reads the active manifest, which can
+// take a while for a big cache; the main thread never waits for it.
+std::shared_ptr<OpenedCache> OpenHostCache(const std::string& root) {
+    auto opened = std::make_shared<OpenedCache>();
+    auto cache = CacheStore::Open(root);
+    if (!cache) {
+        opened->error = cache.Error();
+        return opened;
+    }
+    opened->cache = std::move(cache.Value());
+    auto activeSha = opened->cache->Index().GetMeta("active_manifest");
+    auto activeVersion = opened->cache->Index().GetMeta("active_version");
     if (activeSha && activeVersion) {
-        auto manifest = ReadManifestFile(s.cache->ManifestPath(*activeSha), *activeSha, 0);
+        auto manifest = ReadManifestFile(opened->cache->ManifestPath(*activeSha), *activeSha, 0);
         if (manifest) {
-            s.activeVersion = manifest.Value()->resourceVersion;
-            s.activeManifestSha = *activeSha;
-            s.source = CacheSource(s, manifest.Value());
+            opened->activeManifest = manifest.Value();
+            opened->activeSha = *activeSha;
         } else {
-            Engine::Debug::LogWarning("PackageSystem: the active manifest is unusable (" + manifest.Error() +
-                                      "); no version is active");
+            opened->warning = "PackageSystem: the active manifest is unusable (" + manifest.Error() +
+                              "); no version is active";
         }
     }
-    return Status::Success();
+    return opened;
 }
 
 Status InitOffline(State& s) {
@@ -246,7 +266,7 @@ Result<std::shared_ptr<Engine::Asset>> LoadNow(State& s, const std::string& loca
 std::shared_ptr<InitializationOperation> PackageSystem::Initialize(const InitializeParameters& parameters) {
     auto op = std::make_shared<InitializationOperation>();
     State& s = S();
-    if (s.initialized) {
+    if (s.initialized || s.initializing) {
         op->Complete(false, "the package system is already initialised");
         return op;
     }
@@ -255,7 +275,7 @@ std::shared_ptr<InitializationOperation> PackageSystem::Initialize(const Initial
     Status st;
     switch (parameters.mode) {
         case EPlayMode::Host:
-            st = InitHost(s);
+            st = CheckHostParameters(parameters);
             break;
         case EPlayMode::Offline:
             st = InitOffline(s);
@@ -265,18 +285,42 @@ std::shared_ptr<InitializationOperation> PackageSystem::Initialize(const Initial
             break;
     }
     if (!st.ok) {
-        s.http.reset();
-        s.cache.reset();
         s.source.reset();
         op->Complete(false, st.error);
         return op;
     }
     s.loader = std::make_unique<LoaderThread>();
-    s.initialized = true;
     EnsureStageHook();
     // Completion is seen in a later frame, like every other operation.
     op->SetProcessing();
-    Post([op] { op->Complete(true); });
+    if (parameters.mode != EPlayMode::Host) {
+        s.initialized = true;
+        Post([op] { op->Complete(true); });
+        return op;
+    }
+    s.initializing = true;
+    uint64_t generation = s.generation;
+    auto post = Poster();
+    std::string root = parameters.cacheRoot;
+    s.loader->Submit(INT32_MAX, [root, generation, post, op] {
+        std::shared_ptr<OpenedCache> opened = OpenHostCache(root);
+        post([opened, generation, op] {
+            State& s = S();
+            if (s.generation != generation) return op->Complete(false, "the package system shut down");
+            s.initializing = false;
+            if (!opened->cache) return op->Complete(false, opened->error);
+            if (!opened->warning.empty()) Engine::Debug::LogWarning(opened->warning);
+            s.cache = std::move(opened->cache);
+            s.http = std::make_shared<HttpPool>(s.cache.get(), 3);
+            if (opened->activeManifest) {
+                s.activeVersion = opened->activeManifest->resourceVersion;
+                s.activeManifestSha = opened->activeSha;
+                s.source = CacheSource(s, opened->activeManifest);
+            }
+            s.initialized = true;
+            op->Complete(true);
+        });
+    });
     return op;
 }
 
@@ -304,6 +348,7 @@ void PackageSystem::Shutdown() {
     s.downloaders.clear();
     s.activeVersion = -1;
     s.initialized = false;
+    s.initializing = false;
     s.generation = ++s_generationCounter;
     if (s.stageHook >= 0) Engine::Runtime::RemoveStageHook(s.stageHook);
     s.stageHook = -1;

@@ -8,6 +8,7 @@
 #include "PackagesFixture.h"
 #include "engine/Runtime.h"
 #include "engine/TextAsset.h"
+#include "packages/CacheIndex.h"
 #include "packages/PackageSystem.h"
 
 namespace PackagesTest {
@@ -193,6 +194,28 @@ TEST_F(HostUpdateTest, NotEnoughDiskSpaceFailsBeforeAnyRequest) {
     EXPECT_FALSE(downloader->Succeeded());
     EXPECT_NE(error.find("disk space"), std::string::npos) << error;
     EXPECT_EQ(m_server->RequestLog().size(), requestsBefore);
+}
+
+}  // namespace
+}  // namespace PackagesTest
+
+namespace PackagesTest {
+namespace {
+
+TEST_F(HostUpdateTest, CacheIndexOfAnotherSchemaIsRefused) {
+    Pack(1);
+    InitHost();
+    Packages::PackageSystem::Shutdown();
+    {
+        auto index = Packages::CacheIndex::Open((m_cacheRoot / "index.db").string());
+        ASSERT_TRUE(index);
+        ASSERT_TRUE(index.Value()->SetMeta("schema", "99").ok);
+    }
+    auto init = Packages::PackageSystem::Initialize(HostParameters());
+    ASSERT_TRUE(Await(init));
+    EXPECT_FALSE(init->Succeeded());
+    EXPECT_NE(init->Error().find("schema 99"), std::string::npos) << init->Error();
+    EXPECT_FALSE(Packages::PackageSystem::IsInitialized());
 }
 
 }  // namespace
