@@ -37,6 +37,7 @@ void PatchDownloader::BeginDownload() {
         Fail(m_setup.plan.front().name, "the package system is not initialised in host mode");
         return;
     }
+    m_outstanding = static_cast<int>(m_setup.plan.size());
     for (size_t i = 0; i < m_setup.plan.size(); ++i) {
         const PlanItem& item = m_setup.plan[i];
         DownloadRequest request{m_setup.baseUrl + "/" + item.name, item.name, item.sha256, item.size};
@@ -52,6 +53,7 @@ void PatchDownloader::BeginDownload() {
 
 void PatchDownloader::CancelDownload() {
     if (m_group->cancelled.load()) return;
+    if (!m_failed) m_failure = "the download was cancelled";
     if (auto worker = m_setup.worker.lock()) {
         worker->Cancel(m_group);
     } else {
@@ -73,15 +75,22 @@ void PatchDownloader::PollProgress() {
 
 void PatchDownloader::OnFileDone(size_t index, DownloadResult result) {
     if (IsDone()) return;
+    --m_outstanding;
     const PlanItem& item = m_setup.plan[index];
-    if (!result.ok) {
-        if (result.cancelled) return;
+    if (result.ok) {
+        ++m_doneCount;
+        m_committedBytes += static_cast<int64_t>(item.size);
+        PollProgress();
+    } else if (!result.cancelled && !m_failed) {
         Fail(item.name, result.error);
         return;
     }
-    ++m_doneCount;
-    m_committedBytes += static_cast<int64_t>(item.size);
-    PollProgress();
+    if (m_group->cancelled.load()) {
+        // Failed or cancelled: end once every file has reported, so that files verified
+        // before the failure are committed and a new plan leaves them out.
+        if (m_outstanding == 0) Complete(false, m_failure);
+        return;
+    }
     if (m_doneCount == TotalDownloadCount()) Succeed();
 }
 
@@ -97,9 +106,11 @@ void PatchDownloader::Succeed() {
 }
 
 void PatchDownloader::Fail(const std::string& fileName, const std::string& error) {
+    m_failed = true;
+    m_failure = fileName + ": " + error;
     CancelDownload();
     if (OnDownloadErrorCallback) OnDownloadErrorCallback(fileName, error);
-    Complete(false, fileName + ": " + error);
+    if (m_outstanding == 0) Complete(false, m_failure);
 }
 
 }  // namespace Packages

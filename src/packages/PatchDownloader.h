@@ -6,8 +6,9 @@
 // file tried again up to retryCount times). Callbacks run on the main thread: progress
 // whenever the byte or file count moved in a frame, the error callback once for the file
 // that made the download fail. When every file is cached the new version is activated, then
-// the operation succeeds. A failure leaves the committed files in the cache, so a new plan
-// counts only what is still missing.
+// the operation succeeds. After a failure (or CancelDownload) the operation ends once every
+// file has reported back; the files verified by then are committed, so a new plan counts only
+// what is still missing.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -75,6 +76,9 @@ private:
     int64_t m_reportedBytes = 0;
     int m_reportedCount = 0;
     bool m_begun = false;
+    bool m_failed = false;
+    int m_outstanding = 0;  // files submitted that have not reported back
+    std::string m_failure;
     // Lets callbacks posted by worker threads find out that the downloader is gone.
     std::shared_ptr<PatchDownloader*> m_self;
 };
