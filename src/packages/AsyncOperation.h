@@ -16,6 +16,9 @@ enum class EOperationStatus { None, Processing, Succeed, Failed };
 
 class AsyncOperation {
 public:
+    AsyncOperation() = default;
+    AsyncOperation(const AsyncOperation&) = delete;
+    AsyncOperation& operator=(const AsyncOperation&) = delete;
     virtual ~AsyncOperation() = default;
     EOperationStatus Status() const { return m_status; }
     const std::string& Error() const { return m_error; }
@@ -26,9 +29,15 @@ public:
     // Runs at once when already done.
     void OnCompleted(std::function<void()> callback);
 
-    bool await_ready() const noexcept { return IsDone(); }
-    void await_suspend(std::coroutine_handle<> awaiting) { m_waiters.push_back(awaiting); }
-    void await_resume() const noexcept {}
+    // co_await *operation: resumes on the main thread when the operation ends. The awaiter
+    // holds a pointer, so the awaited object is always the operation itself.
+    struct Awaiter {
+        AsyncOperation* operation;
+        bool await_ready() const noexcept { return operation->IsDone(); }
+        void await_suspend(std::coroutine_handle<> awaiting) { operation->m_waiters.push_back(awaiting); }
+        void await_resume() const noexcept {}
+    };
+    Awaiter operator co_await() & { return Awaiter{this}; }
 
     // Main thread: ends the operation (later calls are ignored).
     void Complete(bool ok, std::string error = {});

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "PackagesFixture.h"
+#include "async/Task.h"
 #include "engine/Runtime.h"
 #include "engine/TextAsset.h"
 #include "packages/CacheIndex.h"
@@ -216,6 +217,32 @@ TEST_F(HostUpdateTest, CacheIndexOfAnotherSchemaIsRefused) {
     EXPECT_FALSE(init->Succeeded());
     EXPECT_NE(init->Error().find("schema 99"), std::string::npos) << init->Error();
     EXPECT_FALSE(Packages::PackageSystem::IsInitialized());
+}
+
+}  // namespace
+}  // namespace PackagesTest
+
+namespace PackagesTest {
+namespace {
+
+Async::Task<int> AwaitUpdate() {
+    auto version = Packages::PackageSystem::UpdateStaticVersion(30);
+    co_await *version;
+    auto manifest = Packages::PackageSystem::UpdateManifest(version->ResourceVersion(), 30);
+    co_await *manifest;
+    auto downloader = Packages::PackageSystem::CreatePatchDownloader({}, 10, 3);
+    downloader->BeginDownload();
+    co_await *downloader;
+    co_return downloader->Succeeded() ? version->ResourceVersion() : -1;
+}
+
+TEST_F(HostUpdateTest, OperationsCanBeAwaitedFromTasks) {
+    Pack(4);
+    InitHost();
+    Async::Task<int> task = AwaitUpdate();
+    ASSERT_TRUE(PumpUntil([&] { return task.IsCompleted(); }));
+    EXPECT_EQ(task.Result(), 4);
+    EXPECT_EQ(Packages::PackageSystem::ActiveResourceVersion(), 4);
 }
 
 }  // namespace
