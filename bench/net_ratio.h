@@ -33,6 +33,10 @@ public:
                     double goal) const {
         const double a = Rate(ours);
         const double b = Rate(reference);
+        if (!m_summaryStarted) {
+            std::printf("\nsummary:\n");
+            m_summaryStarted = true;
+        }
         std::printf("RATIO %-28s %8.3f  (goal >= %.2f)  %s vs %s\n", label, b > 0 ? a / b : 0.0, goal,
                     ours.c_str(), reference.c_str());
     }
@@ -40,6 +44,7 @@ public:
 private:
     std::map<std::string, double> m_rates;
     std::map<std::string, double> m_times;
+    mutable bool m_summaryStarted = false;
 };
 
 }  // namespace NetBench

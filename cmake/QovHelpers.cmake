@@ -6,6 +6,8 @@ target_compile_options(qov_build_flags INTERFACE -Wall -Wextra -Wpedantic -Wno-m
 target_compile_definitions(qov_build_flags INTERFACE BOOST_ASIO_SEPARATE_COMPILATION
                                                      BOOST_BEAST_SEPARATE_COMPILATION
                                                      BOOST_ASIO_NO_DEPRECATED)
+# Stack listings name functions from the dynamic symbol table.
+target_link_options(qov_build_flags INTERFACE -rdynamic)
 if(QOV_SANITIZE STREQUAL "address")
     target_compile_options(qov_build_flags INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
                                                      -fno-sanitize-recover=undefined)
@@ -37,11 +39,13 @@ function(qov_library folder alias)
     target_link_libraries(qov_${folder} PUBLIC qov_build_flags ${ARG_DEPENDS} PRIVATE ${ARG_PRIVATE_DEPENDS})
 endfunction()
 
-# qov_test(<name> [THREADS] [DEPENDS targets...] [SOURCES files...] [TIMEOUT seconds] [LABELS labels...])
-# One GoogleTest executable; defaults to every .cpp of the calling folder. THREADS marks tests
-# that cross threads: they also run in the TSan build.
+# qov_test(<name> [THREADS] [NO_SANITIZE] [DEPENDS targets...] [SOURCES files...] [TIMEOUT seconds])
+# One GoogleTest executable; defaults to every .cpp of the calling folder. Each test gets one
+# label (lists do not survive test discovery): "threads" for executables whose tests cross
+# threads (they also run in the TSan build), "no_sanitize" for those that cannot run under
+# sanitizers, "unit" otherwise.
 function(qov_test name)
-    cmake_parse_arguments(ARG "THREADS" "TIMEOUT" "DEPENDS;SOURCES;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "THREADS;NO_SANITIZE" "TIMEOUT" "DEPENDS;SOURCES;LABELS" ${ARGN})
     if(QOV_THREAD_TESTS_ONLY AND NOT ARG_THREADS)
         return()
     endif()
@@ -51,16 +55,18 @@ function(qov_test name)
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 120)
     endif()
-    set(labels unit ${ARG_LABELS})
+    set(label unit)
     if(ARG_THREADS)
-        list(APPEND labels threads)
+        set(label threads)
+    endif()
+    if(ARG_NO_SANITIZE OR "no_sanitize" IN_LIST ARG_LABELS)
+        set(label no_sanitize)
     endif()
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE Qov::TestSupport ${ARG_DEPENDS})
     gtest_discover_tests(${name}
         DISCOVERY_TIMEOUT 60
-        PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${labels}"
-                   ENVIRONMENT "QOV_SOURCE_DIR=${PROJECT_SOURCE_DIR};QOV_BINARY_DIR=${PROJECT_BINARY_DIR}")
+        PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS ${label})
 endfunction()
 
 # qov_fuzzer(<name> <source> [DEPENDS targets...] [SECONDS n])

@@ -4,4 +4,4 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 scripts/build.sh release
-exec build/release/tools/qov_client "$@"
+exec build/release/tools/client/qov_client "$@"

@@ -8,7 +8,7 @@ APT_PACKAGES=(
     libboost-dev libssl-dev libsqlite3-dev libcurl4-openssl-dev nlohmann-json3-dev
     liblua5.4-dev libstb-dev libgtest-dev libgmock-dev libbenchmark-dev
     clang-14 libclang-rt-14-dev
-    nginx-light chromium nodejs npm curl ca-certificates
+    nginx-light chromium curl ca-certificates
 )
 
 missing=()
@@ -17,6 +17,10 @@ for pkg in "${APT_PACKAGES[@]}"; do
         missing+=("$pkg")
     fi
 done
+# Node.js may come from another source than Debian's packages: only ask apt when the commands
+# are missing.
+if ! command -v node >/dev/null 2>&1; then missing+=(nodejs); fi
+if ! command -v npm >/dev/null 2>&1; then missing+=(npm); fi
 if [ ${#missing[@]} -gt 0 ]; then
     SUDO=""
     if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi

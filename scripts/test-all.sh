@@ -20,13 +20,13 @@ step "ASan+UBSan build"
 scripts/build.sh asan
 step "ASan+UBSan tests"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir build/asan --output-on-failure -j "$test_jobs" -L unit -LE no_sanitize --timeout 600
+    ctest --test-dir build/asan --output-on-failure -j "$test_jobs" -L "^(unit|threads)$" --timeout 600
 
 step "TSan build (tests that cross threads)"
 scripts/build.sh tsan
 step "TSan tests"
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-    ctest --test-dir build/tsan --output-on-failure -j "$test_jobs" -L threads -LE no_sanitize --timeout 600
+    ctest --test-dir build/tsan --output-on-failure -j "$test_jobs" -L "^threads$" --timeout 600
 
 if [ -d fuzz ] && [ -f fuzz/CMakeLists.txt ]; then
     step "fuzz build"

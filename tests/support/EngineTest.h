@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/Log.h"
+#include "engine/Runtime.h"
 
 namespace QovTest {
 

@@ -1,0 +1,50 @@
+#pragma once
+// Shared main for the core benchmarks: runs the registered benchmarks, then prints one
+// summary line per benchmark ("name: N ns per item") and, when asked, the ratio of two.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace QovBench {
+
+// Records the time per item (a benchmark's "items" counter, else per iteration) of each run.
+class SummaryReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
+            double items = static_cast<double>(run.iterations);
+            const auto counter = run.counters.find("items");
+            if (counter != run.counters.end() && counter->second.value > 0) items = counter->second.value;
+            const double ns = run.real_accumulated_time * 1e9 / items;
+            nsPerItem[run.benchmark_name()] = ns;
+        }
+    }
+    std::map<std::string, double> nsPerItem;
+};
+
+// ratios: pairs of (measured, baseline) benchmark names.
+inline int RunAndSummarise(int argc, char** argv,
+                           const std::vector<std::pair<std::string, std::string>>& ratios) {
+    benchmark::Initialize(&argc, argv);
+    SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\nsummary:\n");
+    for (const auto& [name, ns] : reporter.nsPerItem)
+        std::printf("  %s: %.2f ns per item\n", name.c_str(), ns);
+    for (const auto& [measured, baseline] : ratios) {
+        const auto m = reporter.nsPerItem.find(measured);
+        const auto b = reporter.nsPerItem.find(baseline);
+        if (m == reporter.nsPerItem.end() || b == reporter.nsPerItem.end() || b->second <= 0) continue;
+        std::printf("  ratio %s / %s = %.3f\n", measured.c_str(), baseline.c_str(), m->second / b->second);
+    }
+    benchmark::Shutdown();
+    return 0;
+}
+
+}  // namespace QovBench

@@ -1,0 +1,42 @@
+// Logger.Log of three values with the log file buffer active (ns per call). The engine's
+// console output is off, so the figure is formatting, the engine log and the file buffer
+// (with its flush every 2048 characters).
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "BenchRatio.h"
+#include "core/Logger.h"
+#include "engine/Log.h"
+
+namespace {
+
+void BM_LogThreeValues(benchmark::State& state) {
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("qov-bench-logger-" + std::to_string(::getpid()));
+    Engine::LogEvents::SetConsoleOutput(false);
+    Core::Logger::Init(dir.string());
+    int i = 0;
+    for (auto _ : state)
+        Core::Logger::Log("frame", ++i, 0.5f);
+    Core::Logger::OnApplicationQuit();
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+}
+
+// The engine log alone with the same text and no file capture, for comparison.
+void BM_EngineLogOnly(benchmark::State& state) {
+    Engine::LogEvents::SetConsoleOutput(false);
+    const std::string text = "frame,12345,0.5";
+    for (auto _ : state) Engine::Debug::Log(text);
+}
+
+BENCHMARK(BM_LogThreeValues);
+BENCHMARK(BM_EngineLogOnly);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return QovBench::RunAndSummarise(argc, argv, {{"BM_LogThreeValues", "BM_EngineLogOnly"}});
+}

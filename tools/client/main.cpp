@@ -1,0 +1,57 @@
+// The client: boots the engine on the sample content, loads the main scene (root behaviour,
+// per-frame hub) and runs frames in real time until the game quits or the demo time is up.
+#include <filesystem>
+
+#include "ClientOptions.h"
+#include "app/App.h"
+#include "core/CoreComponents.h"
+#include "core/Logger.h"
+#include "core/Observable.h"
+#include "engine/Application.h"
+#include "engine/ComponentRegistry.h"
+#include "engine/DeviceProfile.h"
+#include "engine/Resources.h"
+#include "engine/Runtime.h"
+#include "engine/SceneManager.h"
+#include "engine/Time.h"
+
+namespace {
+
+void RegisterComponents() {
+    Core::RegisterComponents();
+    Startup::App::RegisterComponents();
+}
+
+// A few seconds of the run-time services: a repeating timer, a frame hook and log lines.
+void StartDemoActivity() {
+    auto frames = std::make_shared<int>(0);
+    Common::Observable::OnUpdate.Add([frames] { ++*frames; });
+    Common::Observable::DelayLoop(1.0f, [frames] {
+        Core::Logger::Log("tick", Engine::Time::frameCount(), *frames, Common::Observable::TimerCount());
+    });
+    Common::Observable::Delay(0.5f, [] { Core::Logger::LogWarning("half a second in"); });
+    Common::Observable::OnAppQuit.Add([] { Engine::Debug::Log("quit hook ran"); });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Client::ClientOptions defaults;
+    defaults.sampleDir = QOV_SAMPLE_DIR;
+    defaults.dataDir = (std::filesystem::current_path() / "qov-data").string();
+    const auto options = Client::ParseClientOptions(argc, argv, defaults);
+    if (!options) return 2;
+
+    Engine::DeviceProfile profile;
+    profile.persistentDataPath = options->dataDir;
+    profile.streamingAssetsPath = options->sampleDir + "/StreamingAssets";
+    Engine::Device::SetProfile(profile);
+    Engine::Resources::SetRoot(options->sampleDir + "/BuiltinResources");
+    RegisterComponents();
+
+    if (!Engine::SceneManager::LoadScene("Main")) return 1;
+    StartDemoActivity();
+    Engine::Runtime::Run({.maxSeconds = options->runSeconds});
+    Engine::Debug::Log("client stopped after " + std::to_string(Engine::Time::frameCount()) + " frames");
+    return 0;
+}
