@@ -400,4 +400,36 @@ TEST_F(ChannelTest, UnansweredConnectTimesOutAfterThreeSeconds) {
     EXPECT_EQ(log.errors.size(), 1u);
 }
 
+TEST_F(ChannelTest, OpeningAConnectedChannelReopensWithTheNewCallback) {
+    StartServer();
+    BattleChannel channel("Battle");
+    ErrorLog log;
+    log.Attach(channel);
+    ASSERT_TRUE(Open(channel, Port()));
+    bool second = false;
+    channel.OpenConnection("127.0.0.1", Port(), [&] { second = true; });
+    EXPECT_FALSE(channel.IsConnected());  // closed at once, reopened one frame later
+    ASSERT_TRUE(StepUntil([&] { return second; }));
+    EXPECT_TRUE(channel.IsConnected());
+    EXPECT_TRUE(Log().Contains("重新连接Socket时 -- 关闭网络连接!原状态：True"));
+    EXPECT_EQ(Server().ConnectionCount(), 2);
+    EXPECT_TRUE(log.errors.empty());
+}
+
+TEST_F(ChannelTest, OpeningWhileAConnectIsPendingReplacesTheEarlierAttempt) {
+    UnansweredListener listener;
+    StartServer();
+    BattleChannel channel("Battle");
+    ErrorLog log;
+    log.Attach(channel);
+    bool first = false;
+    channel.OpenConnection("127.0.0.1", listener.Port(), [&] { first = true; });
+    ASSERT_TRUE(Open(channel, Port()));
+    // Past the earlier attempt's 3-second limit: nothing of it reaches the new connection.
+    StepUntil([] { return false; }, 0.5, 0.1f);
+    EXPECT_FALSE(first);
+    EXPECT_TRUE(log.errors.empty()) << log.errors[0].msg;
+    EXPECT_TRUE(channel.IsConnected());
+}
+
 }  // namespace
