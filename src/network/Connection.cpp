@@ -33,7 +33,7 @@ struct Attempt {
 };
 
 const char* FamilyName(Connection::ADDRESSFAM family) {
-    return family == Connection::ADDRESSFAM::IPv6 ? "InterNetworkV6" : "InterNetwork";
+    return family == Connection::ADDRESSFAM::IPv6 ? "IPv6" : "IPv4";
 }
 
 }  // namespace

@@ -286,7 +286,7 @@ TEST_F(ChannelTest, RefusedConnectClosesAndReportsConnectError) {
     ASSERT_TRUE(StepUntil([&] { return !log.errors.empty(); }));
     EXPECT_EQ(log.errors[0].netError, NetError::CONNECT_ERROR);
     EXPECT_EQ(log.errors[0].socketError, 10061);
-    EXPECT_TRUE(Log().Contains("ConnectionRefused"));
+    EXPECT_TRUE(Log().Contains("WSAECONNREFUSED"));
     StepUntil([] { return false; }, 0.1);
     EXPECT_EQ(log.errors.size(), 1u);
 }

@@ -81,8 +81,8 @@ TEST_F(ConnectionTest, ErrorCodeComesOnlyFromExactSocketErrors) {
     EXPECT_EQ(events[0].second, 10054);
     EXPECT_EQ(events[1].second, -1);
     EXPECT_EQ(events[2].second, -1);
-    EXPECT_EQ(Network::SocketErrorName(10054), "ConnectionReset");
-    EXPECT_EQ(Network::SocketErrorName(10060), "TimedOut");
+    EXPECT_EQ(Network::SocketErrorName(10054), "WSAECONNRESET");
+    EXPECT_EQ(Network::SocketErrorName(10060), "WSAETIMEDOUT");
 }
 
 TEST_F(ConnectionTest, SendWithoutSocketWarnsAndDrops) {
@@ -103,7 +103,7 @@ TEST_F(ConnectionTest, ConnectsOverIPv4LiteralAndLogs) {
     connection.OpenConnection("127.0.0.1", Port());
     ASSERT_TRUE(WaitFor([&] { return connected.load(); }));
     EXPECT_TRUE(connection.IsConnected());
-    EXPECT_TRUE(Log().Contains("Connecting to 127.0.0.1, protocol InterNetwork"));
+    EXPECT_TRUE(Log().Contains("Connecting to 127.0.0.1, protocol IPv4"));
     connection.CloseSocket();
     EXPECT_FALSE(connection.IsConnected());
 }
