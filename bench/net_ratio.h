@@ -37,8 +37,8 @@ public:
             std::printf("\nsummary:\n");
             m_summaryStarted = true;
         }
-        std::printf("RATIO %-28s %8.3f  (goal >= %.2f)  %s vs %s\n", label, b > 0 ? a / b : 0.0, goal,
-                    ours.c_str(), reference.c_str());
+        std::printf("RATIO %-28s %8.3f  (goal >= %.2f)  %s %.1f MB/s vs %s %.1f MB/s\n", label,
+                    b > 0 ? a / b : 0.0, goal, ours.c_str(), a / 1e6, reference.c_str(), b / 1e6);
     }
 
 private:
