@@ -291,6 +291,18 @@ TEST_F(ChannelTest, RefusedConnectClosesAndReportsConnectError) {
     EXPECT_EQ(log.errors.size(), 1u);
 }
 
+TEST_F(ChannelTest, AddressThatCannotBeUsedReportsConnectError) {
+    BattleChannel channel("Battle");
+    ErrorLog log;
+    log.Attach(channel);
+    channel.OpenConnection("999.1.22.333", 1234, [] {});  // matches the IPv4 pattern, is no address
+    ASSERT_TRUE(StepUntil([&] { return !log.errors.empty(); }));
+    EXPECT_EQ(log.errors[0].netError, NetError::CONNECT_ERROR);
+    EXPECT_FALSE(channel.IsConnected());
+    StepUntil([] { return false; }, 0.05);
+    EXPECT_EQ(log.errors.size(), 1u);
+}
+
 TEST_F(ChannelTest, NoNetworkGivesConnectError10051WithoutASocket) {
     StartServer();
     Engine::Application::SetInternetReachability(Engine::NetworkReachability::NotReachable);
