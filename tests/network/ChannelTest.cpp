@@ -255,6 +255,26 @@ TEST_F(ChannelTest, RemoteCloseAfterHandshakeReportsOnceWithCodeMinusOne) {
     EXPECT_EQ(log.errors[0].msg, "Remote server is closed!");
 }
 
+TEST_F(ChannelTest, ServerDropsAClientThatLeavesHeartbeatsUnanswered) {
+    GameServerOptions options;
+    options.heartbeatPeriodMs = 20;
+    options.heartbeatMissLimit = 2;
+    StartServer(options);
+    BattleChannel channel("Battle");  // opaque bodies: nothing answers "heart"
+    ErrorLog log;
+    log.Attach(channel);
+    std::vector<Bytes> bodies;
+    channel.OnRecvBytes = [&](const NetMessage& m) { bodies.push_back(std::get<Bytes>(m)); };
+    ASSERT_TRUE(Open(channel, Port()));
+    ASSERT_TRUE(StepUntil([&] { return !log.errors.empty(); }));
+    EXPECT_EQ(log.errors[0].netError, NetError::REMOTE_CLOSE);
+    const auto sessions = Server().Sessions();
+    EXPECT_EQ(sessions[0].closeReason, "heartbeat not answered");
+    EXPECT_EQ(sessions[0].heartbeatsSent, 2);
+    ASSERT_FALSE(bodies.empty());
+    EXPECT_EQ(std::string(bodies[0].begin(), bodies[0].end()), R"({"msg":"heart","result":"1"})");
+}
+
 TEST_F(ChannelTest, SeveralFailuresInOneFrameReachOnErrorOnce) {
     StartServer();
     BattleChannel channel("Battle");
