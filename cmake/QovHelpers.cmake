@@ -1,9 +1,11 @@
 # Shared build rules: warnings, sanitizers and the one-call helpers that every folder uses.
 
 add_library(qov_build_flags INTERFACE)
-# GCC 12 reports false array-bounds and stringop warnings inside std::string at -O2.
+# GCC 12 reports false array-bounds, stringop and maybe-uninitialized warnings inside the
+# standard library once inlining is on.
 target_compile_options(qov_build_flags INTERFACE -Wall -Wextra -Wpedantic -Wno-missing-field-initializers
-                                                 $<$<CXX_COMPILER_ID:GNU>:-Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread>)
+                                                 $<$<CXX_COMPILER_ID:GNU>:-Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread
+                                                 -Wno-maybe-uninitialized>)
 # Asio and Beast are compiled once, in src/async/AsioImpl.cpp.
 target_compile_definitions(qov_build_flags INTERFACE BOOST_ASIO_SEPARATE_COMPILATION
                                                      BOOST_BEAST_SEPARATE_COMPILATION
