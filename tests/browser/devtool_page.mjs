@@ -82,6 +82,8 @@ async function main() {
     assert.equal(await page.locator('[data-xid="input.name"]').inputValue(), 'Ada Lovelace');
     assert.equal(await page.evaluate(() => document.activeElement && document.activeElement.dataset.xid), 'input.name');
 
+    await page.screenshot({ path: path.join(artifacts, 'devtool_controls.png'), fullPage: true });
+
     // A query from the game, answered in a dialog.
     await sidebar.locator('[data-sidebar-key="actions"]').click();
     await page.locator('[data-xid="button.query"]').click();
