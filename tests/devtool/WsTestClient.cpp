@@ -72,9 +72,9 @@ WsTestClient::WsTestClient(int port, const std::string& target, bool startReadin
 }
 
 WsTestClient::~WsTestClient() {
+    // Closing the socket ends the pending operations; the thread then runs out of work.
     Close();
-    m_impl->work.reset();
-    m_impl->ioc.stop();
+    net::post(m_impl->ioc, [impl = m_impl] { impl->work.reset(); });
     if (m_impl->thread.joinable()) m_impl->thread.join();
 }
 
