@@ -18,7 +18,8 @@ class DevToolTransport : public QovTest::EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        DevToolUISetttings::SetShowToastHook([this](const std::string&, const std::string& c) { m_toasts.push_back(c); });
+        DevToolUISetttings::SetShowToastHook(
+            [this](const std::string&, const std::string& c) { m_toasts.push_back(c); });
     }
     std::vector<std::string> m_toasts;  // toasts are shown on the main thread
 };
@@ -34,7 +35,8 @@ TEST_F(DevToolTransport, ShownAddressPrefersTheLocalNetwork) {
         {{}, "0.0.0.0"},
         {{"not an address", "172.16.0.9", "192.168.0.7"}, "192.168.0.7"},
     };
-    for (auto& c : cases) EXPECT_EQ(UIRenderSocket::ChooseAddress(c.addresses), c.shown);
+    for (auto& c : cases)
+        EXPECT_EQ(UIRenderSocket::ChooseAddress(c.addresses), c.shown);
 
     // Through the device's own addresses, and with no network.
     Engine::DeviceProfile profile;
@@ -78,7 +80,8 @@ TEST_F(DevToolTransport, StartGivesUpAfterTenTakenPorts) {
     for (int p = base + 1; p < base + WebSocketWrap::MAX_START_ROUNDS; ++p) {
         try {
             taken.push_back(std::make_unique<net::ip::tcp::acceptor>(
-                ioc, net::ip::tcp::endpoint(net::ip::make_address("0.0.0.0"), static_cast<unsigned short>(p))));
+                ioc,
+                net::ip::tcp::endpoint(net::ip::make_address("0.0.0.0"), static_cast<unsigned short>(p))));
         } catch (const std::exception&) {
             GTEST_SKIP() << "port " << p << " is in use by someone else";
         }
@@ -88,16 +91,18 @@ TEST_F(DevToolTransport, StartGivesUpAfterTenTakenPorts) {
     EXPECT_FALSE(wrap.HasServer());
     EXPECT_FALSE(wrap.IsListening());
     EXPECT_TRUE(m_toasts.empty());
-    wrap.Start();                // does nothing
+    wrap.Start();                 // does nothing
     wrap.SendMessage("dropped");  // no server, no connection: dropped
     EXPECT_FALSE(wrap.HasServer());
 }
 
 TEST_F(DevToolTransport, PendingMessagesAreBoundedAndKeepOnlyTheNewestFrame) {
     WebSocketProcessor processor;  // no connection yet: everything waits
-    for (int i = 0; i < 3; ++i) processor.SendMessage("frame " + std::to_string(i), true);
+    for (int i = 0; i < 3; ++i)
+        processor.SendMessage("frame " + std::to_string(i), true);
     EXPECT_EQ(processor.PendingCount(), 1u);
-    for (size_t i = 0; i < WebSocketProcessor::MAX_PENDING + 100; ++i) processor.SendMessage("action", false);
+    for (size_t i = 0; i < WebSocketProcessor::MAX_PENDING + 100; ++i)
+        processor.SendMessage("action", false);
     EXPECT_EQ(processor.PendingCount(), WebSocketProcessor::MAX_PENDING + 1);
 }
 
@@ -108,13 +113,16 @@ TEST_F(DevToolTransport, EvaluationWithoutDataIsAnErrorWithNobodyToAnswer) {
     source.OnSourceMsg.Add(this, [&](const UIMessage&) { ++sent; });
     auto result = source.OnEvalDataImpl(nullptr);
     ASSERT_TRUE(result);
-    EXPECT_EQ(result->ToJson(), R"({"data":null,"error":{"code":-10010,"message":"UIEvalData is empty","rawcode":0},"success":false})");
+    EXPECT_EQ(
+        result->ToJson(),
+        R"({"data":null,"error":{"code":-10010,"message":"UIEvalData is empty","rawcode":0},"success":false})");
     source.ProcessEvalMessage(nullptr);
     UIEvalData other{1, "x", "lua", true};
     source.ProcessEvalMessage(&other);
     EXPECT_EQ(sent, 0);
     // A processor that throws is answered with the failure's text and rawcode -10.
-    source.SetOnRrocessEvalRefl([](const UIEvalRefl&, const UIEvalData&) -> bool { throw std::runtime_error("broken"); });
+    source.SetOnRrocessEvalRefl(
+        [](const UIEvalRefl&, const UIEvalData&) -> bool { throw std::runtime_error("broken"); });
     UIEvalData refl{2, R"({"type":"T","method":"M"})", "refl", true};
     auto failed = source.OnEvalDataImpl(&refl);
     ASSERT_TRUE(failed && failed->error);

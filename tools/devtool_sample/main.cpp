@@ -3,10 +3,10 @@
 //   devtool_sample [--port N] [--address A] [--seconds S]
 // --port 0 picks a free port; --seconds 0 (the default) runs until interrupted.
 #include <csignal>
-#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 
