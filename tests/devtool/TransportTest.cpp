@@ -74,18 +74,26 @@ TEST_F(DevToolTransport, ServerCreationRetriesOncePassingTheSecondFailureOn) {
 TEST_F(DevToolTransport, StartGivesUpAfterTenTakenPorts) {
     namespace net = boost::asio;
     net::io_context ioc;
+    // Hold ten consecutive ports; try a few starting points, since others may use some.
     std::vector<std::unique_ptr<net::ip::tcp::acceptor>> taken;
-    net::ip::tcp::acceptor first(ioc, {net::ip::make_address("0.0.0.0"), 0});
-    int base = first.local_endpoint().port();
-    for (int p = base + 1; p < base + WebSocketWrap::MAX_START_ROUNDS; ++p) {
-        try {
-            taken.push_back(std::make_unique<net::ip::tcp::acceptor>(
-                ioc,
-                net::ip::tcp::endpoint(net::ip::make_address("0.0.0.0"), static_cast<unsigned short>(p))));
-        } catch (const std::exception&) {
-            GTEST_SKIP() << "port " << p << " is in use by someone else";
+    int base = 0;
+    for (int attempt = 0; attempt < 20 && taken.size() < size_t(WebSocketWrap::MAX_START_ROUNDS); ++attempt) {
+        taken.clear();
+        taken.push_back(std::make_unique<net::ip::tcp::acceptor>(
+            ioc, net::ip::tcp::endpoint(net::ip::make_address("0.0.0.0"), 0)));
+        base = taken[0]->local_endpoint().port();
+        for (int p = base + 1; p < base + WebSocketWrap::MAX_START_ROUNDS && p < 65536; ++p) {
+            try {
+                taken.push_back(std::make_unique<net::ip::tcp::acceptor>(
+                    ioc, net::ip::tcp::endpoint(net::ip::make_address("0.0.0.0"),
+                                                static_cast<unsigned short>(p))));
+            } catch (const std::exception&) {
+                break;
+            }
         }
     }
+    if (taken.size() < size_t(WebSocketWrap::MAX_START_ROUNDS))
+        GTEST_SKIP() << "no ten consecutive free ports";
     WebSocketWrap wrap("127.0.0.1", base);
     wrap.Start();
     EXPECT_FALSE(wrap.HasServer());
