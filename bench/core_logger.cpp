@@ -29,7 +29,8 @@ void BM_LogThreeValues(benchmark::State& state) {
 void BM_EngineLogOnly(benchmark::State& state) {
     Engine::LogEvents::SetConsoleOutput(false);
     const std::string text = "frame,12345,0.5";
-    for (auto _ : state) Engine::Debug::Log(text);
+    for (auto _ : state)
+        Engine::Debug::Log(text);
 }
 
 BENCHMARK(BM_LogThreeValues);

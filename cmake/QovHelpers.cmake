@@ -19,7 +19,10 @@ elseif(NOT QOV_SANITIZE STREQUAL "")
     message(FATAL_ERROR "QOV_SANITIZE must be empty, 'address' or 'thread'")
 endif()
 if(QOV_FUZZ)
-    target_compile_options(qov_build_flags INTERFACE -fsanitize=fuzzer-no-link,address,undefined)
+    # clang-14 cannot emit UBSan's function check for C++20 coroutines ("Cannot represent a
+    # difference across sections"), so that one check is left out of fuzz builds.
+    target_compile_options(qov_build_flags INTERFACE -fsanitize=fuzzer-no-link,address,undefined
+                                                     -fno-sanitize=function)
     target_link_options(qov_build_flags INTERFACE -fsanitize=address,undefined)
 endif()
 # Sanitizer builds keep warnings on but not fatal (GCC 12 reports false positives under ASan).

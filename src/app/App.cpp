@@ -1,6 +1,7 @@
 #include "app/App.h"
 
 #include "app/DevicePerformanceUtil.h"
+#include "app/StartupScreen.h"
 #include "core/Logger.h"
 #include "core/Observable.h"
 #include "engine/Application.h"
@@ -206,6 +207,9 @@ void App::OnApplicationPause(bool pauseStatus) {
 
 void App::RegisterComponents() {
     Engine::ComponentRegistry::Register<App>("App");
+#ifdef QOV_HAS_STARTUP_SCREEN
+    Engine::ComponentRegistry::Register<StartupScreen>("StartupScreen");
+#endif
 }
 
 }  // namespace Startup

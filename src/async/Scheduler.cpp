@@ -22,10 +22,7 @@ struct Waiting {
 };
 
 struct SchedulerState {
-    std::vector<Waiting> waiting;
-    // Work handed over by other threads; drained once a frame. Guarded by postMutex.
-    std::mutex postMutex;
-    std::vector<std::function<void()>> posted;
+    std::vector<Waiting> waiting;  // main thread only
     int hookId;
     SchedulerState();
     ~SchedulerState() {
@@ -63,18 +60,6 @@ bool IsDue(const Waiting& w) {
 
 void ResumeStage() {
     auto& s = s_scheduler.Get();
-    std::vector<std::function<void()>> posted;
-    {
-        std::lock_guard lock(s.postMutex);
-        posted.swap(s.posted);
-    }
-    for (auto& work : posted) {
-        try {
-            work();
-        } catch (const std::exception& e) {
-            Engine::Debug::LogException(e);
-        }
-    }
     // Coroutines resumed here may wait again: those join the list for a later frame.
     auto current = std::move(s.waiting);
     s.waiting.clear();
@@ -125,9 +110,7 @@ bool OnMainThread() {
 }
 
 void PostToMainThread(std::function<void()> work) {
-    auto& s = s_scheduler.Get();
-    std::lock_guard lock(s.postMutex);
-    s.posted.push_back(std::move(work));
+    Engine::Runtime::PostToMainThread(std::move(work));
 }
 }  // namespace Detail
 

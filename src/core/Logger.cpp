@@ -32,7 +32,12 @@ struct LoggerState {
     std::time_t stampSecond = -1;  // the second that stamp was formatted for
     std::string stamp;
 
+    int fd = -1;  // the open log file, or -1
+
     LoggerState() { buffer.reserve(Logger::MAX_BUFF_SIZE * 2); }
+    ~LoggerState() {
+        if (fd >= 0) ::close(fd);
+    }
 };
 
 Engine::ServiceState<LoggerState> s_state;
@@ -68,42 +73,68 @@ int OpenForAppend(const std::string& fileName) {
     return ::open(fileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
 }
 
-// Appends text to the log file, moving a full file aside first. Returns an error text or "".
-// (Plain system calls: a flush is one open, fstat, write and close.)
-std::string AppendToFile(const std::string& fileName, const std::string& text) {
+void CloseLogFile(LoggerState& state) {
+    if (state.fd >= 0) ::close(state.fd);
+    state.fd = -1;
+}
+
+// Appends text to the log file, moving a full file aside first; the caller holds the lock.
+// The file stays open between flushes (a flush is an fstat and a write); it is opened again
+// when it was deleted or a write failed. Returns an error text or "".
+std::string AppendToFile(LoggerState& state, const std::string& text) {
     namespace fs = std::filesystem;
-    int fd = OpenForAppend(fileName);
-    if (fd < 0 && errno == ENOENT) {  // the folder went away: make it again
-        std::error_code ec;
-        fs::create_directories(fs::path(fileName).parent_path(), ec);
-        fd = OpenForAppend(fileName);
-    }
-    if (fd < 0) return "cannot open " + fileName + ": " + std::strerror(errno);
+    const std::string& fileName = state.logFileName;
     struct stat info {};
-    if (::fstat(fd, &info) == 0 &&
-        static_cast<long long>(info.st_size) + static_cast<long long>(text.size()) > Logger::MAX_FILE_SIZE &&
-        info.st_size > 0) {
-        ::close(fd);
+    if (state.fd >= 0 && (::fstat(state.fd, &info) != 0 || info.st_nlink == 0)) CloseLogFile(state);
+    if (state.fd < 0) {
+        state.fd = OpenForAppend(fileName);
+        if (state.fd < 0 && errno == ENOENT) {  // the folder went away: make it again
+            std::error_code ec;
+            fs::create_directories(fs::path(fileName).parent_path(), ec);
+            state.fd = OpenForAppend(fileName);
+        }
+        if (state.fd < 0) return "cannot open " + fileName + ": " + std::strerror(errno);
+        if (::fstat(state.fd, &info) != 0) info.st_size = 0;
+    }
+    if (info.st_size > 0 &&
+        static_cast<long long>(info.st_size) + static_cast<long long>(text.size()) > Logger::MAX_FILE_SIZE) {
+        CloseLogFile(state);
         std::error_code ec;
         const fs::path path(fileName);
         fs::rename(path, path.parent_path() / Logger::OLD_LOG_FILE, ec);
         if (ec) return "cannot move the full log file aside: " + ec.message();
-        fd = OpenForAppend(fileName);
-        if (fd < 0) return "cannot open " + fileName + ": " + std::strerror(errno);
+        state.fd = OpenForAppend(fileName);
+        if (state.fd < 0) return "cannot open " + fileName + ": " + std::strerror(errno);
     }
     std::size_t written = 0;
     while (written < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+        const ssize_t n = ::write(state.fd, text.data() + written, text.size() - written);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            const std::string reason = std::strerror(errno);
-            ::close(fd);
+            const std::string reason = n < 0 ? std::strerror(errno) : "nothing written";
+            CloseLogFile(state);
             return "cannot write " + fileName + ": " + reason;
         }
         written += static_cast<std::size_t>(n);
     }
-    ::close(fd);
     return {};
+}
+
+// "Core::Logger" -> "Logger": the declaring type's own name, without its namespaces (but
+// keeping "::" inside template arguments).
+std::string DeclaringTypeName(const std::string& qualified) {
+    int depth = 0;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i + 1 < qualified.size(); ++i) {
+        const char c = qualified[i];
+        if (c == '<')
+            ++depth;
+        else if (c == '>')
+            --depth;
+        else if (depth == 0 && c == ':' && qualified[i + 1] == ':')
+            start = i + 2;
+    }
+    return qualified.substr(start);
 }
 
 }  // namespace
@@ -123,6 +154,7 @@ void Logger::Init(const std::string& path) {
     state.logLevel.store(LogerLevel::NONE, std::memory_order_relaxed);
     {
         std::lock_guard lock(state.mutex);
+        CloseLogFile(state);
         state.logFileName = path + "/" + LOG_FILE;
     }
     std::error_code ec;
@@ -148,6 +180,8 @@ void Logger::OnApplicationQuit() {
     if (state.exceptionListener) Engine::LogEvents::RemoveUnhandledExceptionListener(state.exceptionListener);
     state.mainThreadListener = 0;
     state.exceptionListener = 0;
+    std::lock_guard lock(state.mutex);
+    CloseLogFile(state);
 }
 
 void Logger::SaveLogFile(std::string_view msg, bool force) {
@@ -160,7 +194,7 @@ void Logger::SaveLogFile(std::string_view msg, bool force) {
         state.bufferChars += Utf16Length(std::string_view(state.buffer).substr(before));
         if (t_reportingWriteFailure) force = false;
         if (!force && state.bufferChars <= static_cast<std::size_t>(MAX_BUFF_SIZE)) return;
-        if (!state.logFileName.empty()) failure = AppendToFile(state.logFileName, state.buffer);
+        if (!state.logFileName.empty()) failure = AppendToFile(state, state.buffer);
         state.buffer.clear();
         state.bufferChars = 0;
     }
@@ -221,7 +255,7 @@ void Logger::StackTrace(int level, std::string_view title) {
     text += "\n";
     for (const Engine::StackFrame& frame : Engine::StackTrace::Capture(1)) {
         if (frame.methodName == "LogStack") continue;
-        text += frame.typeName + "::" + frame.methodName + "\n";
+        text += DeclaringTypeName(frame.typeName) + "::" + frame.methodName + "\n";
     }
     LogDebug(level, Engine::Color::black(), text);
 }

@@ -19,6 +19,30 @@ namespace Engine {
 namespace {
 ServiceState<World> s_world;
 
+// Work handed to the main thread by other threads. Guarded by mutex (any thread posts, the
+// main thread drains).
+struct PostQueue {
+    std::mutex mutex;
+    std::vector<std::function<void()>> work;
+};
+ServiceState<PostQueue> s_posted;
+
+void DrainPosted() {
+    std::vector<std::function<void()>> work;
+    {
+        auto& queue = s_posted.Get();
+        std::lock_guard lock(queue.mutex);
+        work.swap(queue.work);
+    }
+    for (auto& item : work) {
+        try {
+            item();
+        } catch (const std::exception& e) {
+            Debug::LogException(e);
+        }
+    }
+}
+
 // Captured during static initialisation, which runs on the process's main thread.
 const std::thread::id s_mainThread = std::this_thread::get_id();
 
@@ -118,6 +142,12 @@ void Runtime::RemoveStageHook(int hookId) {
         std::erase_if(hooks, [hookId](const StageHook& h) { return h.id == hookId; });
 }
 
+void Runtime::PostToMainThread(std::function<void()> work) {
+    auto& queue = s_posted.Get();
+    std::lock_guard lock(queue.mutex);
+    queue.work.push_back(std::move(work));
+}
+
 bool Runtime::IsMainThread() {
     return std::this_thread::get_id() == s_mainThread;
 }
@@ -169,6 +199,7 @@ void Runtime::Step(float dt) {
     RunStageHooks(world, FrameStage::Update);
 
     world.stage = FrameStage::Resume;
+    DrainPosted();
     Lifecycle::ResumeRoutines(false);
     RunStageHooks(world, FrameStage::Resume);
 

@@ -33,6 +33,9 @@ public:
     // stays registered for the whole process.
     static void AddResetHook(std::function<void()> hook);
 
+    // Hands work to the main thread from any thread; it runs at the start of the next Resume
+    // stage, in posting order.
+    static void PostToMainThread(std::function<void()> work);
     static bool IsMainThread();
     static FrameStage CurrentStage();
 

@@ -155,7 +155,8 @@ class AppSceneTest : public QovTest::EngineTest {};
 
 TEST_F(AppSceneTest, SceneDocumentNamesTheConfigurationResource) {
     Startup::App::RegisterComponents();
-    const auto scene = Engine::Json::parse(R"({"format":"qov-scene","version":1,"objects":[{"name":"Root","components":[
+    const auto scene =
+        Engine::Json::parse(R"({"format":"qov-scene","version":1,"objects":[{"name":"Root","components":[
         {"type":"App","fields":{"appConfig":"AppConfig","initAssets":["Font/Main"]}}]}]})");
     ASSERT_TRUE(Engine::SceneManager::LoadSceneFromDocument("Main", scene));
     StepFrames(1);
@@ -168,7 +169,8 @@ TEST_F(AppSceneTest, SceneDocumentNamesTheConfigurationResource) {
 
 TEST_F(AppSceneTest, ABadConfigurationNameIsAnErrorAndDefaultsApply) {
     Startup::App::RegisterComponents();
-    const auto scene = Engine::Json::parse(R"({"format":"qov-scene","version":1,"objects":[{"name":"Root","components":[
+    const auto scene =
+        Engine::Json::parse(R"({"format":"qov-scene","version":1,"objects":[{"name":"Root","components":[
         {"type":"App","fields":{"appConfig":"Missing"}}]}]})");
     ASSERT_TRUE(Engine::SceneManager::LoadSceneFromDocument("Main", scene));
     StepFrames(1);

@@ -14,6 +14,16 @@
 #include "engine/Log.h"
 #include "support/EngineTest.h"
 
+// An exported caller, so that its frame has a name in the stack listing.
+namespace LoggerFrames {
+struct Caller {
+    [[gnu::noinline]] static void Emit(const char* title) {
+        Core::Logger::StackTrace(title);
+        asm volatile("");  // keeps the call from becoming a tail call
+    }
+};
+}  // namespace LoggerFrames
+
 namespace {
 
 using Core::Logger;
@@ -224,9 +234,11 @@ TEST_F(LoggerTest, UnhandledExceptionsFromWorkersAreRecordedSafely) {
 
 TEST_F(LoggerTest, StackTraceStartsWithTheTitleAndListsFrames) {
     Logger::Init(LogDir().string());
-    Logger::StackTrace("where");
+    LoggerFrames::Caller::Emit("where");
     const std::string text = Last().condition;
     EXPECT_EQ(text.rfind("where\n", 0), 0u) << text;
+    // The caller's frame, with its declaring type's own name (no namespace) and the method.
+    EXPECT_NE(text.find("\nCaller::Emit\n"), std::string::npos) << text;
     std::istringstream lines(text.substr(6));
     for (std::string line; std::getline(lines, line);)
         EXPECT_NE(line.find("::"), std::string::npos) << line;

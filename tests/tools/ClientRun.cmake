@@ -1,10 +1,11 @@
-# Runs the client for a short demo and checks that it quit through its quit hooks.
+# Runs the client on its embedded defaults (sample content, local content and game servers):
+# the patch flow, a config load and a login round trip, then a clean quit through the quit hooks.
 file(REMOVE_RECURSE "${WORK}")
-execute_process(COMMAND "${CLIENT}" --seconds 1.2 --data "${WORK}" RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+execute_process(COMMAND "${CLIENT}" --seconds 30 --data "${WORK}" RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT rc EQUAL 0)
     message(FATAL_ERROR "client exited with ${rc}\n${out}\n${err}")
 endif()
-foreach(expected "当前使用环境:inner_test" "tick," "quit hook ran")
+foreach(expected "当前使用环境:inner_test" "补丁流程更新完毕！" "TextAsset/Config/Hero has" "demo: login answered" "quit hook ran")
     string(FIND "${out}" "${expected}" at)
     if(at EQUAL -1)
         message(FATAL_ERROR "client output lacks '${expected}':\n${out}")

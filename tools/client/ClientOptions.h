@@ -9,7 +9,7 @@ namespace Client {
 struct ClientOptions {
     std::string sampleDir;
     std::string dataDir;
-    double runSeconds = 4.0;  // 0: until the game quits
+    double runSeconds = 20.0;  // at most; the demo quits by itself when it is done (0: no limit)
 };
 
 // Reads "--seconds N", "--data DIR" and "--sample DIR"; nullopt (with a message on stderr)

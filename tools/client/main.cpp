@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "ClientOptions.h"
+#include "DemoSession.h"
 #include "app/App.h"
 #include "core/CoreComponents.h"
 #include "core/Logger.h"
@@ -51,7 +52,16 @@ int main(int argc, char** argv) {
 
     if (!Engine::SceneManager::LoadScene("Main")) return 1;
     StartDemoActivity();
-    Engine::Runtime::Run({.maxSeconds = options->runSeconds});
+    int exitCode = 0;
+    {
+        Client::DemoSession demo({options->sampleDir, options->dataDir});
+        demo.Begin();
+        Engine::Runtime::Run({.maxSeconds = options->runSeconds});
+        if (!demo.Succeeded()) {
+            Engine::Debug::LogError("the demo session did not complete");
+            exitCode = 1;
+        }
+    }
     Engine::Debug::Log("client stopped after " + std::to_string(Engine::Time::frameCount()) + " frames");
-    return 0;
+    return exitCode;
 }

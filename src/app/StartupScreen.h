@@ -1,0 +1,36 @@
+#pragma once
+// StartupScreen: the loading view (progress bar, status line, download-size line) shown while
+// the start-up sequence and the content update run, driven through IStartupScreen. The bar
+// shows the last progress value from the next frame on (no smoothing). Main thread only.
+// Built together with the engine's UI controls (slider, text label).
+#include <string>
+
+#if __has_include("engine/ui/Slider.h") && __has_include("engine/ui/Text.h")
+#define QOV_HAS_STARTUP_SCREEN 1
+#include "app/IStartupScreen.h"
+#include "engine/Behaviour.h"
+#include "engine/Object.h"
+#include "engine/ui/Slider.h"
+#include "engine/ui/Text.h"
+
+namespace Startup {
+
+class StartupScreen : public Engine::Behaviour, public IStartupScreen {
+public:
+    Engine::Ref<Engine::Slider> _progress;
+    Engine::Ref<Engine::Text> _txtMessage;
+    Engine::Ref<Engine::Text> _txtDownloadSize;
+    float mProgress = 0;  // the last progress value received
+
+    void OnInit() override;
+    void SetProgress(float progress) override;
+    void OnMessage(const std::string& msg) override;
+    void OnUpdateDownloadSize(const std::string& content) override;
+
+    void Update() override;
+    void Deserialize(const Engine::Json& fields, Engine::SceneReader& reader) override;
+};
+
+}  // namespace Startup
+
+#endif

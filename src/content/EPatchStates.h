@@ -1,0 +1,13 @@
+#pragma once
+#include <cstdint>
+
+namespace Core {
+// The step of the patch flow reported to listeners.
+enum class EPatchStates : std::int32_t {
+    UpdateStaticVersion = 0,
+    UpdateManifest = 1,
+    CreateDownloader = 2,
+    DownloadWebFiles = 3,
+    PatchDone = 4,
+};
+}  // namespace Core

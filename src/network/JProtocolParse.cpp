@@ -1,0 +1,316 @@
+// Reading of received envelopes: a strict JSON reader that decodes only what the envelope
+// needs ("msg" and "result") and validates everything else it skips.
+#include <cstring>
+
+#include "network/JProtocol.h"
+
+namespace Network {
+
+namespace {
+
+constexpr int kMaxDepth = 256;
+
+class Reader {
+public:
+    explicit Reader(std::string_view text) : m_text(text) {}
+
+    JProtocolParseResult ReadEnvelope() {
+        JProtocolParseResult out;
+        SkipSpace();
+        if (!Consume('{')) return Fail("envelope is not a JSON object");
+        std::optional<std::string> msg;
+        bool msgIsString = true;
+        std::optional<std::string> result;
+        SkipSpace();
+        if (!Consume('}')) {
+            for (;;) {
+                SkipSpace();
+                std::string key;
+                if (!ReadString(&key)) return Fail(m_error.empty() ? "expected a member name" : m_error);
+                SkipSpace();
+                if (!Consume(':')) return Fail("expected ':'");
+                SkipSpace();
+                if (key == "msg") {
+                    if (Peek() == '"') {
+                        std::string value;
+                        if (!ReadString(&value)) return Fail(m_error);
+                        msg = std::move(value);
+                        msgIsString = true;
+                    } else {
+                        if (!SkipValue(1)) return Fail(m_error);
+                        msgIsString = false;
+                    }
+                } else if (key == "result") {
+                    if (Peek() == '"') {
+                        std::string value;
+                        if (!ReadString(&value)) return Fail(m_error);
+                        result = std::move(value);
+                    } else {
+                        const std::size_t start = m_pos;
+                        if (!SkipValue(1)) return Fail(m_error);
+                        const std::string_view raw = m_text.substr(start, m_pos - start);
+                        if (raw == "null") {
+                            result.reset();
+                        } else {
+                            result = std::string(raw);
+                        }
+                    }
+                } else if (!SkipValue(1)) {
+                    return Fail(m_error);
+                }
+                SkipSpace();
+                if (Consume(',')) continue;
+                if (Consume('}')) break;
+                return Fail("expected ',' or '}'");
+            }
+        }
+        SkipSpace();
+        if (m_pos != m_text.size()) return Fail("unexpected text after the envelope");
+        if (!msgIsString) return Fail("envelope member \"msg\" is not a string");
+        if (!msg) return Fail("envelope has no \"msg\"");
+        out.envelope = JProtocol{std::move(*msg), std::move(result)};
+        return out;
+    }
+
+private:
+    JProtocolParseResult Fail(std::string why) {
+        JProtocolParseResult out;
+        if (why.empty()) why = "malformed JSON";
+        out.error = "invalid envelope at byte " + std::to_string(m_pos) + ": " + why;
+        return out;
+    }
+    bool Error(const char* why) {
+        if (m_error.empty()) m_error = why;
+        return false;
+    }
+    char Peek() const { return m_pos < m_text.size() ? m_text[m_pos] : '\0'; }
+    bool Consume(char c) {
+        if (Peek() != c || m_pos >= m_text.size()) return false;
+        ++m_pos;
+        return true;
+    }
+    void SkipSpace() {
+        while (m_pos < m_text.size()) {
+            const char c = m_text[m_pos];
+            if (c != ' ' && c != '\t' && c != '\n' && c != '\r') break;
+            ++m_pos;
+        }
+    }
+
+    bool SkipValue(int depth) {
+        if (depth > kMaxDepth) return Error("nesting too deep");
+        const char c = Peek();
+        if (c == '"') return ReadString(nullptr);
+        if (c == '{') return SkipContainer('}', true, depth);
+        if (c == '[') return SkipContainer(']', false, depth);
+        if (c == 't') return Literal("true");
+        if (c == 'f') return Literal("false");
+        if (c == 'n') return Literal("null");
+        if (c == '-' || (c >= '0' && c <= '9')) return Number();
+        return Error("expected a value");
+    }
+
+    bool SkipContainer(char close, bool isObject, int depth) {
+        ++m_pos;
+        SkipSpace();
+        if (Consume(close)) return true;
+        for (;;) {
+            SkipSpace();
+            if (isObject) {
+                if (Peek() != '"') return Error("expected a member name");
+                if (!ReadString(nullptr)) return false;
+                SkipSpace();
+                if (!Consume(':')) return Error("expected ':'");
+                SkipSpace();
+            }
+            if (!SkipValue(depth + 1)) return false;
+            SkipSpace();
+            if (Consume(',')) continue;
+            if (Consume(close)) return true;
+            return Error(isObject ? "expected ',' or '}'" : "expected ',' or ']'");
+        }
+    }
+
+    bool Literal(const char* word) {
+        const std::size_t length = std::strlen(word);
+        if (m_text.substr(m_pos, length) != word) return Error("invalid literal");
+        m_pos += length;
+        return true;
+    }
+
+    bool Digits() {
+        const std::size_t start = m_pos;
+        while (m_pos < m_text.size() && m_text[m_pos] >= '0' && m_text[m_pos] <= '9')
+            ++m_pos;
+        return m_pos > start;
+    }
+
+    bool Number() {
+        Consume('-');
+        if (Peek() == '0') {
+            ++m_pos;
+        } else if (!Digits()) {
+            return Error("invalid number");
+        }
+        if (Consume('.') && !Digits()) return Error("invalid number");
+        if (Peek() == 'e' || Peek() == 'E') {
+            ++m_pos;
+            if (Peek() == '+' || Peek() == '-') ++m_pos;
+            if (!Digits()) return Error("invalid number");
+        }
+        return true;
+    }
+
+    int HexDigit(char c) const {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    }
+
+    bool Hex4(std::uint32_t& unit) {
+        if (m_pos + 4 > m_text.size()) return Error("truncated \\u escape");
+        unit = 0;
+        for (int k = 0; k < 4; ++k) {
+            const int digit = HexDigit(m_text[m_pos + std::size_t(k)]);
+            if (digit < 0) return Error("invalid \\u escape");
+            unit = unit << 4 | std::uint32_t(digit);
+        }
+        m_pos += 4;
+        return true;
+    }
+
+    static void AppendUtf8(std::string& out, std::uint32_t cp) {
+        if (cp < 0x80) {
+            out.push_back(char(cp));
+        } else if (cp < 0x800) {
+            out.push_back(char(0xC0 | cp >> 6));
+            out.push_back(char(0x80 | (cp & 0x3F)));
+        } else if (cp < 0x10000) {
+            out.push_back(char(0xE0 | cp >> 12));
+            out.push_back(char(0x80 | (cp >> 6 & 0x3F)));
+            out.push_back(char(0x80 | (cp & 0x3F)));
+        } else {
+            out.push_back(char(0xF0 | cp >> 18));
+            out.push_back(char(0x80 | (cp >> 12 & 0x3F)));
+            out.push_back(char(0x80 | (cp >> 6 & 0x3F)));
+            out.push_back(char(0x80 | (cp & 0x3F)));
+        }
+    }
+
+    // Validates one UTF-8 sequence of a multi-byte character starting at m_pos.
+    bool Utf8Sequence(std::string* out) {
+        const auto byte = [&](std::size_t k) { return static_cast<std::uint8_t>(m_text[k]); };
+        const std::uint8_t lead = byte(m_pos);
+        std::size_t length = 0;
+        std::uint32_t cp = 0;
+        std::uint32_t minimum = 0;
+        if ((lead & 0xE0) == 0xC0) {
+            length = 2, cp = lead & 0x1F, minimum = 0x80;
+        } else if ((lead & 0xF0) == 0xE0) {
+            length = 3, cp = lead & 0x0F, minimum = 0x800;
+        } else if ((lead & 0xF8) == 0xF0) {
+            length = 4, cp = lead & 0x07, minimum = 0x10000;
+        } else {
+            return Error("invalid UTF-8");
+        }
+        if (m_pos + length > m_text.size()) return Error("invalid UTF-8");
+        for (std::size_t k = 1; k < length; ++k) {
+            const std::uint8_t next = byte(m_pos + k);
+            if ((next & 0xC0) != 0x80) return Error("invalid UTF-8");
+            cp = cp << 6 | (next & 0x3F);
+        }
+        if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return Error("invalid UTF-8");
+        if (out) out->append(m_text.data() + m_pos, length);
+        m_pos += length;
+        return true;
+    }
+
+    // Reads a string literal at m_pos; decodes it into out when out is given.
+    bool ReadString(std::string* out) {
+        if (!Consume('"')) return Error("expected a string");
+        for (;;) {
+            // Copy the plain run in one go.
+            std::size_t run = m_pos;
+            while (run < m_text.size()) {
+                const auto c = static_cast<std::uint8_t>(m_text[run]);
+                if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
+                ++run;
+            }
+            if (out && run > m_pos) out->append(m_text.data() + m_pos, run - m_pos);
+            m_pos = run;
+            if (m_pos >= m_text.size()) return Error("unterminated string");
+            const auto c = static_cast<std::uint8_t>(m_text[m_pos]);
+            if (c == '"') {
+                ++m_pos;
+                return true;
+            }
+            if (c < 0x20) return Error("control character in string");
+            if (c >= 0x80) {
+                if (!Utf8Sequence(out)) return false;
+                continue;
+            }
+            // Backslash escape.
+            ++m_pos;
+            if (m_pos >= m_text.size()) return Error("unterminated string");
+            const char e = m_text[m_pos++];
+            char plain = 0;
+            switch (e) {
+                case '"':
+                    plain = '"';
+                    break;
+                case '\\':
+                    plain = '\\';
+                    break;
+                case '/':
+                    plain = '/';
+                    break;
+                case 'b':
+                    plain = '\b';
+                    break;
+                case 'f':
+                    plain = '\f';
+                    break;
+                case 'n':
+                    plain = '\n';
+                    break;
+                case 'r':
+                    plain = '\r';
+                    break;
+                case 't':
+                    plain = '\t';
+                    break;
+                case 'u': {
+                    std::uint32_t unit = 0;
+                    if (!Hex4(unit)) return false;
+                    if (unit >= 0xDC00 && unit <= 0xDFFF) return Error("lone low surrogate");
+                    if (unit >= 0xD800 && unit <= 0xDBFF) {
+                        std::uint32_t low = 0;
+                        if (m_text.substr(m_pos, 2) != "\\u") return Error("lone high surrogate");
+                        m_pos += 2;
+                        if (!Hex4(low)) return false;
+                        if (low < 0xDC00 || low > 0xDFFF) return Error("lone high surrogate");
+                        unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+                    }
+                    if (out) AppendUtf8(*out, unit);
+                    continue;
+                }
+                default:
+                    return Error("invalid escape");
+            }
+            if (out) out->push_back(plain);
+        }
+    }
+
+    std::string_view m_text;
+    std::size_t m_pos = 0;
+    std::string m_error;
+};
+
+}  // namespace
+
+JProtocolParseResult JProtocol::Parse(std::string_view text) {
+    return Reader(text).ReadEnvelope();
+}
+
+}  // namespace Network

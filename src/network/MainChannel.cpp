@@ -1,0 +1,140 @@
+#include "network/MainChannel.h"
+
+#include "network/NetPlatform.h"
+#include "network/Packer.h"
+
+namespace Network {
+
+namespace {
+
+std::string LogLine(const char* prefix, const std::string& msg, const std::optional<std::string>& result) {
+    return prefix + msg + "  " + result.value_or("");
+}
+
+}  // namespace
+
+MainChannel::MainChannel(std::string channelName) : SocketChannel(std::move(channelName)) {
+    OnRecvBytes = [this](const NetMessage& body) { OnRecvPacket(body); };
+}
+
+MainChannel::~MainChannel() {
+    DetachConnection();
+}
+
+void MainChannel::RegisterResponse(std::shared_ptr<JResponse> response, bool isOnce) {
+    if (!response) return;
+    if (_onMsgResponseDic.count(response->Name())) {
+        Platform::LogWarning("已存在相同的ResponseName: " + response->Name());
+    }
+    response->IsOnce = isOnce;
+    _onMsgResponseDic[response->Name()] = std::move(response);
+}
+
+void MainChannel::RegisterResponse(const std::string& responseName,
+                                   std::function<void(const Engine::Json&)> onResponse, bool isOnce) {
+    auto response = std::make_shared<JsonDataResponse>(responseName);
+    response->onResponse = std::move(onResponse);
+    RegisterResponse(std::move(response), isOnce);
+}
+
+void MainChannel::RegisterResponse(const std::string& responseName,
+                                   std::function<void(const Result&)> onResponse, bool isOnce) {
+    auto response = std::make_shared<ClassResponse>(responseName);
+    response->onResponse = std::move(onResponse);
+    RegisterResponse(std::move(response), isOnce);
+}
+
+void MainChannel::RegisterResponse(const std::string& responseName, std::function<void()> onResponse,
+                                   bool isOnce) {
+    RegisterResponse(std::make_shared<EmptyResponse>(responseName, std::move(onResponse)), isOnce);
+}
+
+void MainChannel::SendAndResponse(const std::string& requestName, const std::string& responseName,
+                                  const Result& result, std::function<void(const Engine::Json&)> onResponse,
+                                  bool isOnce) {
+    RegisterResponse(responseName, std::move(onResponse), isOnce);
+    Send(requestName, result, false);
+}
+
+void MainChannel::SendAndResponse(const std::string& requestName, const std::string& responseName,
+                                  const Result& result, std::function<void(const Result&)> onResponse,
+                                  bool isOnce) {
+    RegisterResponse(responseName, std::move(onResponse), isOnce);
+    Send(requestName, result, false);
+}
+
+void MainChannel::SendAndResponse(const std::string& requestName, const std::string& responseName,
+                                  const Result& result, std::function<void()> onResponse, bool isOnce) {
+    RegisterResponse(responseName, std::move(onResponse), isOnce);
+    Send(requestName, result, false);
+}
+
+void MainChannel::UnRegisterResponse(const std::string& responseName) {
+    _onMsgResponseDic.erase(responseName);
+}
+
+void MainChannel::UnRegisterResponse(const JResponse& response) {
+    UnRegisterResponse(response.Name());
+}
+
+Bytes MainChannel::ToBytes(const std::string& text) {
+    return Bytes(text.begin(), text.end());
+}
+
+void MainChannel::Send(const std::string& msg, const Result& result, bool isImmediate) {
+    Platform::LogYellow(LogLine("Request:", msg, result));
+    // A fresh envelope per send: the heartbeat reply on the worker never shares one.
+    const std::string json = JProtocol{msg, result}.ToJson();
+    OnSend(reinterpret_cast<const std::uint8_t*>(json.data()), json.size(), isImmediate);
+}
+
+Async::Task<MainChannel::Result> MainChannel::SendAndWait(std::shared_ptr<Async2SyncResponse> jr,
+                                                          const Result& result) {
+    jr->CheckTimeout();
+    RegisterResponse(jr, true);
+    Send(jr->RequestName(), result, false);
+    // Polled once per frame on the main thread until the wait is over.
+    Async::TaskCompletionSource<Result> source;
+    auto timer = std::make_shared<std::int64_t>(0);
+    *timer = Platform::DelayFrameLoop(1, [jr, source, timer]() mutable {
+        if (jr->MoveNext()) return;
+        Platform::RemoveTimer(*timer);
+        source.SetResult(jr->Result);
+    });
+    return source.GetTask();
+}
+
+void MainChannel::OnRecvBodyAsync(Bytes body) {
+    auto parsed = JProtocol::Parse(std::string_view(reinterpret_cast<const char*>(body.data()), body.size()));
+    if (!parsed.envelope) throw std::runtime_error(parsed.error);
+    JProtocol& envelope = *parsed.envelope;
+    if (envelope.msg == "heart") {
+        Platform::LogYellow(LogLine("Response:", envelope.msg, envelope.result));
+        // Answered from this worker, bypassing the send queue. Not through OnSend: a channel
+        // that closed meanwhile drops the reply with a warning instead of running its error
+        // handler, which belongs to the main thread.
+        Platform::LogYellow(LogLine("Request:", "heart", std::nullopt));
+        const std::string json = JProtocol{"heart", std::nullopt}.ToJson();
+        SendPacket(Packer::Pack(reinterpret_cast<const std::uint8_t*>(json.data()), json.size()), true);
+        return;
+    }
+    mRecvQueue.Enqueue(NetMessage(std::move(envelope)));
+}
+
+void MainChannel::OnRecvPacket(const NetMessage& body) {
+    if (const auto* envelope = std::get_if<JProtocol>(&body)) OnRecv(*envelope);
+}
+
+void MainChannel::OnRecv(const JProtocol& protocol) {
+    auto it = _onMsgResponseDic.find(protocol.msg);
+    if (it == _onMsgResponseDic.end()) {
+        Platform::LogWarning(LogLine("接收到没有回调的消息 msg：", protocol.msg, protocol.result));
+        return;
+    }
+    Platform::LogYellow(LogLine("Response:", protocol.msg, protocol.result));
+    std::shared_ptr<JResponse> handler = it->second;  // kept alive while it runs
+    if (handler->IsOnce) _onMsgResponseDic.erase(it);
+    handler->OnResponse(protocol.result);
+}
+
+}  // namespace Network

@@ -1,0 +1,194 @@
+#include "network/TcpClient.h"
+
+#include <cstring>
+
+#include "network/NetPlatform.h"
+#include "network/Packer.h"
+
+namespace Network {
+
+TcpClient::TcpClient(std::string channelName) : name(std::move(channelName)), msgbuff(Packer::MSG_MAX_SIZE) {
+    mConnectoin.OnConnectedCallback = [this] { OnSocketConnected(); };
+    mConnectoin.OnErrorCallback = [this](NetError ret, std::int32_t code, const std::string& msg) {
+        OnSocketError(ret, code, msg);
+    };
+    mConnectoin.OnRecvDataCallback = [this](Bytes& data, std::int32_t length) {
+        OnRecvPacketData(data, length);
+    };
+}
+
+TcpClient::~TcpClient() {
+    DetachConnection();
+}
+
+void TcpClient::DetachConnection() {
+    mConnectoin.Detach();
+}
+
+std::recursive_mutex& TcpClient::lock_obj() {
+    static std::recursive_mutex lock;
+    return lock;
+}
+
+bool TcpClient::IsConnected() const {
+    return mConnectoin.IsConnected();
+}
+
+void TcpClient::OnSocketConnected() {
+    Bytes handshake(HANDSHAKE_LENGTH);
+    handshake[0] = HANDSHAKE_TYPE;
+    const std::uint64_t key = dH64KeyPair.getPublicKey();
+    for (int k = 0; k < 8; ++k)
+        handshake[std::size_t(1 + k)] = std::uint8_t(key >> (8 * k));
+    mConnectoin.SendPacket(std::move(handshake));
+    std::weak_ptr<int> life = m_life;
+    const std::uint64_t generation = m_generation.load();
+    Platform::Delay(HANDSHAKE_TIMEOUT_SECONDS, [this, life, generation] {
+        if (life.expired() || m_generation.load() != generation) return;
+        bool answered = false;
+        {
+            std::lock_guard lock(lock_obj());
+            answered = _isInitDh64KeyPair;
+        }
+        if (!answered && mConnectoin.IsConnected()) {
+            mConnectoin.ProcessTcpEvent(
+                NetError::CONNECT_ERROR,
+                SocketException(WSAETIMEDOUT, "the server did not answer the handshake"));
+        }
+    });
+}
+
+bool TcpClient::IsHandshakeDone() const {
+    std::lock_guard lock(lock_obj());
+    return _isInitDh64KeyPair && _rc4CipherInput.has_value();
+}
+
+void TcpClient::OnSocketError(NetError, std::int32_t socketError, const std::string&) {
+    CloseConnection("网络发生错误,code:" + SocketErrorName(socketError), false);
+}
+
+void TcpClient::OnRecvPacketData(Bytes& recv, std::int32_t recvLength) {
+    std::lock_guard lock(lock_obj());
+    if (recvLength < 0 || std::size_t(recvLength) > recv.size())
+        throw std::out_of_range("receive length outside the buffer");
+    std::size_t offset = 0;
+    const auto received = static_cast<std::size_t>(recvLength);
+    if (!_isInitDh64KeyPair) {
+        const std::size_t take = std::min(HANDSHAKE_LENGTH - m_serverHandshake.size(), received);
+        m_serverHandshake.insert(m_serverHandshake.end(), recv.begin(), recv.begin() + std::ptrdiff_t(take));
+        offset = take;
+        if (m_serverHandshake.size() < HANDSHAKE_LENGTH) return;
+        _isInitDh64KeyPair = true;
+        if (m_serverHandshake[0] != HANDSHAKE_TYPE) throw std::runtime_error("握手返回类型不是1");
+        std::uint64_t serverKey = 0;
+        for (int k = 0; k < 8; ++k)
+            serverKey |= std::uint64_t(m_serverHandshake[std::size_t(1 + k)]) << (8 * k);
+        dH64KeyPair.SetPeerKey(serverKey);  // throws for a zero key
+        _rc4CipherOutput.emplace(dH64KeyPair.getKey());
+        _rc4CipherInput.emplace(dH64KeyPair.getKey());
+        OnServerConnected();
+        if (offset == received) return;
+    }
+    // A receive may hold up to a whole buffer while the start of a frame is still waiting, so
+    // the bytes go in as pieces that fit; cutting out the whole frames makes room for the rest.
+    while (offset < received) {
+        const std::size_t room = msgbuff.size() - std::size_t(msgLength);
+        const std::size_t count = std::min(room, received - offset);
+        if (count == 0) throw std::runtime_error("received frame does not fit the reassembly buffer");
+        std::uint8_t* tail = msgbuff.data() + msgLength;
+        std::memcpy(tail, recv.data() + offset, count);
+        _rc4CipherInput->XORKeyStream(tail, tail, count);
+        msgLength += static_cast<std::int32_t>(count);
+        offset += count;
+        UnpackFrames();
+        if (!_rc4CipherInput) return;  // a body handler closed the connection
+    }
+}
+
+void TcpClient::UnpackFrames() {
+    // Frames are cut from a cursor and what remains moves to the front once, rather than after
+    // every frame: a full buffer of small frames would otherwise be moved once per frame.
+    std::int32_t cursor = 0;
+    while (msgLength - cursor >= Packer::HEAD_LENGTH) {
+        const std::int32_t announced = Packer::ReadLength(msgbuff.data() + cursor);
+        if (announced < 0) throw std::runtime_error("negative frame length " + std::to_string(announced));
+        if (announced > Packer::MSG_MAX_SIZE - Packer::HEAD_LENGTH) {
+            throw std::runtime_error("frame of " + std::to_string(announced) + " bytes exceeds the " +
+                                     std::to_string(Packer::MSG_MAX_SIZE) + "-byte buffer");
+        }
+        if (announced > msgLength - cursor - Packer::HEAD_LENGTH) break;
+        const auto begin = msgbuff.begin() + cursor + Packer::HEAD_LENGTH;
+        Bytes body(begin, begin + announced);
+        cursor += Packer::HEAD_LENGTH + announced;
+        OnRecvBodyAsync(std::move(body));
+        if (!_rc4CipherInput) return;  // closed by a body handler: the buffer was reset
+    }
+    if (cursor > 0) {
+        std::memmove(msgbuff.data(), msgbuff.data() + cursor, std::size_t(msgLength - cursor));
+        msgLength -= cursor;
+    }
+}
+
+void TcpClient::OnRecvBodyAsync(Bytes body) {
+    mRecvQueue.Enqueue(NetMessage(std::move(body)));
+}
+
+void TcpClient::OnServerConnected() {}
+
+void TcpClient::OpenConnection(const std::string& hostAddress, int port) {
+    if (!mConnectoin.IsConnected()) {
+        BeginConnect(hostAddress, port);
+        return;
+    }
+    CloseConnection("重新连接Socket时", false);
+    std::weak_ptr<int> life = m_life;
+    const std::uint64_t generation = m_generation.load();
+    Platform::DelayFrame(1, [this, life, generation, hostAddress, port] {
+        // Dropped when the client is gone or another open came first.
+        if (life.expired() || m_generation.load() != generation) return;
+        BeginConnect(hostAddress, port);
+    });
+}
+
+void TcpClient::BeginConnect(const std::string& hostAddress, int port) {
+    {
+        std::lock_guard lock(lock_obj());
+        msgLength = 0;
+        m_serverHandshake.clear();
+        _rc4CipherOutput.reset();
+        _rc4CipherInput.reset();
+        _isInitDh64KeyPair = false;
+        ++m_generation;
+    }
+    OnBeforeConnect();
+    mConnectoin.OpenConnection(hostAddress, port);
+}
+
+void TcpClient::CloseConnection(const std::string& code, bool exception) {
+    Platform::Log(code + " -- 关闭网络连接!原状态：" + (mConnectoin.IsConnected() ? "True" : "False"));
+    {
+        std::lock_guard lock(lock_obj());
+        msgLength = 0;
+        mRecvQueue.Clear();
+        msendQueue.Clear();
+        mConnectoin.CloseSocket();
+        _rc4CipherOutput.reset();
+        _rc4CipherInput.reset();
+        _isInitDh64KeyPair = false;
+        m_serverHandshake.clear();
+    }
+    if (exception)
+        mConnectoin.ProcessTcpEvent(NetError::GAME_REACTIVATION, std::runtime_error("Game reactivation!"));
+}
+
+void TcpClient::SendPacket(Bytes frame, bool isImmediate) {
+    if (!isImmediate) {
+        msendQueue.Enqueue(std::move(frame));
+        return;
+    }
+    std::lock_guard lock(lock_obj());
+    if (_rc4CipherOutput) _rc4CipherOutput->XORKeyStream(frame.data(), frame.data(), frame.size());
+    mConnectoin.SendPacket(std::move(frame));
+}
+
+}  // namespace Network

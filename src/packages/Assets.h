@@ -1,0 +1,49 @@
+#pragma once
+// Asset types the package system produces beside the engine's own (Engine::TextAsset,
+// Engine::Prefab, Engine::Texture2D): decoded audio, sprites of an atlas, fonts, skeleton data
+// and scene documents. All are immutable after loading and shared between handles.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Asset.h"
+#include "engine/Json.h"
+#include "engine/Math.h"
+#include "engine/Texture2D.h"
+
+namespace Packages {
+
+// PCM samples in [-1, 1], interleaved by channel.
+class AudioClipAsset final : public Engine::Asset {
+public:
+    int channels = 0;
+    int frequency = 0;
+    std::vector<float> samples;
+    int SampleCount() const { return channels ? static_cast<int>(samples.size()) / channels : 0; }
+    float Length() const { return frequency ? static_cast<float>(SampleCount()) / static_cast<float>(frequency) : 0; }
+};
+
+// One rectangle of an atlas texture (pixels, origin bottom-left as the texture stores them).
+class SpriteAsset final : public Engine::Asset {
+public:
+    std::shared_ptr<Engine::Texture2D> texture;
+    Engine::Rect rect;
+};
+
+class FontAsset final : public Engine::Asset {
+public:
+    std::vector<std::uint8_t> bytes;  // TrueType/OpenType file
+};
+
+class SkeletonDataAsset final : public Engine::Asset {
+public:
+    Engine::Json document;
+};
+
+class SceneAsset final : public Engine::Asset {
+public:
+    Engine::Json document;
+};
+
+}  // namespace Packages

@@ -1,0 +1,14 @@
+#pragma once
+// Crash points for the tests of an interrupted update: a child process sets one and is killed
+// (SIGKILL) the n-th time the download commit reaches it. Inactive unless a test sets it.
+#include <atomic>
+
+namespace Packages::TestHooks {
+
+enum class CrashPoint { None, AfterWrite, AfterFlush, AfterRename, AfterCommit };
+
+void SetCrashPoint(CrashPoint point, int occurrence = 1);
+// Called by the commit path; kills the process when the point and its count are reached.
+void Reach(CrashPoint point);
+
+}  // namespace Packages::TestHooks

@@ -1,0 +1,82 @@
+#include "app/StartupScreen.h"
+
+#include <gtest/gtest.h>
+
+#ifdef QOV_HAS_STARTUP_SCREEN
+#include "app/App.h"
+#include "engine/GameObject.h"
+#include "support/EngineTest.h"
+
+namespace {
+
+using Startup::StartupScreen;
+
+class StartupScreenTest : public QovTest::EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        Engine::GameObject* root = Engine::GameObject::CreateUI("StartupScreen");
+        screen = root->AddComponent<StartupScreen>();
+        Engine::GameObject* bar = Engine::GameObject::CreateUI("Progress", root);
+        slider = bar->AddComponent<Engine::Slider>();
+        bar->SetActive(false);
+        Engine::GameObject* message = Engine::GameObject::CreateUI("Message", root);
+        label = message->AddComponent<Engine::Text>();
+        message->SetActive(false);
+        size = Engine::GameObject::CreateUI("Size", root)->AddComponent<Engine::Text>();
+        size->text = "old";
+        screen->_progress = slider;
+        screen->_txtMessage = label;
+        screen->_txtDownloadSize = size;
+    }
+    StartupScreen* screen = nullptr;
+    Engine::Slider* slider = nullptr;
+    Engine::Text* label = nullptr;
+    Engine::Text* size = nullptr;
+};
+
+TEST_F(StartupScreenTest, InitShowsTheBarAndMessageAndClearsTheSize) {
+    screen->OnInit();
+    EXPECT_TRUE(slider->gameObject()->activeSelf());
+    EXPECT_TRUE(label->gameObject()->activeSelf());
+    EXPECT_EQ(size->text, "");
+    screen->OnMessage("检查更新");
+    screen->OnUpdateDownloadSize("12.5MB");
+    EXPECT_EQ(label->text, "检查更新");
+    EXPECT_EQ(size->text, "12.5MB");
+}
+
+TEST_F(StartupScreenTest, TheBarShowsTheLastProgressFromTheNextFrameOn) {
+    screen->OnInit();
+    StepFrames(1);
+    screen->SetProgress(0.2f);
+    screen->SetProgress(0.7f);
+    EXPECT_FLOAT_EQ(slider->value(), 0);
+    StepFrames(1);
+    EXPECT_FLOAT_EQ(slider->value(), 0.7f);
+    EXPECT_FLOAT_EQ(screen->mProgress, 0.7f);
+}
+
+TEST_F(StartupScreenTest, MissingControlsAreSkipped) {
+    auto* bare = Engine::GameObject::Create("Bare")->AddComponent<StartupScreen>();
+    bare->OnInit();
+    bare->SetProgress(0.5f);
+    bare->OnMessage("x");
+    bare->OnUpdateDownloadSize("y");
+    StepFrames(1);
+    EXPECT_FLOAT_EQ(bare->mProgress, 0.5f);
+}
+
+TEST_F(StartupScreenTest, AppFindsTheStartupScreenAtInit) {
+    Engine::GameObject* root = Engine::GameObject::Create("App");
+    root->SetActive(false);
+    auto* app = root->AddComponent<Startup::App>();
+    app->appConfig = std::make_shared<Startup::AppConfig>();
+    root->SetActive(true);
+    StepFrames(1);
+    EXPECT_EQ(app->_startupScreen, screen);
+}
+
+}  // namespace
+
+#endif

@@ -1,0 +1,403 @@
+// Secured client and channels against the reference game server on loopback.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "NetTestSupport.h"
+#include "engine/Application.h"
+#include "network/BattleChannel.h"
+#include "network/MainChannel.h"
+#include "network/Packer.h"
+
+using GameServer::Fault;
+using GameServer::GameServerOptions;
+using GameServer::SessionRecord;
+using Network::BattleChannel;
+using Network::Bytes;
+using Network::JProtocol;
+using Network::MainChannel;
+using Network::NetError;
+using Network::NetMessage;
+using Network::SocketErrorInfo;
+
+namespace {
+
+class ChannelTest : public NetTest::NetTest {
+protected:
+    template <class Channel>
+    bool Open(Channel& channel, int port) {
+        bool connected = false;
+        channel.OpenConnection("127.0.0.1", port, [&connected] { connected = true; });
+        return StepUntil([&] { return connected; });
+    }
+
+    // Records every onError call and whether the channel was still connected inside it.
+    struct ErrorLog {
+        std::vector<SocketErrorInfo> errors;
+        std::vector<bool> connectedInside;
+        void Attach(Network::SocketChannel& channel) {
+            channel.onError = [this, &channel](const SocketErrorInfo& info) {
+                errors.push_back(info);
+                connectedInside.push_back(channel.IsConnected());
+            };
+        }
+    };
+
+    static bool SessionHas(const std::vector<SessionRecord>& sessions, std::size_t bodies) {
+        return !sessions.empty() && sessions.back().bodies.size() >= bodies;
+    }
+};
+
+Bytes Body(const std::string& text) {
+    return Bytes(text.begin(), text.end());
+}
+
+TEST_F(ChannelTest, HandshakeIsTypeOneThenPublicKeyLittleEndian) {
+    StartServer();
+    BattleChannel channel("Battle");
+    ASSERT_TRUE(Open(channel, Port()));
+    const auto sessions = Server().Sessions();
+    ASSERT_EQ(sessions.size(), 1u);
+    Bytes expected{1};
+    for (int k = 0; k < 8; ++k)
+        expected.push_back(std::uint8_t(channel.PublicKey() >> (8 * k)));
+    EXPECT_EQ(sessions[0].clientHandshake, expected);
+    EXPECT_TRUE(Log().Contains("服务器连接成功"));
+}
+
+TEST_F(ChannelTest, ReconnectionKeepsTheKeyAndRestartsBothCipherStates) {
+    GameServerOptions options;
+    options.rawBodies = true;
+    StartServer(options);
+    BattleChannel channel("Battle");
+    std::vector<Bytes> received;
+    channel.OnRecvBytes = [&](const NetMessage& m) { received.push_back(std::get<Bytes>(m)); };
+    ASSERT_TRUE(Open(channel, Port()));
+    channel.OnSend(Body("first"), false);
+    ASSERT_TRUE(StepUntil([&] { return received.size() == 1; }));
+
+    bool reconnected = false;
+    channel.Reconnection([&] { reconnected = true; });
+    ASSERT_TRUE(StepUntil([&] { return reconnected; }));
+    channel.OnSend(Body("second"), false);
+    ASSERT_TRUE(StepUntil([&] { return received.size() == 2; }));
+    EXPECT_EQ(received[0], Body("first"));
+    EXPECT_EQ(received[1], Body("second"));  // deciphered right: both states started over
+
+    const auto sessions = Server().Sessions();
+    ASSERT_EQ(sessions.size(), 2u);
+    EXPECT_EQ(sessions[0].clientPublicKey, sessions[1].clientPublicKey);
+    ASSERT_EQ(sessions[1].bodies.size(), 1u);
+    EXPECT_EQ(sessions[1].bodies[0], Body("second"));
+}
+
+TEST_F(ChannelTest, SevenQueuedFramesLeaveThreeThreeOne) {
+    GameServerOptions options;
+    options.rawBodies = true;
+    StartServer(options);
+    BattleChannel channel("Battle");
+    ASSERT_TRUE(Open(channel, Port()));
+    for (int k = 0; k < 7; ++k)
+        channel.OnSend(Body("m" + std::to_string(k)), false);
+    EXPECT_EQ(channel.QueuedSendCount(), 7u);
+    for (std::size_t expectedSent : {3u, 6u, 7u}) {
+        Engine::Runtime::Step(1.0f / 60.0f);
+        EXPECT_EQ(channel.QueuedSendCount(), 7u - expectedSent);
+        ASSERT_TRUE(Server().WaitUntil([&](const auto& s) { return SessionHas(s, expectedSent); }));
+        // Nothing more can arrive before the next frame's step.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(Server().Sessions().back().bodies.size(), expectedSent);
+    }
+    const auto bodies = Server().Sessions().back().bodies;
+    for (int k = 0; k < 7; ++k)
+        EXPECT_EQ(bodies[std::size_t(k)], Body("m" + std::to_string(k)));
+}
+
+TEST_F(ChannelTest, TwoMessagesInOneReceiveAreDeliveredInOrderInTheNextFrame) {
+    StartServer();
+    MainChannel channel("Main");
+    std::vector<std::string> got;
+    channel.RegisterResponse("push",
+                             std::function<void(const MainChannel::Result&)>(
+                                 [&](const MainChannel::Result& r) { got.push_back(r.value_or("")); }),
+                             false);
+    ASSERT_TRUE(Open(channel, Port()));
+    Server().PushBatch({JProtocol{"push", std::string("one")}, JProtocol{"push", std::string("two")}});
+    ASSERT_TRUE(WaitFor([&] { return channel.QueuedRecvCount() == 2; }));
+    EXPECT_TRUE(got.empty());
+    Engine::Runtime::Step(1.0f / 60.0f);
+    EXPECT_EQ(got, (std::vector<std::string>{"one", "two"}));
+}
+
+TEST_F(ChannelTest, FrameSplitAcrossReceivesIsDeliveredOnceWhole) {
+    StartServer();
+    MainChannel channel("Main");
+    std::vector<std::string> got;
+    channel.RegisterResponse("split",
+                             std::function<void(const MainChannel::Result&)>(
+                                 [&](const MainChannel::Result& r) { got.push_back(r.value_or("")); }),
+                             false);
+    ASSERT_TRUE(Open(channel, Port()));
+    Server().PushSplit(JProtocol{"split", std::string(300, 'z')}, 7, 100);
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    StepUntil([] { return false; }, 0.02);  // steps while only the first part is in
+    EXPECT_TRUE(got.empty());
+    ASSERT_TRUE(StepUntil([&] { return !got.empty(); }));
+    StepUntil([] { return false; }, 0.05);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0], std::string(300, 'z'));
+}
+
+TEST_F(ChannelTest, ByteByByteDeliveryGathersHandshakeAndFrames) {
+    GameServerOptions options;
+    options.byteByByte = true;
+    options.byteDelayMs = 1;
+    options.welcome = JProtocol{"welcome", std::string("hi")};
+    StartServer(options);
+    MainChannel channel("Main");
+    std::vector<std::string> got;
+    auto record = std::function<void(const MainChannel::Result&)>(
+        [&](const MainChannel::Result& r) { got.push_back(r.value_or("")); });
+    channel.RegisterResponse("welcome", record, false);
+    channel.RegisterResponse("echo", record, false);
+    ASSERT_TRUE(Open(channel, Port()));
+    channel.Send("echo", std::string("\xE4\xBD\xA0\xE5\xA5\xBD"), false);
+    ASSERT_TRUE(StepUntil([&] { return got.size() == 2; }, 10));
+    EXPECT_EQ(got, (std::vector<std::string>{"hi", "\xE4\xBD\xA0\xE5\xA5\xBD"}));
+}
+
+TEST_F(ChannelTest, CipheredBytesBehindTheHandshakeInOneReceiveAreKept) {
+    GameServerOptions options;
+    options.welcome = JProtocol{"welcome", std::string("first frame")};
+    StartServer(options);
+    MainChannel channel("Main");
+    MainChannel::Result got;
+    channel.RegisterResponse(
+        "welcome",
+        std::function<void(const MainChannel::Result&)>([&](const MainChannel::Result& r) { got = r; }),
+        true);
+    ASSERT_TRUE(Open(channel, Port()));
+    ASSERT_TRUE(StepUntil([&] { return got.has_value(); }));
+    EXPECT_EQ(*got, "first frame");
+}
+
+TEST_F(ChannelTest, ConnectedCallbackRunsThreeFramesAfterTheHandshake) {
+    StartServer();
+    BattleChannel channel("Battle");
+    int connectedAtFrame = -1;
+    int frame = 0;
+    channel.OpenConnection("127.0.0.1", Port(), [&] { connectedAtFrame = frame; });
+    ASSERT_TRUE(WaitFor([&] { return channel.IsHandshakeDone(); }));
+    for (frame = 1; frame <= 4; ++frame)
+        Engine::Runtime::Step(1.0f / 60.0f);
+    EXPECT_EQ(connectedAtFrame, 3);
+}
+
+struct FaultCase {
+    const char* name;
+    Fault fault;
+    NetError expected;
+    const char* message;  // part of the message, or empty
+};
+
+class ChannelFaultTest : public ChannelTest, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(ChannelFaultTest, ProducesExactlyOneErrorWithTheChannelClosed) {
+    const FaultCase& c = GetParam();
+    GameServerOptions options;
+    options.fault = c.fault;
+    StartServer(options);
+    MainChannel channel("Main");
+    ErrorLog log;
+    log.Attach(channel);
+    bool connected = false;
+    channel.OpenConnection("127.0.0.1", Port(), [&] { connected = true; });
+    // Frame faults answer the first request; the handshake faults need none.
+    StepUntil([&] { return connected || !log.errors.empty(); }, 2, 0.1f);
+    if (connected) channel.Send("trigger", std::string("x"), false);
+    ASSERT_TRUE(StepUntil([&] { return !log.errors.empty(); }, 10, 0.1f)) << c.name;
+    StepUntil([] { return false; }, 0.3, 0.1f);  // later failures must not reach onError
+    ASSERT_EQ(log.errors.size(), 1u) << c.name;
+    const SocketErrorInfo& info = log.errors[0];
+    EXPECT_EQ(info.netError, c.expected) << c.name << ": " << info.msg;
+    EXPECT_NE(info.msg.find(c.message), std::string::npos) << c.name << ": " << info.msg;
+    EXPECT_EQ(info.channel, &channel);
+    EXPECT_FALSE(log.connectedInside[0]);
+    EXPECT_FALSE(channel.IsConnected());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ChannelFaultTest,
+    ::testing::Values(
+        FaultCase{"CloseMidFrame", Fault::CloseMidFrame, NetError::REMOTE_CLOSE, "Remote server is closed!"},
+        FaultCase{"OversizedFrame", Fault::OversizedFrame, NetError::RECV_ERROR, "exceeds"},
+        FaultCase{"NegativeLength", Fault::NegativeLength, NetError::RECV_ERROR, "negative"},
+        FaultCase{"WrongHandshakeType", Fault::WrongHandshakeType, NetError::RECV_ERROR, "握手返回类型不是1"},
+        FaultCase{"ZeroPublicKey", Fault::ZeroPublicKey, NetError::RECV_ERROR, "DH64 zero public key"},
+        FaultCase{"NonJsonBody", Fault::NonJsonBody, NetError::RECV_ERROR, "invalid envelope"},
+        FaultCase{"NeverHandshake", Fault::NeverHandshake, NetError::CONNECT_ERROR, "handshake"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ChannelTest, RemoteCloseAfterHandshakeReportsOnceWithCodeMinusOne) {
+    StartServer();
+    BattleChannel channel("Battle");
+    ErrorLog log;
+    log.Attach(channel);
+    ASSERT_TRUE(Open(channel, Port()));
+    Server().DropConnections();
+    ASSERT_TRUE(StepUntil([&] { return !log.errors.empty(); }));
+    StepUntil([] { return false; }, 0.1);
+    ASSERT_EQ(log.errors.size(), 1u);
+    EXPECT_EQ(log.errors[0].netError, NetError::REMOTE_CLOSE);
+    EXPECT_EQ(log.errors[0].socketError, -1);
+    EXPECT_EQ(log.errors[0].msg, "Remote server is closed!");
+}
+
+TEST_F(ChannelTest, SeveralFailuresInOneFrameReachOnErrorOnce) {
+    StartServer();
+    BattleChannel channel("Battle");
+    ErrorLog log;
+    log.Attach(channel);
+    ASSERT_TRUE(Open(channel, Port()));
+    channel.GetConnection().ProcessTcpEvent(NetError::RECV_ERROR, std::runtime_error("first"));
+    channel.GetConnection().ProcessTcpEvent(NetError::SEND_ERROR, std::runtime_error("second"));
+    Engine::Runtime::Step(1.0f / 60.0f);
+    Engine::Runtime::Step(1.0f / 60.0f);
+    ASSERT_EQ(log.errors.size(), 1u);
+    EXPECT_EQ(log.errors[0].msg, "first");
+    EXPECT_EQ(log.errors[0].socketError, -1);
+    EXPECT_FALSE(channel.IsConnected());
+}
+
+TEST_F(ChannelTest, RefusedConnectClosesAndReportsConnectError) {
+    // A port that was just free: nothing listens there.
+    int port = 0;
+    {
+        StartServer();
+        port = Port();
+        Server().Stop();
+    }
+    BattleChannel channel("Battle");
+    ErrorLog log;
+    log.Attach(channel);
+    channel.OpenConnection("127.0.0.1", port, [] {});
+    ASSERT_TRUE(StepUntil([&] { return !log.errors.empty(); }));
+    EXPECT_EQ(log.errors[0].netError, NetError::CONNECT_ERROR);
+    EXPECT_EQ(log.errors[0].socketError, 10061);
+    EXPECT_TRUE(Log().Contains("ConnectionRefused"));
+    StepUntil([] { return false; }, 0.1);
+    EXPECT_EQ(log.errors.size(), 1u);
+}
+
+TEST_F(ChannelTest, NoNetworkGivesConnectError10051WithoutASocket) {
+    StartServer();
+    Engine::Application::SetInternetReachability(Engine::NetworkReachability::NotReachable);
+    BattleChannel channel("Battle");
+    ErrorLog log;
+    log.Attach(channel);
+    channel.OpenConnection("127.0.0.1", Port(), [] {});
+    ASSERT_EQ(log.errors.size(), 1u);
+    EXPECT_EQ(log.errors[0].netError, NetError::CONNECT_ERROR);
+    EXPECT_EQ(log.errors[0].socketError, 10051);
+    EXPECT_EQ(log.errors[0].msg, "网络连接异常");
+    StepUntil([] { return false; }, 0.1);
+    EXPECT_EQ(Server().ConnectionCount(), 0);
+}
+
+TEST_F(ChannelTest, SendOnAClosedChannelReportsSendError10057) {
+    BattleChannel channel("Battle");
+    ErrorLog log;
+    log.Attach(channel);
+    channel.OnSend(Body("lost"), false);
+    ASSERT_EQ(log.errors.size(), 1u);
+    EXPECT_EQ(log.errors[0].netError, NetError::SEND_ERROR);
+    EXPECT_EQ(log.errors[0].socketError, 10057);
+    EXPECT_EQ(log.errors[0].msg, "网络未连接");
+    EXPECT_FALSE(log.connectedInside[0]);
+    EXPECT_EQ(channel.QueuedSendCount(), 0u);
+}
+
+TEST_F(ChannelTest, ReconnectionOfANeverOpenedChannelOnlyCloses) {
+    BattleChannel channel("Battle");
+    ErrorLog log;
+    log.Attach(channel);
+    bool called = false;
+    channel.Reconnection([&] { called = true; });
+    StepUntil([] { return false; }, 0.05);
+    EXPECT_FALSE(called);
+    EXPECT_TRUE(log.errors.empty());
+    EXPECT_TRUE(Log().Contains("Reconnection -- 关闭网络连接!原状态：False"));
+}
+
+TEST_F(ChannelTest, CloseWithExceptionRaisesReactivationThatReachesNoHandler) {
+    StartServer();
+    BattleChannel channel("Battle");
+    ErrorLog log;
+    log.Attach(channel);
+    ASSERT_TRUE(Open(channel, Port()));
+    channel.CloseConnection("test close", true);
+    EXPECT_FALSE(channel.IsConnected());
+    StepUntil([] { return false; }, 0.05);
+    EXPECT_TRUE(log.errors.empty());
+    EXPECT_TRUE(Log().Contains("test close -- 关闭网络连接!原状态：True"));
+}
+
+// A listener whose accept queue is full: the kernel drops further connection requests, so a
+// connect to it is never answered. Loopback only.
+class UnansweredListener {
+public:
+    UnansweredListener() {
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(m_listener, 0);
+        socklen_t length = sizeof address;
+        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        // Fill the queue with connections nobody accepts.
+        for (int k = 0; k < 4; ++k) {
+            int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+            ::fcntl(fd, F_SETFL, O_NONBLOCK);
+            ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+            m_fillers.push_back(fd);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ~UnansweredListener() {
+        for (int fd : m_fillers)
+            ::close(fd);
+        ::close(m_listener);
+    }
+    int Port() const { return m_port; }
+
+private:
+    int m_listener = -1;
+    int m_port = 0;
+    std::vector<int> m_fillers;
+};
+
+TEST_F(ChannelTest, UnansweredConnectTimesOutAfterThreeSeconds) {
+    UnansweredListener listener;
+    BattleChannel channel("Battle");
+    ErrorLog log;
+    log.Attach(channel);
+    channel.OpenConnection("127.0.0.1", listener.Port(), [] {});
+    // 2.9 s of game time: still waiting.
+    for (int k = 0; k < 29; ++k) {
+        Engine::Runtime::Step(0.1f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(log.errors.empty()) << log.errors[0].msg;
+    ASSERT_TRUE(StepUntil([&] { return !log.errors.empty(); }, 5, 0.1f));
+    EXPECT_EQ(log.errors[0].netError, NetError::CONNECT_ERROR);
+    EXPECT_EQ(log.errors[0].socketError, 10060);
+    EXPECT_FALSE(channel.IsConnected());
+    StepUntil([] { return false; }, 0.1);
+    EXPECT_EQ(log.errors.size(), 1u);
+}
+
+}  // namespace

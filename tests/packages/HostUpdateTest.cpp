@@ -1,0 +1,179 @@
+// The host-mode update against the content server: first update, nothing to do, version
+// activation and orphan removal, partial failures followed by a new plan.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "PackagesFixture.h"
+#include "engine/Runtime.h"
+#include "engine/TextAsset.h"
+#include "packages/PackageSystem.h"
+
+namespace PackagesTest {
+namespace {
+namespace fs = std::filesystem;
+using Packages::PackageSystem;
+
+class HostUpdateTest : public PackagesFixture {};
+
+std::string LoadText(const std::string& location) {
+    auto text = PackageSystem::LoadAssetSyncAs<Engine::TextAsset>(location);
+    return text ? text->text() : std::string("<none>");
+}
+
+TEST_F(HostUpdateTest, FirstUpdateDownloadsEveryFileThenNothingIsLeft) {
+    auto report = Pack(1);
+    InitHost();
+    EXPECT_EQ(PackageSystem::ActiveResourceVersion(), -1);
+
+    auto version = PackageSystem::UpdateStaticVersion(30);
+    ASSERT_TRUE(Await(version));
+    ASSERT_TRUE(version->Succeeded()) << version->Error();
+    EXPECT_EQ(version->ResourceVersion(), 1);
+    auto manifest = PackageSystem::UpdateManifest(1, 30);
+    ASSERT_TRUE(Await(manifest));
+    ASSERT_TRUE(manifest->Succeeded()) << manifest->Error();
+
+    auto downloader = PackageSystem::CreatePatchDownloader({"buildin", "other", "level1"}, 10, 3);
+    EXPECT_EQ(downloader->TotalDownloadCount(), static_cast<int>(report.packageCount));
+    EXPECT_EQ(downloader->TotalDownloadBytes(), static_cast<int64_t>(report.packageBytes));
+    int lastCount = -1;
+    int64_t lastBytes = -1;
+    bool progressMainThread = true;
+    downloader->OnDownloadProgressCallback = [&](int total, int current, int64_t totalBytes, int64_t bytes) {
+        EXPECT_EQ(total, static_cast<int>(report.packageCount));
+        EXPECT_EQ(totalBytes, static_cast<int64_t>(report.packageBytes));
+        EXPECT_GE(bytes, lastBytes);
+        progressMainThread = progressMainThread && Engine::Runtime::IsMainThread();
+        lastCount = current;
+        lastBytes = bytes;
+    };
+    EXPECT_EQ(PackageSystem::ActiveResourceVersion(), -1) << "nothing is active before the download";
+    downloader->BeginDownload();
+    ASSERT_TRUE(Await(downloader, 30));
+    ASSERT_TRUE(downloader->Succeeded()) << downloader->Error();
+    EXPECT_TRUE(progressMainThread);
+    EXPECT_EQ(lastCount, static_cast<int>(report.packageCount));
+    EXPECT_EQ(lastBytes, static_cast<int64_t>(report.packageBytes));
+    EXPECT_EQ(PackageSystem::ActiveResourceVersion(), 1);
+    EXPECT_EQ(CachedFileCount(), report.packageCount);
+    EXPECT_TRUE(CacheFilesVerify());
+    EXPECT_NE(LoadText("TextAsset/Config/Hero").find("Knight"), std::string::npos);
+
+    // A second start: same version, nothing to download, loads keep working.
+    PackageSystem::Shutdown();
+    InitHost();
+    EXPECT_EQ(PackageSystem::ActiveResourceVersion(), 1);
+    EXPECT_NE(LoadText("TextAsset/Config/Hero").find("Knight"), std::string::npos);
+    auto again = UpdateAll();
+    EXPECT_EQ(again->TotalDownloadCount(), 0);
+    EXPECT_EQ(again->TotalDownloadBytes(), 0);
+    EXPECT_TRUE(again->Succeeded());
+}
+
+TEST_F(HostUpdateTest, NewVersionActivatesOnlyWhenCompleteAndRemovesOrphans) {
+    Pack(1);
+    InitHost();
+    ASSERT_TRUE(UpdateAll()->Succeeded());
+    size_t before = CachedFileCount();
+
+    Pack(2, [](const fs::path& src) {
+        std::ofstream(src / "TextAsset/Config/Hero.txt") << "1001={\"id\":1001,\"name\":\"Paladin\"}\n";
+    });
+    // The changed package fails at first: version 1 stays active and loadable.
+    m_server->AddFault({"textasset_config", ContentServer::Fault::NotFound, -1});
+    size_t logStart = m_server->RequestLog().size();
+    auto version = PackageSystem::UpdateStaticVersion(30);
+    ASSERT_TRUE(Await(version));
+    ASSERT_EQ(version->ResourceVersion(), 2);
+    auto manifest = PackageSystem::UpdateManifest(2, 30);
+    ASSERT_TRUE(Await(manifest));
+    auto downloader = PackageSystem::CreatePatchDownloader({"buildin", "other", "level1"}, 10, 3);
+    EXPECT_EQ(downloader->TotalDownloadCount(), 1) << "only the changed package is missing";
+    std::string failedName, failedError;
+    downloader->OnDownloadErrorCallback = [&](const std::string& name, const std::string& error) {
+        failedName = name;
+        failedError = error;
+    };
+    downloader->BeginDownload();
+    ASSERT_TRUE(Await(downloader));
+    EXPECT_FALSE(downloader->Succeeded());
+    EXPECT_EQ(failedName, downloader->Plan()[0].name);
+    EXPECT_NE(failedError.find("404"), std::string::npos) << failedError;
+    EXPECT_EQ(PackageSystem::ActiveResourceVersion(), 1);
+    EXPECT_NE(LoadText("TextAsset/Config/Hero").find("Knight"), std::string::npos);
+    // No retry of a 404.
+    int requests = 0;
+    auto log = m_server->RequestLog();
+    for (size_t i = logStart; i < log.size(); ++i) requests += log[i].find("textasset_config") != std::string::npos;
+    EXPECT_EQ(requests, 1);
+
+    m_server->ClearFaults();
+    auto retry = PackageSystem::CreatePatchDownloader({"buildin", "other", "level1"}, 10, 3);
+    EXPECT_EQ(retry->TotalDownloadCount(), 1);
+    retry->BeginDownload();
+    ASSERT_TRUE(Await(retry));
+    ASSERT_TRUE(retry->Succeeded()) << retry->Error();
+    EXPECT_EQ(PackageSystem::ActiveResourceVersion(), 2);
+    EXPECT_NE(LoadText("TextAsset/Config/Hero").find("Paladin"), std::string::npos);
+    EXPECT_EQ(CachedFileCount(), before) << "the old config package was removed after activation";
+    EXPECT_TRUE(CacheFilesVerify());
+}
+
+TEST_F(HostUpdateTest, FailedDownloadThenNewPlanCountsOnlyWhatIsMissing) {
+    auto report = Pack(1);
+    InitHost();
+    m_server->AddFault({"audio_", ContentServer::Fault::WrongBytes, -1});
+    auto first = UpdateAll(1);
+    ASSERT_FALSE(first->Succeeded());
+    EXPECT_NE(first->Error().find("SHA-256"), std::string::npos) << first->Error();
+    EXPECT_EQ(PackageSystem::ActiveResourceVersion(), -1);
+    EXPECT_TRUE(CacheFilesVerify()) << "a file with wrong bytes never reaches the cache";
+    size_t cachedAfterFailure = CachedFileCount();
+    EXPECT_LT(cachedAfterFailure, report.packageCount);
+
+    m_server->ClearFaults();
+    auto second = PackageSystem::CreatePatchDownloader({"buildin", "other", "level1"}, 10, 3);
+    EXPECT_EQ(second->TotalDownloadCount(), static_cast<int>(report.packageCount - cachedAfterFailure));
+    second->BeginDownload();
+    ASSERT_TRUE(Await(second));
+    EXPECT_TRUE(second->Succeeded()) << second->Error();
+    EXPECT_EQ(PackageSystem::ActiveResourceVersion(), 1);
+}
+
+TEST_F(HostUpdateTest, TagsSelectPackages) {
+    Pack(1);
+    InitHost();
+    auto version = PackageSystem::UpdateStaticVersion(30);
+    ASSERT_TRUE(Await(version));
+    auto manifest = PackageSystem::UpdateManifest(version->ResourceVersion(), 30);
+    ASSERT_TRUE(Await(manifest));
+    auto buildin = PackageSystem::CreatePatchDownloader({"buildin"}, 10, 3);
+    // Config tables and the script assembly carry "buildin"; they live in two packages.
+    EXPECT_EQ(buildin->TotalDownloadCount(), 2);
+    auto none = PackageSystem::CreatePatchDownloader({"no-such-tag"}, 10, 3);
+    EXPECT_EQ(none->TotalDownloadCount(), 0);
+}
+
+TEST_F(HostUpdateTest, NotEnoughDiskSpaceFailsBeforeAnyRequest) {
+    Pack(1);
+    InitHost();
+    PackageSystem::SetFreeSpaceQueryForTests([](const std::string&) { return std::optional<uint64_t>(1000); });
+    auto version = PackageSystem::UpdateStaticVersion(30);
+    ASSERT_TRUE(Await(version));
+    auto manifest = PackageSystem::UpdateManifest(version->ResourceVersion(), 30);
+    ASSERT_TRUE(Await(manifest));
+    size_t requestsBefore = m_server->RequestLog().size();
+    auto downloader = PackageSystem::CreatePatchDownloader({"buildin", "other", "level1"}, 10, 3);
+    std::string error;
+    downloader->OnDownloadErrorCallback = [&](const std::string&, const std::string& e) { error = e; };
+    downloader->BeginDownload();
+    ASSERT_TRUE(downloader->IsDone());
+    EXPECT_FALSE(downloader->Succeeded());
+    EXPECT_NE(error.find("disk space"), std::string::npos) << error;
+    EXPECT_EQ(m_server->RequestLog().size(), requestsBefore);
+}
+
+}  // namespace
+}  // namespace PackagesTest

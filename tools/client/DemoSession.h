@@ -1,0 +1,39 @@
+#pragma once
+// DemoSession: what the client does on its embedded defaults, end to end on this machine.
+//
+// 1. Packs the sample content (sample/content) for the configured channel and version into a
+//    server folder under the data folder, signed with the sample key when there is one.
+// 2. Starts a content server and the reference game server on loopback, on free ports.
+// 3. Runs the patch flow in host mode against the content server, answering every prompt
+//    (download, retry) itself, and loads a config table from the updated packages.
+// 4. Opens the main channel to the game server, sends a "login" request and logs the answer.
+// 5. Quits the application.
+// Every step logs what it does; a failed step logs the reason and quits.
+#include <memory>
+#include <string>
+
+namespace Client {
+
+struct DemoPaths {
+    std::string sampleDir;
+    std::string dataDir;
+};
+
+class DemoSession {
+public:
+    explicit DemoSession(DemoPaths paths);
+    ~DemoSession();
+    DemoSession(const DemoSession&) = delete;
+    DemoSession& operator=(const DemoSession&) = delete;
+
+    // Starts the session; the rest runs from frame callbacks.
+    void Begin();
+    bool Succeeded() const;
+
+    struct State;
+
+private:
+    std::unique_ptr<State> m_state;
+};
+
+}  // namespace Client
