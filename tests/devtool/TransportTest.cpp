@@ -137,3 +137,15 @@ TEST_F(DevToolTransport, EvaluationWithoutDataIsAnErrorWithNobodyToAnswer) {
     EXPECT_EQ(failed->error->rawcode, -10);
     EXPECT_NE(failed->error->message.find("broken/n"), std::string::npos);
 }
+
+TEST_F(DevToolTransport, HostChosenTokenIsUsedOnlyWhenLongEnough) {
+    WebSocketWrap fresh1("127.0.0.1", 0), fresh2("127.0.0.1", 0);
+    EXPECT_NE(fresh1.accessToken(), fresh2.accessToken()) << "a new random token per run";
+    DevToolUISetttings::SetAccessToken("0123456789abcdef0123");
+    WebSocketWrap kept("127.0.0.1", 0);
+    EXPECT_EQ(kept.accessToken(), "0123456789abcdef0123");
+    DevToolUISetttings::SetAccessToken("short");
+    WebSocketWrap weak("127.0.0.1", 0);
+    EXPECT_EQ(weak.accessToken().size(), 32u);
+    EXPECT_NE(weak.accessToken(), "short");
+}
