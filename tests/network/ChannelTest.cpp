@@ -268,6 +268,9 @@ TEST_F(ChannelTest, ServerDropsAClientThatLeavesHeartbeatsUnanswered) {
     ASSERT_TRUE(Open(channel, Port()));
     ASSERT_TRUE(StepUntil([&] { return !log.errors.empty(); }));
     EXPECT_EQ(log.errors[0].netError, NetError::REMOTE_CLOSE);
+    // The client can see the close before the server thread has recorded why it closed.
+    ASSERT_TRUE(Server().WaitUntil([](const auto& s) { return !s.empty() && !s[0].closeReason.empty(); },
+                                   std::chrono::seconds(5)));
     const auto sessions = Server().Sessions();
     EXPECT_EQ(sessions[0].closeReason, "heartbeat not answered");
     EXPECT_EQ(sessions[0].heartbeatsSent, 2);
