@@ -19,16 +19,16 @@ public:
     bool IsUIDirty() override { return false; }
     void OnGUI() override {
         for (int card = 0; card < 50; ++card) {
-            CardBegin("Card " + std::to_string(card));                               // 1
-            Text("Some descriptive text for row " + std::to_string(card));           // 2
-            Button("Apply", [this] { ++clicks; });                                   // 3
-            Button("Reset", UIButtonTheme::danger, [this] { clicks = 0; });          // 4
-            Input("Name", "value", [](const std::string&) {});                       // 5
+            CardBegin("Card " + std::to_string(card));                                       // 1
+            Text("Some descriptive text for row " + std::to_string(card));                   // 2
+            Button("Apply", [this] { ++clicks; });                                           // 3
+            Button("Reset", UIButtonTheme::danger, [this] { clicks = 0; });                  // 4
+            Input("Name", "value", [](const std::string&) {});                               // 5
             FormSelect("Kind", {{"a", "Alpha"}, {"b", "Beta"}}, [](const std::string&) {});  // 6
-            Element("span", "tag");                                                  // 7
-            Alert("status ok", UIButtonTheme::success);                              // 8
-            Divider();                                                               // 9
-            CardEnd();                                                               // 10
+            Element("span", "tag");                                                          // 7
+            Alert("status ok", UIButtonTheme::success);                                      // 8
+            Divider();                                                                       // 9
+            CardEnd();                                                                       // 10
         }
     }
     int clicks = 0;

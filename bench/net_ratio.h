@@ -33,13 +33,18 @@ public:
                     double goal) const {
         const double a = Rate(ours);
         const double b = Rate(reference);
-        std::printf("RATIO %-28s %8.3f  (goal >= %.2f)  %s vs %s\n", label, b > 0 ? a / b : 0.0, goal,
-                    ours.c_str(), reference.c_str());
+        if (!m_summaryStarted) {
+            std::printf("\nsummary:\n");
+            m_summaryStarted = true;
+        }
+        std::printf("RATIO %-28s %8.3f  (goal >= %.2f)  %s %.1f MB/s vs %s %.1f MB/s\n", label,
+                    b > 0 ? a / b : 0.0, goal, ours.c_str(), a / 1e6, reference.c_str(), b / 1e6);
     }
 
 private:
     std::map<std::string, double> m_rates;
     std::map<std::string, double> m_times;
+    mutable bool m_summaryStarted = false;
 };
 
 }  // namespace NetBench

@@ -137,6 +137,7 @@ int main() {
         raw = std::max(raw, RunRaw(frames));
         ours = std::max(ours, RunChannel(frames));
     }
+    std::printf("\nsummary:\n");
     std::printf("receive path: envelope %zu bytes, %d messages over loopback (best of 3)\n", json.size(),
                 kMessages);
     std::printf("FIGURE raw loopback read                %12.0f msg/s\n", raw);

@@ -13,7 +13,7 @@ add_library(Qov::Stb INTERFACE IMPORTED)
 target_include_directories(Qov::Stb INTERFACE ${STB_INCLUDE_DIR})
 target_link_libraries(Qov::Stb INTERFACE ${STB_LIBRARY})
 
-if(QOV_BUILD_TESTS AND BUILD_TESTING AND NOT QOV_FUZZ)
+if(QOV_BUILD_TESTS AND BUILD_TESTING)
     find_package(GTest REQUIRED)
     include(GoogleTest)
 endif()

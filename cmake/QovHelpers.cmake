@@ -1,7 +1,11 @@
 # Shared build rules: warnings, sanitizers and the one-call helpers that every folder uses.
 
 add_library(qov_build_flags INTERFACE)
-target_compile_options(qov_build_flags INTERFACE -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+# GCC 12 reports false array-bounds, stringop and maybe-uninitialized warnings inside the
+# standard library once inlining is on.
+target_compile_options(qov_build_flags INTERFACE -Wall -Wextra -Wpedantic -Wno-missing-field-initializers
+                                                 $<$<CXX_COMPILER_ID:GNU>:-Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread
+                                                 -Wno-maybe-uninitialized>)
 # Asio and Beast are compiled once, in src/async/AsioImpl.cpp.
 target_compile_definitions(qov_build_flags INTERFACE BOOST_ASIO_SEPARATE_COMPILATION
                                                      BOOST_BEAST_SEPARATE_COMPILATION
@@ -30,6 +34,16 @@ if(QOV_SANITIZE STREQUAL "" AND NOT QOV_FUZZ)
     target_compile_options(qov_build_flags INTERFACE -Werror)
 endif()
 
+# Precompiled headers: the heavy headers nearly every file includes, compiled once per target.
+option(QOV_PCH "Use precompiled headers" ON)
+set(QOV_PCH_COMMON <string> <vector> <memory> <functional> <map> <unordered_map> <optional> <mutex>
+                   <algorithm> <chrono> <nlohmann/json.hpp>)
+function(qov_precompile target)
+    if(QOV_PCH)
+        target_precompile_headers(${target} PRIVATE ${QOV_PCH_COMMON} ${ARGN})
+    endif()
+endfunction()
+
 # qov_library(<folder> <Alias> [DEPENDS targets...] [PRIVATE_DEPENDS targets...])
 # Builds every .cpp of src/<folder> into qov_<folder>, alias Qov::<Alias>.
 # Headers are included as "<folder>/Name.h" from src/.
@@ -40,6 +54,7 @@ function(qov_library folder alias)
     add_library(Qov::${alias} ALIAS qov_${folder})
     target_include_directories(qov_${folder} PUBLIC "${PROJECT_SOURCE_DIR}/src")
     target_link_libraries(qov_${folder} PUBLIC qov_build_flags ${ARG_DEPENDS} PRIVATE ${ARG_PRIVATE_DEPENDS})
+    qov_precompile(qov_${folder})
 endfunction()
 
 # qov_test(<name> [THREADS] [NO_SANITIZE] [DEPENDS targets...] [SOURCES files...] [TIMEOUT seconds])
@@ -67,6 +82,8 @@ function(qov_test name)
     endif()
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE Qov::TestSupport ${ARG_DEPENDS})
+    qov_precompile(${name} <gtest/gtest.h> <gmock/gmock.h>)
+    add_dependencies(qov_all_tests ${name})
     gtest_discover_tests(${name}
         DISCOVERY_TIMEOUT 60
         PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS ${label})
@@ -82,6 +99,7 @@ function(qov_fuzzer name source)
     add_executable(${name} ${source})
     target_link_libraries(${name} PRIVATE qov_build_flags ${ARG_DEPENDS})
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    add_dependencies(qov_all_fuzzers ${name})
     set(corpus "${PROJECT_SOURCE_DIR}/fuzz/corpus/${name}")
     set(work "${PROJECT_BINARY_DIR}/fuzz-work/${name}")
     file(MAKE_DIRECTORY "${work}")

@@ -39,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         sample.SelectPage("fuzz");
         bool accept = size % 2 == 0;
         source.SetOnRrocessEvalRefl([accept](const UIEvalRefl&, const UIEvalData&) { return accept; });
-        source.SetOnProcessEvalAPIMessage([accept](const UIEvalAPIMsg&, const UIEvalData&) { return accept; });
+        source.SetOnProcessEvalAPIMessage(
+            [accept](const UIEvalAPIMsg&, const UIEvalData&) { return accept; });
         try {
             if (auto msg = UIRenderSocket::ReadReceived(text)) {
                 source.ProcessRenderMsg(&*msg);

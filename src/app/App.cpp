@@ -2,6 +2,7 @@
 
 #include "app/DevicePerformanceUtil.h"
 #include "app/StartupScreen.h"
+#include "content/LanguageManager.h"
 #include "core/Logger.h"
 #include "core/Observable.h"
 #include "engine/Application.h"
@@ -168,6 +169,10 @@ void App::InitAppConfig() {
 
     state.resolution = state.config->resolutions;
     state.isLowDevice = DevicePerformanceUtil::GetDeviceLevel() == DeviceLevel::Low;
+    // The text language in force comes from the configuration (read before the first frame of
+    // the language manager).
+    Core::LanguageManager::SetConfiguredLanguage(
+        static_cast<Core::LanguageType>(static_cast<std::int32_t>(state.config->LanguageType)));
 }
 
 void App::InitLogger() {
@@ -207,9 +212,7 @@ void App::OnApplicationPause(bool pauseStatus) {
 
 void App::RegisterComponents() {
     Engine::ComponentRegistry::Register<App>("App");
-#ifdef QOV_HAS_STARTUP_SCREEN
     Engine::ComponentRegistry::Register<StartupScreen>("StartupScreen");
-#endif
 }
 
 }  // namespace Startup

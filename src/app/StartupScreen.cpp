@@ -1,6 +1,5 @@
 #include "app/StartupScreen.h"
 
-#ifdef QOV_HAS_STARTUP_SCREEN
 #include "engine/GameObject.h"
 #include "engine/SceneReader.h"
 
@@ -37,5 +36,3 @@ void StartupScreen::Deserialize(const Engine::Json& fields, Engine::SceneReader&
 }
 
 }  // namespace Startup
-
-#endif

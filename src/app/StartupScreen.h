@@ -2,11 +2,8 @@
 // StartupScreen: the loading view (progress bar, status line, download-size line) shown while
 // the start-up sequence and the content update run, driven through IStartupScreen. The bar
 // shows the last progress value from the next frame on (no smoothing). Main thread only.
-// Built together with the engine's UI controls (slider, text label).
 #include <string>
 
-#if __has_include("engine/ui/Slider.h") && __has_include("engine/ui/Text.h")
-#define QOV_HAS_STARTUP_SCREEN 1
 #include "app/IStartupScreen.h"
 #include "engine/Behaviour.h"
 #include "engine/Object.h"
@@ -32,5 +29,3 @@ public:
 };
 
 }  // namespace Startup
-
-#endif

@@ -97,29 +97,14 @@ struct PromiseBase {
 };
 }  // namespace Detail
 
+namespace Detail {
+// What Task<T> and Task<void> share: completion state, failure access, awaiting.
 template <class T>
-class Task {
+class TaskCommon {
 public:
-    struct promise_type : Detail::PromiseBase<T> {
-        Task get_return_object() { return Task(this->state); }
-        template <class U>
-        void return_value(U&& v) {
-            this->state->value.emplace(std::forward<U>(v));
-        }
-    };
-
-    Task() = default;
-    explicit Task(std::shared_ptr<Detail::State<T>> state) : m_state(std::move(state)) {}
-
     bool IsValid() const { return m_state != nullptr; }
     bool IsCompleted() const { return m_state && m_state->done; }
     bool IsFaulted() const { return m_state && m_state->done && m_state->error; }
-    // The value of a completed task; rethrows its failure.
-    T& Result() const {
-        m_state->observed = true;
-        if (m_state->error) std::rethrow_exception(m_state->error);
-        return *m_state->value;
-    }
     std::exception_ptr Exception() const {
         if (!m_state) return nullptr;
         m_state->observed = true;
@@ -135,18 +120,46 @@ public:
 
     bool await_ready() const noexcept { return m_state->done; }
     void await_suspend(std::coroutine_handle<> awaiting) const { m_state->continuation = awaiting; }
-    T await_resume() const {
+
+protected:
+    TaskCommon() = default;
+    explicit TaskCommon(std::shared_ptr<State<T>> state) : m_state(std::move(state)) {}
+    // Marks the failure as seen and rethrows it.
+    void ObserveFailure() const {
         m_state->observed = true;
         if (m_state->error) std::rethrow_exception(m_state->error);
-        return std::move(*m_state->value);
     }
+    std::shared_ptr<State<T>> m_state;
+};
+}  // namespace Detail
 
-private:
-    std::shared_ptr<Detail::State<T>> m_state;
+template <class T>
+class Task : public Detail::TaskCommon<T> {
+public:
+    struct promise_type : Detail::PromiseBase<T> {
+        Task get_return_object() { return Task(this->state); }
+        template <class U>
+        void return_value(U&& v) {
+            this->state->value.emplace(std::forward<U>(v));
+        }
+    };
+
+    Task() = default;
+    explicit Task(std::shared_ptr<Detail::State<T>> state) : Detail::TaskCommon<T>(std::move(state)) {}
+
+    // The value of a completed task; rethrows its failure.
+    T& Result() const {
+        this->ObserveFailure();
+        return *this->m_state->value;
+    }
+    T await_resume() const {
+        this->ObserveFailure();
+        return std::move(*this->m_state->value);
+    }
 };
 
 template <>
-class Task<void> {
+class Task<void> : public Detail::TaskCommon<void> {
 public:
     struct promise_type : Detail::PromiseBase<void> {
         Task get_return_object() { return Task(this->state); }
@@ -154,30 +167,10 @@ public:
     };
 
     Task() = default;
-    explicit Task(std::shared_ptr<Detail::State<void>> state) : m_state(std::move(state)) {}
+    explicit Task(std::shared_ptr<Detail::State<void>> state) : TaskCommon(std::move(state)) {}
 
-    bool IsValid() const { return m_state != nullptr; }
-    bool IsCompleted() const { return m_state && m_state->done; }
-    bool IsFaulted() const { return m_state && m_state->done && m_state->error; }
-    void Result() const {
-        m_state->observed = true;
-        if (m_state->error) std::rethrow_exception(m_state->error);
-    }
-    std::exception_ptr Exception() const {
-        if (!m_state) return nullptr;
-        m_state->observed = true;
-        return m_state->error;
-    }
-    void OnCompleted(std::function<void()> callback) const {
-        if (m_state->done)
-            callback();
-        else
-            m_state->callbacks.push_back(std::move(callback));
-    }
-
-    bool await_ready() const noexcept { return m_state->done; }
-    void await_suspend(std::coroutine_handle<> awaiting) const { m_state->continuation = awaiting; }
-    void await_resume() const { Result(); }
+    void Result() const { ObserveFailure(); }
+    void await_resume() const { ObserveFailure(); }
 
     // A task that has already completed.
     static Task CompletedTask() {
@@ -185,9 +178,6 @@ public:
         state->done = true;
         return Task(state);
     }
-
-private:
-    std::shared_ptr<Detail::State<void>> m_state;
 };
 
 template <class T>

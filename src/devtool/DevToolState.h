@@ -18,7 +18,8 @@ struct DevToolGlobalState {
     DevToolUISetttings::LogHook logHook;
     DevToolUISetttings::ToastHook toastHook;
     std::atomic<bool> logVerbose{false};
-    std::string pageFolder;  // guarded by hookLock; empty: the built-in default
+    std::string pageFolder;   // guarded by hookLock; empty: the built-in default
+    std::string accessToken;  // guarded by hookLock; empty: random per run
     // Evaluation id counter shared by every context; incremented before use, so ids start at 1.
     std::atomic<int32_t> evalId{0};
     // Test id of the callback being dispatched (main thread only).

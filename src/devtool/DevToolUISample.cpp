@@ -44,6 +44,8 @@ void DevToolUISample::RegisterPage(const DevTooUI& type) {
     owned->pageName = type.pageName;
     owned->IsDirty = true;
     if (m_pages.count(type.pageId)) return;
+    // Attached from the start, so that what a page raises in Init already reaches the queues.
+    owned->Attatch(*this);
     m_navItems.emplace_back(type.pageId, type.pageName);
     m_pages.emplace(type.pageId, std::move(owned));
 }

@@ -28,6 +28,18 @@ void DevToolUISetttings::SetPageFolder(std::string folder) {
     s.pageFolder = std::move(folder);
 }
 
+std::string DevToolUISetttings::accessToken() {
+    auto& s = GlobalState();
+    std::lock_guard lock(s.hookLock);
+    return s.accessToken;
+}
+
+void DevToolUISetttings::SetAccessToken(std::string token) {
+    auto& s = GlobalState();
+    std::lock_guard lock(s.hookLock);
+    s.accessToken = std::move(token);
+}
+
 void DevToolUISetttings::SetLogCallbackHook(LogHook hook) {
     auto& s = GlobalState();
     std::lock_guard lock(s.hookLock);

@@ -26,6 +26,12 @@ public:
     static std::string pageFolder();
     static void SetPageFolder(std::string folder);
 
+    // Access token of the page and socket. Empty (the default): a new random token per server
+    // wrap, i.e. per run. A host that wants an open page to reconnect after a restart sets a
+    // token it keeps; it must be long and random (AccessToken::Generate makes one).
+    static std::string accessToken();
+    static void SetAccessToken(std::string token);
+
     static void SetLogCallbackHook(LogHook hook);
     static void SetShowToastHook(ToastHook hook);
 

@@ -12,36 +12,6 @@ namespace QOV::DevTool {
 using Detail::GlobalState;
 
 namespace {
-// Adapters that call a control's callback only with a value of the kind that control sends.
-std::function<void(const Json&)> TextForward(std::function<void(const std::string&)> fn, bool nullAsEmpty) {
-    return [fn = std::move(fn), nullAsEmpty](const Json& v) {
-        if (v.is_string())
-            fn(v.get_ref<const std::string&>());
-        else if (nullAsEmpty && v.is_null())
-            fn(std::string());
-    };
-}
-
-std::optional<int32_t> ParseTabIndex(const Json& v) {
-    if (v.is_number_integer()) {
-        int64_t i = v.get<int64_t>();
-        if (i >= INT32_MIN && i <= INT32_MAX) return int32_t(i);
-        return std::nullopt;
-    }
-    if (v.is_number_float()) {
-        double d = v.get<double>();
-        if (std::isfinite(d) && d == std::floor(d) && d >= INT32_MIN && d <= INT32_MAX) return int32_t(d);
-        return std::nullopt;
-    }
-    if (v.is_string()) {
-        const std::string& s = v.get_ref<const std::string&>();
-        int32_t out = 0;
-        auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-        if (ec == std::errc() && end == s.data() + s.size() && !s.empty()) return out;
-    }
-    return std::nullopt;
-}
-
 std::string Trim(const std::string& s) {
     auto isSpace = [](unsigned char c) {
         return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
@@ -52,6 +22,16 @@ std::string Trim(const std::string& s) {
     while (e > b && isSpace(s[e - 1]))
         --e;
     return s.substr(b, e - b);
+}
+}  // namespace
+
+namespace {
+// A parameter table with room for the few keys a command has, so that filling it does not
+// reallocate.
+Json Params() {
+    Json p = Json::object();
+    p.get_ref<Json::object_t&>().reserve(6);
+    return p;
 }
 }  // namespace
 
@@ -102,14 +82,20 @@ UIDrawCmdBuilder UIContext::Push(UIDrawCmdType type, Json parameters, UIEventCal
     return UIDrawCmdBuilder(frame, frame->draw_commands.size() - 1, std::move(wrap));
 }
 
-UIEventCallbackWrapPtr UIContext::MakeWrap(std::function<void(const Json&)> forward, bool hasCallback) {
-    auto wrap = std::make_shared<UIEventCallbackWrap>();
-    if (hasCallback) wrap->callback = std::move(forward);
-    return wrap;
+UIEventCallbackWrapPtr UIContext::ListenerSlot(const std::string& id, const char* evt, bool hasCallback) {
+    if (!hasCallback) return nullptr;  // no callback: nothing is registered
+    UIEventCallbackWrapPtr& slot = m_shared->eventRegister[id][evt];
+    // The slot replaces the earlier frame's listener; its object is reused when nobody else
+    // holds it, so a steady page registers its controls without allocating.
+    if (slot && slot.use_count() == 1)
+        *slot = UIEventCallbackWrap();
+    else
+        slot = std::make_shared<UIEventCallbackWrap>();
+    return slot;
 }
 
 UIDrawCmdBuilder UIContext::BeginGroup(const std::string& padding) {
-    Json p = Json::object();
+    Json p = Params();
     p["padding"] = padding;
     return Push(UIDrawCmdType::BeginGroup, std::move(p));
 }
@@ -121,13 +107,15 @@ UIDrawCmdBuilder UIContext::Button(const std::string& text, UIButtonTheme theme,
                                    std::function<void()> click) {
     std::string id = generateItemId(UIDrawCmdType::Button);
     bool has = bool(click);
-    auto wrap = MakeWrap([click = std::move(click)](const Json&) { click(); }, has);
-    Json p = Json::object();
+    auto wrap = ListenerSlot(id, "click", has);
+    if (wrap) wrap->kind = UIEventCallbackWrap::Kind::Void, wrap->onVoid = std::move(click);
+    Json p = Params();
     p["text"] = text;
     p["click"] = has;
     p["id"] = id;
-    p["class"] = Json::array({"btn-" + std::string(EnumName(theme))});
-    pushEventListener(id, "click", wrap);
+    Json classes = Json::array();
+    classes.push_back("btn-" + std::string(EnumName(theme)));
+    p["class"] = std::move(classes);
     return Push(UIDrawCmdType::Button, std::move(p), std::move(wrap));
 }
 
@@ -136,14 +124,14 @@ UIDrawCmdBuilder UIContext::Button(const std::string& text, std::function<void()
 }
 
 UIDrawCmdBuilder UIContext::Text(const std::string& text, const std::string& tag) {
-    Json p = Json::object();
+    Json p = Params();
     p["text"] = text;
     p["tag"] = tag;
     return Push(UIDrawCmdType::Text, std::move(p));
 }
 
 UIDrawCmdBuilder UIContext::Alert(const std::string& text, UIButtonTheme theme) {
-    Json p = Json::object();
+    Json p = Params();
     p["text"] = text;
     p["theme"] = std::string(EnumName(theme));
     return Push(UIDrawCmdType::Alert, std::move(p));
@@ -152,19 +140,19 @@ UIDrawCmdBuilder UIContext::Alert(const std::string& text, UIButtonTheme theme) 
 UIDrawCmdBuilder UIContext::SidebarBegin(const std::string& id, const std::string& text,
                                          std::function<void(const std::string&)> click) {
     bool has = bool(click);
-    auto wrap = MakeWrap(has ? TextForward(std::move(click), false) : nullptr, has);
-    Json p = Json::object();
+    auto wrap = ListenerSlot(id, "click", has);
+    if (wrap) wrap->kind = UIEventCallbackWrap::Kind::Text, wrap->onText = std::move(click);
+    Json p = Params();
     p["id"] = id;
     p["text"] = text;
     p["click"] = has;
-    pushEventListener(id, "click", wrap);
     return Push(UIDrawCmdType::SidebarBegin, std::move(p), std::move(wrap));
 }
 UIDrawCmdBuilder UIContext::SidebarEnd() {
     return Push(UIDrawCmdType::SidebarEnd, Json::object());
 }
 UIDrawCmdBuilder UIContext::SidebarItem(const std::string& key, const std::string& text) {
-    Json p = Json::object();
+    Json p = Params();
     p["key"] = key;
     p["text"] = text;
     return Push(UIDrawCmdType::SidebarItem, std::move(p));
@@ -177,7 +165,7 @@ UIDrawCmdBuilder UIContext::FlexEnd() {
     return Push(UIDrawCmdType::FlexEnd, Json::object());
 }
 UIDrawCmdBuilder UIContext::FlexItemBegin(std::optional<std::string> width, std::optional<int32_t> flex) {
-    Json p = Json::object();
+    Json p = Params();
     if (width) p["width"] = *width;
     if (flex) p["flex"] = *flex;
     return Push(UIDrawCmdType::FlexItemBegin, std::move(p));
@@ -190,13 +178,13 @@ UIDrawCmdBuilder UIContext::Input(const std::string& label, const std::string& t
                                   std::function<void(const std::string&)> onfinish) {
     std::string id = generateItemId(UIDrawCmdType::Input);
     bool has = bool(onfinish);
-    auto wrap = MakeWrap(has ? TextForward(std::move(onfinish), false) : nullptr, has);
-    Json p = Json::object();
+    auto wrap = ListenerSlot(id, "finish", has);
+    if (wrap) wrap->kind = UIEventCallbackWrap::Kind::Text, wrap->onText = std::move(onfinish);
+    Json p = Params();
     p["label"] = label;
     p["text"] = text;
     p["id"] = id;
     p["finish"] = has;
-    pushEventListener(id, "finish", wrap);
     return Push(UIDrawCmdType::Input, std::move(p), std::move(wrap));
 }
 
@@ -204,7 +192,7 @@ UIDrawCmdBuilder UIContext::Divider() {
     return Push(UIDrawCmdType::Divider, Json::object());
 }
 UIDrawCmdBuilder UIContext::CardBegin(const std::string& title) {
-    Json p = Json::object();
+    Json p = Params();
     p["title"] = title;
     return Push(UIDrawCmdType::CardBegin, std::move(p));
 }
@@ -212,7 +200,7 @@ UIDrawCmdBuilder UIContext::CardEnd() {
     return Push(UIDrawCmdType::CardEnd, Json::object());
 }
 UIDrawCmdBuilder UIContext::ListBegin(bool flush) {
-    Json p = Json::object();
+    Json p = Params();
     p["flush"] = flush;
     return Push(UIDrawCmdType::ListBegin, std::move(p));
 }
@@ -223,7 +211,7 @@ UIDrawCmdBuilder UIContext::ListEnd() {
     return Push(UIDrawCmdType::ListEnd, Json::object());
 }
 UIDrawCmdBuilder UIContext::CollapseBegin(const std::string& title) {
-    Json p = Json::object();
+    Json p = Params();
     p["id"] = generateItemId(UIDrawCmdType::CollapseBegin);
     p["title"] = title;
     return Push(UIDrawCmdType::CollapseBegin, std::move(p));
@@ -236,15 +224,11 @@ UIDrawCmdBuilder UIContext::TabBegin(std::function<void(int32_t)> click,
                                      const std::vector<std::string>& tabs) {
     std::string id = generateItemId(UIDrawCmdType::TabBegin);
     bool has = bool(click);
-    auto wrap = MakeWrap(
-        [click = std::move(click)](const Json& v) {
-            if (auto index = ParseTabIndex(v)) click(*index);
-        },
-        has);
-    Json p = Json::object();
+    auto wrap = ListenerSlot(id, "click", has);
+    if (wrap) wrap->kind = UIEventCallbackWrap::Kind::Index, wrap->onIndex = std::move(click);
+    Json p = Params();
     p["id"] = id;
     p["tabs"] = tabs;
-    pushEventListener(id, "click", wrap);
     return Push(UIDrawCmdType::TabBegin, std::move(p), std::move(wrap));
 }
 UIDrawCmdBuilder UIContext::TabEnd() {
@@ -261,14 +245,14 @@ UIDrawCmdBuilder UIContext::FormInput(const std::string& label, const std::strin
                                       std::function<void(const std::string&)> finish) {
     std::string id = generateItemId(UIDrawCmdType::FormInput);
     bool has = bool(finish);
-    auto wrap = MakeWrap(has ? TextForward(std::move(finish), true) : nullptr, has);
-    Json p = Json::object();
+    auto wrap = ListenerSlot(id, "finish", has);
+    if (wrap) wrap->kind = UIEventCallbackWrap::Kind::TextOrEmpty, wrap->onText = std::move(finish);
+    Json p = Params();
     p["id"] = id;
     p["label"] = label;
     p["text"] = text;
     p["type"] = std::string(EnumName(type));
     p["finish"] = has;
-    pushEventListener(id, "finish", wrap);
     return Push(UIDrawCmdType::FormInput, std::move(p), std::move(wrap));
 }
 
@@ -276,14 +260,14 @@ UIDrawCmdBuilder UIContext::FormTextArea(const std::string& label, const std::st
                                          std::function<void(const std::string&)> finish) {
     std::string id = generateItemId(UIDrawCmdType::FormTextArea);
     bool has = bool(finish);
-    auto wrap = MakeWrap(has ? TextForward(std::move(finish), true) : nullptr, has);
-    Json p = Json::object();
+    auto wrap = ListenerSlot(id, "finish", has);
+    if (wrap) wrap->kind = UIEventCallbackWrap::Kind::TextOrEmpty, wrap->onText = std::move(finish);
+    Json p = Params();
     p["id"] = id;
     p["label"] = label;
     p["text"] = text;
     p["rows"] = rows;
     p["finish"] = has;
-    pushEventListener(id, "finish", wrap);
     return Push(UIDrawCmdType::FormTextArea, std::move(p), std::move(wrap));
 }
 
@@ -292,28 +276,28 @@ UIDrawCmdBuilder UIContext::FormSelect(const std::string& label,
                                        std::function<void(const std::string&)> change) {
     std::string id = generateItemId(UIDrawCmdType::FormSelect);
     bool has = bool(change);
-    auto wrap = MakeWrap(has ? TextForward(std::move(change), false) : nullptr, has);
+    auto wrap = ListenerSlot(id, "change", has);
+    if (wrap) wrap->kind = UIEventCallbackWrap::Kind::Text, wrap->onText = std::move(change);
     Json table = Json::object();
     for (auto& [key, text] : items)
         table[key] = text;
-    Json p = Json::object();
+    Json p = Params();
     p["id"] = id;
     p["items"] = std::move(table);
     p["label"] = label;
     p["change"] = has;
-    pushEventListener(id, "change", wrap);
     return Push(UIDrawCmdType::FormSelect, std::move(p), std::move(wrap));
 }
 
 UIDrawCmdBuilder UIContext::Element(const std::string& tag, const std::string& text) {
-    Json p = Json::object();
+    Json p = Params();
     p["tag"] = tag;
     if (!text.empty()) p["text"] = text;
     return Push(UIDrawCmdType::Element, std::move(p));
 }
 
 UIDrawCmdBuilder UIContext::HTML(const std::string& html) {
-    Json p = Json::object();
+    Json p = Params();
     p["html"] = Trim(html);
     return Push(UIDrawCmdType::HTML, std::move(p));
 }
@@ -326,13 +310,13 @@ UIDrawCmdBuilder UIContext::EndChildren() {
 }
 
 UIDrawCmdBuilder UIContext::ContextBegin(const std::string& ctxid, UIContextType type) {
-    Json p = Json::object();
+    Json p = Params();
     p["id"] = ctxid;
     p["theme"] = std::string(EnumName(type));
     return Push(UIDrawCmdType::ContextBegin, std::move(p));
 }
 UIDrawCmdBuilder UIContext::ContextEnd(const std::string& ctxid) {
-    Json p = Json::object();
+    Json p = Params();
     p["id"] = ctxid;
     return Push(UIDrawCmdType::ContextEnd, std::move(p));
 }
@@ -396,12 +380,9 @@ void UIContext::ActionQuery(const std::string& title, const std::string& msg,
     a.data["text_cancel"] = textCancel;
     a.data["result"] = bool(result);
     if (result) {
-        auto wrap = MakeWrap(
-            [result = std::move(result)](const Json& v) {
-                if (v.is_boolean()) result(v.get<bool>());
-            },
-            true);
-        pushEventListener(a.id, "result", wrap);
+        auto wrap = ListenerSlot(a.id, "result", true);
+        wrap->kind = UIEventCallbackWrap::Kind::Bool;
+        wrap->onBool = std::move(result);
     }
     m_shared->actions.push_back(std::move(a));
 }
@@ -415,9 +396,11 @@ void UIContext::ActionNotify(const std::string& title, const std::string& msg, s
     a.data["msg"] = msg;
     a.data["text_confirm"] = textConfirm;
     a.data["finish"] = bool(finish);
-    if (finish)
-        pushEventListener(a.id, "finish",
-                          MakeWrap([finish = std::move(finish)](const Json&) { finish(); }, true));
+    if (finish) {
+        auto wrap = ListenerSlot(a.id, "finish", true);
+        wrap->kind = UIEventCallbackWrap::Kind::Void;
+        wrap->onVoid = std::move(finish);
+    }
     m_shared->actions.push_back(std::move(a));
 }
 
@@ -470,7 +453,11 @@ void UIContext::pushDefine(UIDefineData data) {
 }
 
 void UIContext::beginFrame() {
-    m_shared->data = std::make_shared<UIFrameData>();
+    // Pages draw about the same each frame: size the new list like the last one, and make it
+    // before the last frame is let go (the allocator then reuses the freed pieces directly).
+    auto next = std::make_shared<UIFrameData>();
+    if (m_shared->data) next->draw_commands.reserve(m_shared->data->draw_commands.size());
+    m_shared->data = std::move(next);
     for (size_t i = 0; i < m_shared->idBuilder.size(); ++i)
         if (m_shared->idSeen[i]) m_shared->idBuilder[i] = 0;
 }
@@ -495,7 +482,7 @@ std::optional<std::vector<UIEvalData>> UIContext::GetAllEvalData() {
 
 void UIContext::pushEventListener(const std::string& id, const std::string& evt,
                                   UIEventCallbackWrapPtr wrap) {
-    if (!wrap || !wrap->callback) return;
+    if (!wrap || !wrap->HasCallback()) return;
     m_shared->eventRegister[id][evt] = std::move(wrap);
 }
 

@@ -163,7 +163,7 @@ private:
     };
 
     UIDrawCmdBuilder Push(UIDrawCmdType type, Json parameters, UIEventCallbackWrapPtr wrap = {});
-    UIEventCallbackWrapPtr MakeWrap(std::function<void(const Json&)> forward, bool hasCallback);
+    UIEventCallbackWrapPtr ListenerSlot(const std::string& id, const char* evt, bool hasCallback);
     int32_t NextEvalId();
 
     std::shared_ptr<Shared> m_shared;

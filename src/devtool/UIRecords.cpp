@@ -1,5 +1,9 @@
 #include "devtool/UIRecords.h"
 
+#include <charconv>
+#include <climits>
+#include <cmath>
+
 namespace QOV::DevTool {
 
 using namespace JsonIO;
@@ -158,7 +162,62 @@ void from_json(const Json& j, UIEvalAPIMsg& v) {
     v.iscall = ReadBool(j, "iscall");
 }
 
+bool UIEventCallbackWrap::HasCallback() const {
+    return bool(callback) || bool(onVoid) || bool(onText) || bool(onBool) || bool(onIndex);
+}
+
+void UIEventCallbackWrap::operator()(const Json& v) const {
+    switch (kind) {
+        case Kind::Any:
+            if (callback) callback(v);
+            break;
+        case Kind::Void:
+            if (onVoid) onVoid();
+            break;
+        case Kind::Text:
+        case Kind::TextOrEmpty:
+            if (!onText) break;
+            if (v.is_string())
+                onText(v.get_ref<const std::string&>());
+            else if (kind == Kind::TextOrEmpty && v.is_null())
+                onText(std::string());
+            break;
+        case Kind::Bool:
+            if (onBool && v.is_boolean()) onBool(v.get<bool>());
+            break;
+        case Kind::Index:
+            if (!onIndex) break;
+            if (auto index = ParseIndexValue(v)) onIndex(*index);
+            break;
+    }
+}
+
+std::optional<int32_t> ParseIndexValue(const Json& v) {
+    if (v.is_number_integer()) {
+        if (v.is_number_unsigned() && v.get<uint64_t>() > uint64_t(INT32_MAX)) return std::nullopt;
+        int64_t i = v.get<int64_t>();
+        if (i >= INT32_MIN && i <= INT32_MAX) return int32_t(i);
+        return std::nullopt;
+    }
+    if (v.is_number_float()) {
+        double d = v.get<double>();
+        if (std::isfinite(d) && d == std::floor(d) && d >= INT32_MIN && d <= INT32_MAX) return int32_t(d);
+        return std::nullopt;
+    }
+    if (v.is_string()) {
+        const std::string& s = v.get_ref<const std::string&>();
+        int32_t out = 0;
+        auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+        if (!s.empty() && ec == std::errc() && end == s.data() + s.size()) return out;
+    }
+    return std::nullopt;
+}
+
 void WriteFrameJson(const UIFrameData& frame, std::string& out) {
+    // One writer for the whole frame: it appends to out directly, so it can be interleaved
+    // with the literal pieces below.
+    nlohmann::detail::serializer<Json> writer(nlohmann::detail::output_adapter<char>(out), ' ',
+                                              Json::error_handler_t::replace);
     out += "{\"frameid\":";
     out += std::to_string(frame.frameid);
     out += ",\"draw_commands\":[";
@@ -169,7 +228,7 @@ void WriteFrameJson(const UIFrameData& frame, std::string& out) {
         out += "{\"cmd\":";
         out += std::to_string(int32_t(c.cmd));
         out += ",\"parameters\":";
-        DumpTo(c.parameters, out);
+        writer.dump(c.parameters, false, false, 0);
         out += '}';
     }
     out += "]}";

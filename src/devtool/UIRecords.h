@@ -88,13 +88,23 @@ struct UIEventListener {
 };
 
 // A control's callback: takes the event's value. xid is the control's test id.
+// Command methods fill one typed callback (and its kind) so that a value of the wrong kind for
+// the control never reaches it; callback takes any value and serves listeners made by hand.
 struct UIEventCallbackWrap {
+    enum class Kind { Any, Void, Text, TextOrEmpty, Bool, Index };
+
     std::function<void(const Json&)> callback;
     std::optional<std::string> xid;
+    Kind kind = Kind::Any;
+    std::function<void()> onVoid;
+    std::function<void(const std::string&)> onText;
+    std::function<void(bool)> onBool;
+    std::function<void(int32_t)> onIndex;
 
-    void operator()(const Json& value) const {
-        if (callback) callback(value);
-    }
+    bool HasCallback() const;
+    // Text: strings only; TextOrEmpty: also null as ""; Bool: true/false; Index: an integer or
+    // the text of one; Void and Any: anything.
+    void operator()(const Json& value) const;
 };
 using UIEventCallbackWrapPtr = std::shared_ptr<UIEventCallbackWrap>;
 
@@ -118,6 +128,9 @@ void to_json(Json& j, const UIEvalRefl& v);
 void from_json(const Json& j, UIEvalRefl& v);
 void to_json(Json& j, const UIEvalAPIMsg& v);
 void from_json(const Json& j, UIEvalAPIMsg& v);
+
+// An integer, or a text holding only one; none otherwise.
+std::optional<int32_t> ParseIndexValue(const Json& value);
 
 // Appends the compact JSON of a frame without building an intermediate document (frames are the
 // bulk of the traffic).

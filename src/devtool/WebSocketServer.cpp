@@ -1,6 +1,7 @@
 #include "devtool/WebSocketServer.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <deque>
 #include <fstream>

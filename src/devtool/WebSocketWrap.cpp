@@ -6,7 +6,12 @@
 namespace QOV::DevTool {
 
 WebSocketWrap::WebSocketWrap(const std::string& ipaddr, int port)
-    : m_port(port), m_ipaddr(ipaddr), m_token(AccessToken::Generate()) {
+    : m_port(port), m_ipaddr(ipaddr), m_token(DevToolUISetttings::accessToken()) {
+    if (m_token.size() < 16) {
+        if (!m_token.empty())
+            DevToolUISetttings::LogError("DevTool: access token too short; using a random one");
+        m_token = AccessToken::Generate();
+    }
     SetPort(port);
     try {
         m_server = CreateServer();

@@ -33,7 +33,7 @@ struct Attempt {
 };
 
 const char* FamilyName(Connection::ADDRESSFAM family) {
-    return family == Connection::ADDRESSFAM::IPv6 ? "InterNetworkV6" : "InterNetwork";
+    return family == Connection::ADDRESSFAM::IPv6 ? "IPv6" : "IPv4";
 }
 
 }  // namespace
@@ -202,13 +202,29 @@ void Connection::GetIPType(const std::string& server, std::string& newServerIp, 
     }
 }
 
+namespace {
+
+bool OsSupportsIPv6() {
+    static const bool supported = [] {
+        asio::io_context io;
+        tcp::socket probe(io);
+        boost::system::error_code ec;
+        probe.open(tcp::v6(), ec);
+        return !ec;
+    }();
+    return supported;
+}
+
+}  // namespace
+
 std::string Connection::GetIPAddress(const std::string& hostName, ADDRESSFAM af) {
     if (hostName.empty()) return {};
+    if (af == ADDRESSFAM::IPv6 && !OsSupportsIPv6()) return {};
     try {
+        // One lookup for every family; the answer is walked for the wanted one.
         asio::io_context io;
         tcp::resolver resolver(io);
-        const auto results = resolver.resolve(af == ADDRESSFAM::IPv6 ? tcp::v6() : tcp::v4(), hostName, "",
-                                              tcp::resolver::flags{});
+        const auto results = resolver.resolve(hostName, "");
         std::string last;
         for (const auto& entry : results) {
             const auto address = entry.endpoint().address();
@@ -216,7 +232,6 @@ std::string Connection::GetIPAddress(const std::string& hostName, ADDRESSFAM af)
         }
         return last;
     } catch (const std::exception& e) {
-        // IPv6 unsupported or no such name: the caller falls back or gives up.
         Platform::LogError(std::string("GetIPAddress error: ") + e.what());
         return {};
     }

@@ -1,5 +1,6 @@
 // Reading of received envelopes: a strict JSON reader that decodes only what the envelope
 // needs ("msg" and "result") and validates everything else it skips.
+#include <array>
 #include <cstring>
 
 #include "network/JProtocol.h"
@@ -9,6 +10,15 @@ namespace Network {
 namespace {
 
 constexpr int kMaxDepth = 256;
+
+// Bytes that end a plain run inside a string: quote, backslash, control and non-ASCII bytes.
+constexpr std::array<bool, 256> MakeStopTable() {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 256; ++c)
+        table[std::size_t(c)] = c == '"' || c == '\\' || c < 0x20 || c >= 0x80;
+    return table;
+}
+constexpr std::array<bool, 256> kStringStop = MakeStopTable();
 
 class Reader {
 public:
@@ -232,11 +242,8 @@ private:
         for (;;) {
             // Copy the plain run in one go.
             std::size_t run = m_pos;
-            while (run < m_text.size()) {
-                const auto c = static_cast<std::uint8_t>(m_text[run]);
-                if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
+            while (run < m_text.size() && !kStringStop[static_cast<std::uint8_t>(m_text[run])])
                 ++run;
-            }
             if (out && run > m_pos) out->append(m_text.data() + m_pos, run - m_pos);
             m_pos = run;
             if (m_pos >= m_text.size()) return Error("unterminated string");

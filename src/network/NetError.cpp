@@ -14,43 +14,19 @@ struct CodeName {
 
 // Windows Sockets codes and their symbolic names.
 constexpr CodeName kNames[] = {
-    {10004, "Interrupted"},
-    {10013, "AccessDenied"},
-    {10014, "Fault"},
-    {10022, "InvalidArgument"},
-    {10024, "TooManyOpenSockets"},
-    {10035, "WouldBlock"},
-    {10036, "InProgress"},
-    {10037, "AlreadyInProgress"},
-    {10038, "NotSocket"},
-    {10039, "DestinationAddressRequired"},
-    {10040, "MessageSize"},
-    {10041, "ProtocolType"},
-    {10042, "ProtocolOption"},
-    {10043, "ProtocolNotSupported"},
-    {10044, "SocketNotSupported"},
-    {10045, "OperationNotSupported"},
-    {10046, "ProtocolFamilyNotSupported"},
-    {10047, "AddressFamilyNotSupported"},
-    {10048, "AddressAlreadyInUse"},
-    {10049, "AddressNotAvailable"},
-    {10050, "NetworkDown"},
-    {10051, "NetworkUnreachable"},
-    {10052, "NetworkReset"},
-    {10053, "ConnectionAborted"},
-    {10054, "ConnectionReset"},
-    {10055, "NoBufferSpaceAvailable"},
-    {10056, "IsConnected"},
-    {10057, "NotConnected"},
-    {10058, "Shutdown"},
-    {10060, "TimedOut"},
-    {10061, "ConnectionRefused"},
-    {10064, "HostDown"},
-    {10065, "HostUnreachable"},
-    {11001, "HostNotFound"},
-    {11002, "TryAgain"},
-    {11003, "NoRecovery"},
-    {11004, "NoData"},
+    {10004, "WSAEINTR"},          {10013, "WSAEACCES"},          {10014, "WSAEFAULT"},
+    {10022, "WSAEINVAL"},         {10024, "WSAEMFILE"},          {10035, "WSAEWOULDBLOCK"},
+    {10036, "WSAEINPROGRESS"},    {10037, "WSAEALREADY"},        {10038, "WSAENOTSOCK"},
+    {10039, "WSAEDESTADDRREQ"},   {10040, "WSAEMSGSIZE"},        {10041, "WSAEPROTOTYPE"},
+    {10042, "WSAENOPROTOOPT"},    {10043, "WSAEPROTONOSUPPORT"}, {10044, "WSAESOCKTNOSUPPORT"},
+    {10045, "WSAEOPNOTSUPP"},     {10046, "WSAEPFNOSUPPORT"},    {10047, "WSAEAFNOSUPPORT"},
+    {10048, "WSAEADDRINUSE"},     {10049, "WSAEADDRNOTAVAIL"},   {10050, "WSAENETDOWN"},
+    {10051, "WSAENETUNREACH"},    {10052, "WSAENETRESET"},       {10053, "WSAECONNABORTED"},
+    {10054, "WSAECONNRESET"},     {10055, "WSAENOBUFS"},         {10056, "WSAEISCONN"},
+    {10057, "WSAENOTCONN"},       {10058, "WSAESHUTDOWN"},       {10060, "WSAETIMEDOUT"},
+    {10061, "WSAECONNREFUSED"},   {10064, "WSAEHOSTDOWN"},       {10065, "WSAEHOSTUNREACH"},
+    {11001, "WSAHOST_NOT_FOUND"}, {11002, "WSATRY_AGAIN"},       {11003, "WSANO_RECOVERY"},
+    {11004, "WSANO_DATA"},
 };
 
 struct ErrnoCode {
@@ -89,7 +65,7 @@ const char* NetErrorName(NetError error) {
 }
 
 std::string SocketErrorName(std::int32_t code) {
-    if (code == NOT_A_SOCKET_ERROR) return "SocketError";
+    if (code == NOT_A_SOCKET_ERROR) return "-1";  // not a socket error
     for (const auto& entry : kNames) {
         if (entry.code == code) return entry.name;
     }

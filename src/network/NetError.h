@@ -26,7 +26,7 @@ inline constexpr std::int32_t NOT_A_SOCKET_ERROR = -1;
 
 const char* NetErrorName(NetError error);
 
-// Symbolic name of a socket error code ("ConnectionRefused"); the number itself when unknown.
+// Symbolic name of a socket error code ("WSAECONNREFUSED"); the number itself when unknown.
 std::string SocketErrorName(std::int32_t code);
 
 // Maps an error of the socket layer (POSIX errno or Asio's own codes) to the Windows Sockets

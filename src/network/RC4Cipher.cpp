@@ -39,27 +39,19 @@ RC4Cipher::RC4Cipher(const std::uint8_t* key, std::size_t length) {
 }
 
 void RC4Cipher::XORKeyStream(std::uint8_t* dst, const std::uint8_t* src, std::size_t count) {
-    if (count == 0) return;
-    // Plain RC4, arranged for speed: s[i + 1] is loaded before the swap of the current step is
-    // stored (and replaced when that swap moved it), which takes the load off the chain that
-    // carries j from byte to byte; the keystream is gathered and XORed eight bytes at a time.
+    // Plain RC4 with the indices in registers; the keystream is gathered and XORed eight bytes
+    // at a time, which lets the loads of one byte overlap the stores of the previous ones.
     std::uint32_t* state = s.data();
     std::uint32_t ii = i;
     std::uint32_t jj = j;
-    std::uint32_t nexti = (ii + 1) & 0xFF;
-    std::uint32_t si = state[nexti];
     const auto step = [&]() -> std::uint32_t {
-        ii = nexti;
+        ii = (ii + 1) & 0xFF;
+        const std::uint32_t si = state[ii];
         jj = (jj + si) & 0xFF;
         const std::uint32_t sj = state[jj];
-        nexti = (ii + 1) & 0xFF;
-        std::uint32_t sn = state[nexti];
-        state[ii] = sj;
         state[jj] = si;
-        if (jj == nexti) sn = si;
-        const std::uint32_t key = state[(si + sj) & 0xFF];
-        si = sn;
-        return key;
+        state[ii] = sj;
+        return state[(si + sj) & 0xFF];
     };
     std::size_t k = 0;
     for (; k + 8 <= count; k += 8) {

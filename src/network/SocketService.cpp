@@ -17,20 +17,15 @@ struct Pool {
         for (int k = 0; k < SocketService::WORKER_COUNT; ++k)
             threads.emplace_back([this] { io.run(); });
     }
-    ~Pool() {
-        work.reset();
-        io.stop();
-        for (auto& thread : threads)
-            thread.join();
-    }
 };
 
 }  // namespace
 
 boost::asio::io_context& SocketService::Context() {
-    // Lives until exit; thread-safe initialisation.
-    static Pool pool;
-    return pool.io;
+    // Never destroyed: the workers run until the process ends, so no completion can outlive
+    // the io context, whatever static state is torn down at exit.
+    static Pool* pool = new Pool();
+    return pool->io;
 }
 
 }  // namespace Network

@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "content/LanguageManager.h"
+#include "core/CoroutineManager.h"
 #include "engine/ComponentRegistry.h"
 #include "engine/ui/UISystem.h"
 #include "ui/FilterView.h"
@@ -21,6 +23,8 @@ void RegisterUIComponents() {
     static std::once_flag once;
     std::call_once(once, [] {
         using Engine::ComponentRegistry;
+        ComponentRegistry::Register<CoroutineManager>("CoroutineManager");
+        ComponentRegistry::Register<LanguageManager>("LanguageManager");
         ComponentRegistry::Register<UIRoot>("UIRoot");
         ComponentRegistry::Register<FilterWordManager>("FilterWordManager");
         ComponentRegistry::Register<FilterView>("FilterView");

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#ifdef QOV_HAS_STARTUP_SCREEN
 #include "app/App.h"
 #include "engine/GameObject.h"
 #include "support/EngineTest.h"
@@ -78,5 +77,3 @@ TEST_F(StartupScreenTest, AppFindsTheStartupScreenAtInit) {
 }
 
 }  // namespace
-
-#endif

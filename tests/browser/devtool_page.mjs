@@ -15,8 +15,10 @@ function findOnPath(name) {
   return null;
 }
 
-function startHost(binary) {
-  const host = spawn(binary, ['--port', '0', '--address', '127.0.0.1', '--seconds', '90'], { stdio: ['ignore', 'pipe', 'inherit'] });
+function startHost(binary, port = '0', token = null) {
+  const args = ['--port', port, '--address', '127.0.0.1', '--seconds', '90'];
+  if (token) args.push('--token', token);
+  const host = spawn(binary, args, { stdio: ['ignore', 'pipe', 'inherit'] });
   const address = new Promise((resolve, reject) => {
     let out = '';
     const timer = setTimeout(() => reject(new Error(`no page address from the host; it printed:\n${out}`)), 15000);
@@ -38,7 +40,7 @@ async function main() {
   const artifacts = process.env.QOV_TEST_ARTIFACTS || path.resolve('test-artifacts');
   mkdirSync(artifacts, { recursive: true });
 
-  const { host, address } = startHost(binary);
+  let { host, address } = startHost(binary);
   let browser;
   try {
     const url = await address;
@@ -82,6 +84,8 @@ async function main() {
     assert.equal(await page.locator('[data-xid="input.name"]').inputValue(), 'Ada Lovelace');
     assert.equal(await page.evaluate(() => document.activeElement && document.activeElement.dataset.xid), 'input.name');
 
+    await page.screenshot({ path: path.join(artifacts, 'devtool_controls.png'), fullPage: true });
+
     // A query from the game, answered in a dialog.
     await sidebar.locator('[data-sidebar-key="actions"]').click();
     await page.locator('[data-xid="button.query"]').click();
@@ -98,6 +102,18 @@ async function main() {
     await page.locator('#devt-console-log', { hasText: '"n":7' }).waitFor();
 
     await page.screenshot({ path: path.join(artifacts, 'devtool_page.png'), fullPage: true });
+
+    // The game restarts on the same port with the same token: the open page reconnects by itself.
+    const { port, searchParams } = new URL(url);
+    const exited = new Promise((resolve) => host.on('exit', resolve));
+    host.kill('SIGTERM');
+    await exited;
+    await page.locator('#devt-status[data-state="closed"]').waitFor({ timeout: 10000 });
+    ({ host, address } = startHost(binary, port, searchParams.get('token')));
+    assert.equal(await address, url);
+    await page.locator('#devt-status[data-state="open"]').waitFor({ timeout: 15000 });
+    await sidebar.locator('[data-sidebar-key="controls"]').click();
+    await page.locator('[data-xid="text.clicks"]', { hasText: 'Clicked: 0' }).waitFor();
     assert.deepEqual(problems, []);
     console.log('devtool page: all checks passed');
   } finally {

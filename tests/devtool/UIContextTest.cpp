@@ -272,7 +272,10 @@ class CountingPage : public DevToolUIPage {
 public:
     int inits = 0;
     int clicks = 0;
-    void Init() override { ++inits; }
+    void Init() override {
+        ++inits;
+        ActionToast("hello", "from Init");
+    }
     void OnGUI() override {
         Button("hit", [this] { ++clicks; });
         SafeExec([] { throw std::runtime_error("page failed"); });
@@ -312,6 +315,9 @@ TEST_F(DevToolContext, SampleListsPagesAndDrawsTheSelectedOne) {
     auto* page = dynamic_cast<CountingPage*>(sample.SelectedPage());
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->inits, 1);
+    auto raised = sample.GetAllActions();  // what Init raised lands in the sample's queue
+    ASSERT_TRUE(raised);
+    EXPECT_EQ(raised->at(0).data["msg"], "from Init");
     EXPECT_TRUE(sample.IsUIDirty());  // registered pages start dirty
     f = sample.RefreshFrame();
     EXPECT_FALSE(sample.IsUIDirty());

@@ -72,10 +72,16 @@ WsTestClient::WsTestClient(int port, const std::string& target, bool startReadin
 }
 
 WsTestClient::~WsTestClient() {
+    // Closing the socket ends the pending operations; the thread then runs out of work.
     Close();
-    m_impl->work.reset();
-    m_impl->ioc.stop();
+    net::post(m_impl->ioc, [impl = m_impl] { impl->work.reset(); });
     if (m_impl->thread.joinable()) m_impl->thread.join();
+    // Pending handlers hold the Impl: close the socket and let them finish with an error, so
+    // the Impl (which owns the io context) is not kept alive by its own queue.
+    beast::error_code ec;
+    beast::get_lowest_layer(m_impl->ws).socket().close(ec);
+    m_impl->ioc.restart();
+    m_impl->ioc.run();
 }
 
 void WsTestClient::StartReading() {

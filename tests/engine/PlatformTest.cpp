@@ -104,7 +104,7 @@ TEST_F(PlatformTest, DeviceProfileDrivesFacts) {
     EXPECT_EQ(Engine::Screen::width(), 2400);
     EXPECT_EQ(Engine::Screen::safeArea().x, 80);
     EXPECT_EQ(Engine::SystemInfo::processorCount(), 4);
-    EXPECT_EQ(Engine::Rect(0, 0, 2400, 1080).ToString(), "(x:0.00, y:0.00, width:2400.00, height:1080.00)");
+    EXPECT_EQ((Engine::Rect{0, 0, 2400, 1080}.ToString()), "(x:0.00, y:0.00, width:2400.00, height:1080.00)");
     Engine::Application::SetInternetReachability(Engine::NetworkReachability::NotReachable);
     EXPECT_EQ(Engine::Application::internetReachability(), Engine::NetworkReachability::NotReachable);
     EXPECT_TRUE(Engine::Application::OpenURL("https://example.invalid/a b"));

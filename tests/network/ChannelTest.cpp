@@ -255,6 +255,29 @@ TEST_F(ChannelTest, RemoteCloseAfterHandshakeReportsOnceWithCodeMinusOne) {
     EXPECT_EQ(log.errors[0].msg, "Remote server is closed!");
 }
 
+TEST_F(ChannelTest, ServerDropsAClientThatLeavesHeartbeatsUnanswered) {
+    GameServerOptions options;
+    options.heartbeatPeriodMs = 20;
+    options.heartbeatMissLimit = 2;
+    StartServer(options);
+    BattleChannel channel("Battle");  // opaque bodies: nothing answers "heart"
+    ErrorLog log;
+    log.Attach(channel);
+    std::vector<Bytes> bodies;
+    channel.OnRecvBytes = [&](const NetMessage& m) { bodies.push_back(std::get<Bytes>(m)); };
+    ASSERT_TRUE(Open(channel, Port()));
+    ASSERT_TRUE(StepUntil([&] { return !log.errors.empty(); }));
+    EXPECT_EQ(log.errors[0].netError, NetError::REMOTE_CLOSE);
+    // The client can see the close before the server thread has recorded why it closed.
+    ASSERT_TRUE(Server().WaitUntil([](const auto& s) { return !s.empty() && !s[0].closeReason.empty(); },
+                                   std::chrono::seconds(5)));
+    const auto sessions = Server().Sessions();
+    EXPECT_EQ(sessions[0].closeReason, "heartbeat not answered");
+    EXPECT_EQ(sessions[0].heartbeatsSent, 2);
+    ASSERT_FALSE(bodies.empty());
+    EXPECT_EQ(std::string(bodies[0].begin(), bodies[0].end()), R"({"msg":"heart","result":"1"})");
+}
+
 TEST_F(ChannelTest, SeveralFailuresInOneFrameReachOnErrorOnce) {
     StartServer();
     BattleChannel channel("Battle");
@@ -286,8 +309,20 @@ TEST_F(ChannelTest, RefusedConnectClosesAndReportsConnectError) {
     ASSERT_TRUE(StepUntil([&] { return !log.errors.empty(); }));
     EXPECT_EQ(log.errors[0].netError, NetError::CONNECT_ERROR);
     EXPECT_EQ(log.errors[0].socketError, 10061);
-    EXPECT_TRUE(Log().Contains("ConnectionRefused"));
+    EXPECT_TRUE(Log().Contains("WSAECONNREFUSED"));
     StepUntil([] { return false; }, 0.1);
+    EXPECT_EQ(log.errors.size(), 1u);
+}
+
+TEST_F(ChannelTest, AddressThatCannotBeUsedReportsConnectError) {
+    BattleChannel channel("Battle");
+    ErrorLog log;
+    log.Attach(channel);
+    channel.OpenConnection("999.1.22.333", 1234, [] {});  // matches the IPv4 pattern, is no address
+    ASSERT_TRUE(StepUntil([&] { return !log.errors.empty(); }));
+    EXPECT_EQ(log.errors[0].netError, NetError::CONNECT_ERROR);
+    EXPECT_FALSE(channel.IsConnected());
+    StepUntil([] { return false; }, 0.05);
     EXPECT_EQ(log.errors.size(), 1u);
 }
 
@@ -398,6 +433,38 @@ TEST_F(ChannelTest, UnansweredConnectTimesOutAfterThreeSeconds) {
     EXPECT_FALSE(channel.IsConnected());
     StepUntil([] { return false; }, 0.1);
     EXPECT_EQ(log.errors.size(), 1u);
+}
+
+TEST_F(ChannelTest, OpeningAConnectedChannelReopensWithTheNewCallback) {
+    StartServer();
+    BattleChannel channel("Battle");
+    ErrorLog log;
+    log.Attach(channel);
+    ASSERT_TRUE(Open(channel, Port()));
+    bool second = false;
+    channel.OpenConnection("127.0.0.1", Port(), [&] { second = true; });
+    EXPECT_FALSE(channel.IsConnected());  // closed at once, reopened one frame later
+    ASSERT_TRUE(StepUntil([&] { return second; }));
+    EXPECT_TRUE(channel.IsConnected());
+    EXPECT_TRUE(Log().Contains("重新连接Socket时 -- 关闭网络连接!原状态：True"));
+    EXPECT_EQ(Server().ConnectionCount(), 2);
+    EXPECT_TRUE(log.errors.empty());
+}
+
+TEST_F(ChannelTest, OpeningWhileAConnectIsPendingReplacesTheEarlierAttempt) {
+    UnansweredListener listener;
+    StartServer();
+    BattleChannel channel("Battle");
+    ErrorLog log;
+    log.Attach(channel);
+    bool first = false;
+    channel.OpenConnection("127.0.0.1", listener.Port(), [&] { first = true; });
+    ASSERT_TRUE(Open(channel, Port()));
+    // Past the earlier attempt's 3-second limit: nothing of it reaches the new connection.
+    StepUntil([] { return false; }, 0.5, 0.1f);
+    EXPECT_FALSE(first);
+    EXPECT_TRUE(log.errors.empty()) << log.errors[0].msg;
+    EXPECT_TRUE(channel.IsConnected());
 }
 
 }  // namespace

@@ -50,6 +50,9 @@ TEST_F(ConnectionTest, GetIPTypeFollowsTheHook) {
 TEST_F(ConnectionTest, NameLookupGivesTheLastAddressOfTheFamily) {
     EXPECT_EQ(Connection::GetIPAddress("localhost", ADDRESSFAM::IPv4), "127.0.0.1");
     EXPECT_EQ(Connection::GetIPAddress("", ADDRESSFAM::IPv4), "");
+    // A numeric name has no address of the other family: nothing, and no error.
+    EXPECT_EQ(Connection::GetIPAddress("127.0.0.1", ADDRESSFAM::IPv6), "");
+    EXPECT_FALSE(Log().Contains("GetIPAddress error"));
 }
 
 TEST_F(ConnectionTest, UnresolvableHostLogsAndRaisesNoEvent) {
@@ -81,8 +84,8 @@ TEST_F(ConnectionTest, ErrorCodeComesOnlyFromExactSocketErrors) {
     EXPECT_EQ(events[0].second, 10054);
     EXPECT_EQ(events[1].second, -1);
     EXPECT_EQ(events[2].second, -1);
-    EXPECT_EQ(Network::SocketErrorName(10054), "ConnectionReset");
-    EXPECT_EQ(Network::SocketErrorName(10060), "TimedOut");
+    EXPECT_EQ(Network::SocketErrorName(10054), "WSAECONNRESET");
+    EXPECT_EQ(Network::SocketErrorName(10060), "WSAETIMEDOUT");
 }
 
 TEST_F(ConnectionTest, SendWithoutSocketWarnsAndDrops) {
@@ -103,9 +106,25 @@ TEST_F(ConnectionTest, ConnectsOverIPv4LiteralAndLogs) {
     connection.OpenConnection("127.0.0.1", Port());
     ASSERT_TRUE(WaitFor([&] { return connected.load(); }));
     EXPECT_TRUE(connection.IsConnected());
-    EXPECT_TRUE(Log().Contains("Connecting to 127.0.0.1, protocol InterNetwork"));
+    EXPECT_TRUE(Log().Contains("Connecting to 127.0.0.1, protocol IPv4"));
     connection.CloseSocket();
     EXPECT_FALSE(connection.IsConnected());
+}
+
+TEST_F(ConnectionTest, HostNameConnectsOverTheFamilyItResolvesTo) {
+    // IPv6 first when the name has such an address, else IPv4.
+    const std::string v6 = Connection::GetIPAddress("localhost", ADDRESSFAM::IPv6);
+    GameServer::GameServerOptions options;
+    options.host = v6.empty() ? "127.0.0.1" : v6;
+    StartServer(options);
+    Connection connection;
+    std::atomic<bool> connected{false};
+    connection.OnConnectedCallback = [&] { connected = true; };
+    connection.OpenConnection("localhost", Port());
+    ASSERT_TRUE(WaitFor([&] { return connected.load(); }));
+    EXPECT_TRUE(
+        Log().Contains("Connecting to " + options.host + ", protocol " + (v6.empty() ? "IPv4" : "IPv6")));
+    connection.CloseSocket();
 }
 
 }  // namespace

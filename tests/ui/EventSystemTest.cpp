@@ -4,7 +4,9 @@
 
 #include "UITestSupport.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/InputField.h"
 #include "engine/ui/Slider.h"
+#include "engine/ui/Text.h"
 
 namespace {
 using Engine::PointerEventData;
@@ -145,6 +147,35 @@ TEST_F(EventSystemTest, SliderFollowsThePointer) {
     slider->wholeNumbers = true;
     slider->SetValue(3.4f);
     EXPECT_FLOAT_EQ(slider->value(), 3);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EventSystemTest, InputFieldFocusLimitAndEvents) {
+    auto* canvas = MakeCanvas();
+    auto* go = MakeImage(canvas, "Input", {100, 100, 400, 60});
+    auto* input = go->AddComponent<Engine::InputField>();
+    auto* label = Engine::GameObject::CreateUI("Label", go)->AddComponent<Engine::Text>();
+    input->textComponent = label;
+    input->characterLimit = 4;
+    std::vector<std::string> changes, ends;
+    input->onValueChanged.AddListener([&](const std::string& t) { changes.push_back(t); });
+    input->onEndEdit.AddListener([&](const std::string& t) { ends.push_back(t); });
+
+    input->AppendText("ignored");  // not focused yet
+    EXPECT_EQ(input->text(), "");
+    Press({200, 120});
+    Release({200, 120});
+    EXPECT_TRUE(input->isFocused());
+    input->AppendText("名字");
+    input->AppendText("abc");  // trimmed to four characters
+    EXPECT_EQ(input->text(), "名字ab");
+    EXPECT_EQ(label->text, "名字ab");
+    input->DeactivateInputField();
+    EXPECT_EQ(changes, (std::vector<std::string>{"名字", "名字ab"}));
+    EXPECT_EQ(ends, (std::vector<std::string>{"名字ab"}));
 }
 
 }  // namespace

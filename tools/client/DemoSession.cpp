@@ -22,6 +22,8 @@
 #include "network/NetworkManager.h"
 #include "packages/PackageSystem.h"
 #include "packages/Packer.h"
+#include "ui/FilterWordManager.h"
+#include "util/StringHelper.h"
 
 namespace Client {
 
@@ -169,6 +171,9 @@ void DemoSession::Begin() {
                 "login", "login", std::string(R"({"player":"demo"})"),
                 [&s](const Engine::Json& answer) {
                     Core::Logger::Log("demo: login answered " + answer.dump());
+                    Core::Logger::Log("demo: chat filter: " +
+                                      Core::FilterWordManager::Filter("你这个笨蛋, play fair!"));
+                    Core::Logger::Log("demo: " + Core::StringHelper::ToLanguage("正在加载...", {}));
                     s.succeeded = true;
                     Common::Observable::Delay(0.5f, [&s] { s.Finish(); });
                 },

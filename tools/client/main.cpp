@@ -15,11 +15,13 @@
 #include "engine/Runtime.h"
 #include "engine/SceneManager.h"
 #include "engine/Time.h"
+#include "ui/RegisterComponents.h"
 
 namespace {
 
 void RegisterComponents() {
     Core::RegisterComponents();
+    Core::RegisterUIComponents();
     Startup::App::RegisterComponents();
 }
 

@@ -44,7 +44,7 @@ public:
               UIButtonTheme::info, UIButtonTheme::light, UIButtonTheme::dark})
             Button(std::string(EnumName(theme)), theme,
                    [this, theme] { m_last = std::string(EnumName(theme)); });
-        Button("styled", [] {})
+        Button("styled", UIButtonTheme::none, [] {})
             .classes({"btn-outline-primary", "btn-lg"})
             .style(UIStyle().attr(CSS::margin, "6px"));
         Text("Last theme: " + m_last, "small");

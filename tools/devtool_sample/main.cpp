@@ -1,12 +1,13 @@
 // Sample host of the developer tool: runs the engine loop with the sample UI and prints the
 // page address to open (it carries the run's access token).
-//   devtool_sample [--port N] [--address A] [--seconds S]
-// --port 0 picks a free port; --seconds 0 (the default) runs until interrupted.
+//   devtool_sample [--port N] [--address A] [--seconds S] [--token T]
+// --port 0 picks a free port; --seconds 0 (the default) runs until interrupted; --token keeps
+// the access token of an earlier run, so that a page left open reconnects (default: a new one).
 #include <csignal>
-#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -43,8 +44,11 @@ int main(int argc, char** argv) {
             address = argv[i + 1];
         else if (key == "--seconds")
             seconds = std::atof(argv[i + 1]);
+        else if (key == "--token")
+            DevToolUISetttings::SetAccessToken(argv[i + 1]);
         else {
-            std::fprintf(stderr, "usage: devtool_sample [--port N] [--address A] [--seconds S]\n");
+            std::fprintf(stderr,
+                         "usage: devtool_sample [--port N] [--address A] [--seconds S] [--token T]\n");
             return 2;
         }
     }

@@ -1,5 +1,6 @@
 #include "GameServer.h"
 
+#include <openssl/crypto.h>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/read.hpp>
@@ -390,7 +391,10 @@ std::uint16_t Server::Start() {
     m_impl->acceptor.listen();
     m_port = m_impl->acceptor.local_endpoint().port();
     m_impl->Accept(m_options);
-    m_impl->thread = std::thread([impl = m_impl.get()] { impl->io.run(); });
+    m_impl->thread = std::thread([impl = m_impl.get()] {
+        impl->io.run();
+        OPENSSL_thread_stop();  // frees this thread's random generator state (key pairs use it)
+    });
     return m_port;
 }
 

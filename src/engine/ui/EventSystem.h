@@ -1,5 +1,5 @@
 #pragma once
-// EventSystem: delivers the pointer (mouse button 0 or the first touch) to UI handlers.
+// EventSystem: delivers the pointer (mouse button 0) to UI handlers.
 //
 // Each frame, in the Input stage, it raycasts the pointer over the rect transforms of every
 // raycast-target graphic under a canvas with a GraphicRaycaster, front to back in drawing

@@ -1,7 +1,8 @@
 #pragma once
-// InputField: an editable single-line text. Code (or the platform keyboard) sets the text;
-// characterLimit (in UTF-8 characters, 0 = none) trims it. onValueChanged runs on every change,
-// onEndEdit when editing is finished (DeactivateInputField, or a submitting key).
+// InputField: an editable single-line text. A click focuses it; code (or the platform keyboard
+// through AppendText while focused) sets the text; characterLimit (in characters, 0 = none)
+// trims it. onValueChanged runs on every change, onEndEdit when DeactivateInputField ends a
+// focused edit.
 #include <string>
 
 #include "engine/Behaviour.h"

@@ -6,8 +6,8 @@
 // Symbols are dropped from listed words and skipped inside a partial match, so "f.o.o" is
 // masked like "foo" (one "*" per unit of the matched region, symbols included). The first
 // word end reached wins: of "ab" and "abc", only "ab" is ever masked. Masking never changes
-// the length in units. Build the tree once, then Filter from the main thread; Filter does not
-// modify the tree.
+// the length in units. Build the tree once, then Filter from one thread (the main thread): the
+// first Filter after words were added rebuilds the cached scan tables.
 #include <cstdint>
 #include <span>
 #include <string>
@@ -47,7 +47,7 @@ private:
     // Every other edge lives in one open-addressing hash table keyed by (node, unit), behind a
     // bit filter that turns away most missing edges without touching the table. An edge target
     // is (node index << 1) | word end; 0 means none.
-    static constexpr unsigned FILTER_BITS = 19;
+    static constexpr unsigned FILTER_BITS = 18;
     void Compile() const;
     static std::uint64_t EdgeHash(std::uint64_t key) { return key * 0x9E3779B97F4A7C15ull; }
     bool StartsWord(char16_t c) const { return (m_rootBits[c >> 6] >> (c & 63)) & 1; }
