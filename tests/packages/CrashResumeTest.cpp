@@ -29,10 +29,10 @@ constexpr const char* kChildVariable = "QOV_PACKAGES_CRASH_CHILD";
 
 // Runs only as the child of CrashResumeTest: "<point>|<host url>|<cache root>|<public key file>".
 TEST(PackagesCrashChild, UpdateUntilKilled) {
-    const char* spec = std::getenv(kChildVariable);
-    if (!spec) GTEST_SKIP() << "runs only as the child process of the crash tests";
+    const char* childSetup = std::getenv(kChildVariable);
+    if (!childSetup) GTEST_SKIP() << "runs only as the child process of the crash tests";
     std::vector<std::string> parts;
-    std::stringstream in(spec);
+    std::stringstream in(childSetup);
     for (std::string part; std::getline(in, part, '|');)
         parts.push_back(part);
     ASSERT_EQ(parts.size(), 4u);
@@ -76,13 +76,13 @@ TEST_P(CrashResumeTest, RestartFindsConsistentCacheAndResumes) {
     auto report = Pack(1);
     std::string keyFile = (DataDir() / "public.pem").string();
     std::ofstream(keyFile) << TestKeys().publicPem;
-    std::string spec = std::to_string(static_cast<int>(c.point)) + "|" + HostUrl() + "|" +
+    std::string childSetup = std::to_string(static_cast<int>(c.point)) + "|" + HostUrl() + "|" +
                        m_cacheRoot.string() + "|" + keyFile;
 
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e)
         env.emplace_back(*e);
-    env.push_back(std::string(kChildVariable) + "=" + spec);
+    env.push_back(std::string(kChildVariable) + "=" + childSetup);
     std::vector<char*> envp;
     for (auto& e : env)
         envp.push_back(e.data());

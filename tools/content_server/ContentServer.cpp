@@ -130,13 +130,13 @@ bool Server::Impl::Answer(tcp::socket& socket, const http::request<http::empty_b
         bool rangeValid =
             ifRange.empty() || ifRange == etag || ifRange == lastModified || fault == Fault::ChangeOnResume;
         if (rangeValid && rangeHeader.rfind("bytes=", 0) == 0 && rangeHeader.find(',') == std::string::npos) {
-            std::string spec = rangeHeader.substr(6);
-            size_t dash = spec.find('-');
+            std::string byteRange = rangeHeader.substr(6);
+            size_t dash = byteRange.find('-');
             try {
                 if (dash != std::string::npos && dash > 0) {
-                    first = std::stoull(spec.substr(0, dash));
-                    if (dash + 1 < spec.size())
-                        last = std::min<uint64_t>(std::stoull(spec.substr(dash + 1)), last);
+                    first = std::stoull(byteRange.substr(0, dash));
+                    if (dash + 1 < byteRange.size())
+                        last = std::min<uint64_t>(std::stoull(byteRange.substr(dash + 1)), last);
                     partial = true;
                 }
             } catch (...) {
