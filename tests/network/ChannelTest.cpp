@@ -58,6 +58,9 @@ TEST_F(ChannelTest, HandshakeIsTypeOneThenPublicKeyLittleEndian) {
     StartServer();
     BattleChannel channel("Battle");
     ASSERT_TRUE(Open(channel, Port()));
+    // The client may be connected before the server thread has recorded its handshake.
+    ASSERT_TRUE(
+        Server().WaitUntil([](const auto& s) { return !s.empty() && s[0].clientHandshake.size() == 9; }));
     const auto sessions = Server().Sessions();
     ASSERT_EQ(sessions.size(), 1u);
     Bytes expected{1};
