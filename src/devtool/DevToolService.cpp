@@ -49,20 +49,16 @@ void DevToolService::Destroy() {
 }
 
 ProcessEvalAPIMessage DevToolService::onProcessAPIMsg() const {
-    std::lock_guard lock(m_processorLock);
-    return m_onProcessAPIMsg;
+    return m_onProcessAPIMsg.Get();
 }
 void DevToolService::SetOnProcessAPIMsg(ProcessEvalAPIMessage processor) {
-    std::lock_guard lock(m_processorLock);
-    m_onProcessAPIMsg = std::move(processor);
+    m_onProcessAPIMsg.Set(std::move(processor));
 }
 ProcessEvalRefl DevToolService::onProcessEvalRefl() const {
-    std::lock_guard lock(m_processorLock);
-    return m_onProcessEvalRefl;
+    return m_onProcessEvalRefl.Get();
 }
 void DevToolService::SetOnProcessEvalRefl(ProcessEvalRefl processor) {
-    std::lock_guard lock(m_processorLock);
-    m_onProcessEvalRefl = std::move(processor);
+    m_onProcessEvalRefl.Set(std::move(processor));
 }
 
 void DevToolService::SendEvalResult(const UIEvalData& data, const Json& result) {

@@ -14,6 +14,7 @@
 
 #include "devtool/DevToolUIBase.h"
 #include "devtool/EvalProcessors.h"
+#include "devtool/LockedValue.h"
 #include "devtool/UIRenderSocket.h"
 #include "devtool/UISourceLocal.h"
 
@@ -51,9 +52,9 @@ public:
 private:
     std::unique_ptr<UISourceLocal> m_source;
     std::unique_ptr<UIRenderSocket> m_render;
-    mutable std::mutex m_processorLock;  // processors are set on the main thread, called on the server thread
-    ProcessEvalAPIMessage m_onProcessAPIMsg;
-    ProcessEvalRefl m_onProcessEvalRefl;
+    // Processors are set on the main thread and called on the server thread.
+    LockedValue<ProcessEvalAPIMessage> m_onProcessAPIMsg;
+    LockedValue<ProcessEvalRefl> m_onProcessEvalRefl;
     bool m_inited = false;
 };
 

@@ -6,8 +6,8 @@
 namespace QOV::DevTool {
 
 UISourceLocal::UISourceLocal(DevToolUIBase* uibase) : m_uiObject(uibase) {
-    m_onProcessEvalRefl = [](const UIEvalRefl&, const UIEvalData&) { return false; };
-    m_onProcessEvalAPIMessage = [](const UIEvalAPIMsg&, const UIEvalData&) { return false; };
+    m_onProcessEvalRefl.Set([](const UIEvalRefl&, const UIEvalData&) { return false; });
+    m_onProcessEvalAPIMessage.Set([](const UIEvalAPIMsg&, const UIEvalData&) { return false; });
     if (m_uiObject)
         m_uiObject->SetSourceUIMessageInstant(
             [this](const UIMessage& msg) { EmitSourceMessageInstant(&msg); });
@@ -20,20 +20,16 @@ UISourceLocal::~UISourceLocal() {
 }
 
 ProcessEvalRefl UISourceLocal::OnRrocessEvalRefl() const {
-    std::lock_guard lock(m_processorLock);
-    return m_onProcessEvalRefl;
+    return m_onProcessEvalRefl.Get();
 }
 void UISourceLocal::SetOnRrocessEvalRefl(ProcessEvalRefl processor) {
-    std::lock_guard lock(m_processorLock);
-    m_onProcessEvalRefl = std::move(processor);
+    m_onProcessEvalRefl.Set(std::move(processor));
 }
 ProcessEvalAPIMessage UISourceLocal::OnProcessEvalAPIMessage() const {
-    std::lock_guard lock(m_processorLock);
-    return m_onProcessEvalAPIMessage;
+    return m_onProcessEvalAPIMessage.Get();
 }
 void UISourceLocal::SetOnProcessEvalAPIMessage(ProcessEvalAPIMessage processor) {
-    std::lock_guard lock(m_processorLock);
-    m_onProcessEvalAPIMessage = std::move(processor);
+    m_onProcessEvalAPIMessage.Set(std::move(processor));
 }
 
 void UISourceLocal::EmitSourceMessageInstant(const UIMessage* msg) {

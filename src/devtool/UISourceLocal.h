@@ -16,6 +16,7 @@
 
 #include "devtool/APIResult.h"
 #include "devtool/DevToolUIBase.h"
+#include "devtool/LockedValue.h"
 #include "devtool/UISourceBase.h"
 
 namespace QOV::DevTool {
@@ -53,9 +54,9 @@ public:
     bool ForceUpdatePending() const { return m_forceUpdate.load(); }
 
 private:
-    mutable std::mutex m_processorLock;  // processors are set on the main thread, used on the server thread
-    ProcessEvalRefl m_onProcessEvalRefl;
-    ProcessEvalAPIMessage m_onProcessEvalAPIMessage;
+    // Processors are set on the main thread and used on the server thread.
+    LockedValue<ProcessEvalRefl> m_onProcessEvalRefl;
+    LockedValue<ProcessEvalAPIMessage> m_onProcessEvalAPIMessage;
 
     std::mutex m_lock;  // guards both queues
     std::deque<UIEventData> eventQueue;
