@@ -30,7 +30,13 @@ protected:
     bool Open(Channel& channel, int port) {
         bool connected = false;
         channel.OpenConnection("127.0.0.1", port, [&connected] { connected = true; });
-        return StepUntil([&] { return connected; });
+        // The server thread may still be taking in the client's handshake; pushes before that
+        // would find no ready session.
+        return StepUntil([&] { return connected; }) && ServerHasClientHandshake();
+    }
+    bool ServerHasClientHandshake() {
+        return Server().WaitUntil(
+            [](const auto& s) { return !s.empty() && s.back().clientPublicKey.has_value(); });
     }
 
     // Records every onError call and whether the channel was still connected inside it.

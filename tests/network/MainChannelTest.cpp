@@ -21,6 +21,9 @@ protected:
         bool connected = false;
         m_channel.OpenConnection("127.0.0.1", Port(), [&] { connected = true; });
         ASSERT_TRUE(StepUntil([&] { return connected; }));
+        // Pushes reach only sessions whose handshake the server thread has taken in.
+        ASSERT_TRUE(Server().WaitUntil(
+            [](const auto& s) { return !s.empty() && s.back().clientPublicKey.has_value(); }));
     }
     void TearDown() override {
         m_owned.reset();  // no socket callback may run while the engine resets
