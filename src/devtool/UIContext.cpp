@@ -359,23 +359,23 @@ UIDrawCmdBuilder UIContext::UIVerifyResult(const std::string& msg, UIVerifyStatu
     return HTML(html).style(std::move(style));
 }
 
-void UIContext::ActionToast(const std::string& title, const std::string& msg) {
+UIActionData UIContext::MakeAction(UIActionType type, const std::string& title, const std::string& msg) {
     UIActionData a;
-    a.id = generateActionId(UIActionType::Toast);
-    a.action = UIActionType::Toast;
+    a.id = generateActionId(type);
+    a.action = type;
     a.data["title"] = title;
     a.data["msg"] = msg;
-    m_shared->actions.push_back(std::move(a));
+    return a;
+}
+
+void UIContext::ActionToast(const std::string& title, const std::string& msg) {
+    m_shared->actions.push_back(MakeAction(UIActionType::Toast, title, msg));
 }
 
 void UIContext::ActionQuery(const std::string& title, const std::string& msg,
                             std::function<void(bool)> result, const std::string& textConfirm,
                             const std::string& textCancel) {
-    UIActionData a;
-    a.id = generateActionId(UIActionType::Query);
-    a.action = UIActionType::Query;
-    a.data["title"] = title;
-    a.data["msg"] = msg;
+    UIActionData a = MakeAction(UIActionType::Query, title, msg);
     a.data["text_confirm"] = textConfirm;
     a.data["text_cancel"] = textCancel;
     a.data["result"] = bool(result);
@@ -389,11 +389,7 @@ void UIContext::ActionQuery(const std::string& title, const std::string& msg,
 
 void UIContext::ActionNotify(const std::string& title, const std::string& msg, std::function<void()> finish,
                              const std::string& textConfirm) {
-    UIActionData a;
-    a.id = generateActionId(UIActionType::Notify);
-    a.action = UIActionType::Notify;
-    a.data["title"] = title;
-    a.data["msg"] = msg;
+    UIActionData a = MakeAction(UIActionType::Notify, title, msg);
     a.data["text_confirm"] = textConfirm;
     a.data["finish"] = bool(finish);
     if (finish) {

@@ -146,6 +146,8 @@ public:
 protected:
     std::string generateItemId(UIDrawCmdType type);
     std::string generateActionId(UIActionType type);
+    // A new action of type with its id, title and message.
+    UIActionData MakeAction(UIActionType type, const std::string& title, const std::string& msg);
 
 private:
     // Everything an attached context shares with its parent.
