@@ -27,7 +27,8 @@ struct LoggerState {
     std::string buffer;
     std::size_t bufferChars = 0;  // length of buffer in UTF-16 units
     std::string logFileName;
-    int mainThreadListener = 0;
+    std::vector<int> mainThreadListeners;  // every RegisterLogCallBack adds one
+    int fileCaptureListener = 0;           // Init's own HandleLogCallback registration
     int exceptionListener = 0;
     std::time_t stampSecond = -1;  // the second that stamp was formatted for
     std::string stamp;
@@ -161,24 +162,33 @@ void Logger::Init(const std::string& path) {
     std::filesystem::create_directories(path, ec);
     if (ec)
         Engine::Debug::LogWarning("Logger: cannot create the log directory " + path + ": " + ec.message());
+    // A second Init keeps one file capture: the earlier one is replaced, not doubled.
+    if (state.fileCaptureListener) {
+        Engine::LogEvents::RemoveMainThreadListener(state.fileCaptureListener);
+        std::erase(state.mainThreadListeners, state.fileCaptureListener);
+    }
     RegisterLogCallBack(&Logger::HandleLogCallback);
+    state.fileCaptureListener = state.mainThreadListeners.back();
 }
 
 void Logger::RegisterLogCallBack(Engine::LogCallback callBack) {
     LoggerState& state = s_state.Get();
-    if (state.mainThreadListener) Engine::LogEvents::RemoveMainThreadListener(state.mainThreadListener);
-    if (state.exceptionListener) Engine::LogEvents::RemoveUnhandledExceptionListener(state.exceptionListener);
-    state.mainThreadListener = Engine::LogEvents::AddMainThreadListener(std::move(callBack));
-    state.exceptionListener =
-        Engine::LogEvents::AddUnhandledExceptionListener(&Logger::HandleUnCatchException);
+    // Adds a registration: callbacks registered after Init run beside the file capture.
+    state.mainThreadListeners.push_back(Engine::LogEvents::AddMainThreadListener(std::move(callBack)));
+    if (!state.exceptionListener) {
+        state.exceptionListener =
+            Engine::LogEvents::AddUnhandledExceptionListener(&Logger::HandleUnCatchException);
+    }
 }
 
 void Logger::OnApplicationQuit() {
     SaveLogFile("应用程序结束", true);
     LoggerState& state = s_state.Get();
-    if (state.mainThreadListener) Engine::LogEvents::RemoveMainThreadListener(state.mainThreadListener);
+    for (const int id : state.mainThreadListeners)
+        Engine::LogEvents::RemoveMainThreadListener(id);
     if (state.exceptionListener) Engine::LogEvents::RemoveUnhandledExceptionListener(state.exceptionListener);
-    state.mainThreadListener = 0;
+    state.mainThreadListeners.clear();
+    state.fileCaptureListener = 0;
     state.exceptionListener = 0;
     std::lock_guard lock(state.mutex);
     CloseLogFile(state);

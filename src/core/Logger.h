@@ -49,8 +49,9 @@ public:
     static constexpr const char* OLD_LOG_FILE = "Log.old.txt";
 
     static void Init(const std::string& path);
-    // Attaches callBack to the engine's main-thread log and HandleUnCatchException to the
-    // unhandled-exception event (Init passes HandleLogCallback).
+    // Adds callBack to the engine's main-thread log (earlier registrations, such as Init's
+    // file capture, stay) and attaches HandleUnCatchException to the unhandled-exception event
+    // once. Main thread.
     static void RegisterLogCallBack(Engine::LogCallback callBack);
     static void OnApplicationQuit();
     static void SaveLogFile(std::string_view msg, bool force = false);

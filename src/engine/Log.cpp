@@ -199,14 +199,4 @@ bool LogEvents::ConsoleOutput() {
     return state.console;
 }
 
-void RunReportingUnhandled(const std::function<void()>& fn) {
-    try {
-        fn();
-    } catch (const std::exception& e) {
-        LogEvents::RaiseUnhandledException(DescribeException(e));
-    } catch (...) {
-        LogEvents::RaiseUnhandledException("unknown exception");
-    }
-}
-
 }  // namespace Engine

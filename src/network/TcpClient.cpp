@@ -1,9 +1,12 @@
 #include "network/TcpClient.h"
 
+#include <boost/asio/steady_timer.hpp>
+#include <chrono>
 #include <cstring>
 
 #include "network/NetPlatform.h"
 #include "network/Packer.h"
+#include "network/SocketService.h"
 
 namespace Network {
 
@@ -26,8 +29,9 @@ void TcpClient::DetachConnection() {
 }
 
 std::recursive_mutex& TcpClient::lock_obj() {
-    static std::recursive_mutex lock;
-    return lock;
+    // Never destroyed: socket workers may still take it while static objects are torn down.
+    static auto* lock = new std::recursive_mutex();
+    return *lock;
 }
 
 bool TcpClient::IsConnected() const {
@@ -41,21 +45,30 @@ void TcpClient::OnSocketConnected() {
     for (int k = 0; k < 8; ++k)
         handshake[std::size_t(1 + k)] = std::uint8_t(key >> (8 * k));
     mConnectoin.SendPacket(std::move(handshake));
+    // The limit counts real time on a socket timer (a time scale of 0 must not hold it); the
+    // check itself runs on the main thread, where the client's lifetime is decided.
     std::weak_ptr<int> life = m_life;
     const std::uint64_t generation = m_generation.load();
-    Platform::Delay(HANDSHAKE_TIMEOUT_SECONDS, [this, life, generation] {
-        if (life.expired() || m_generation.load() != generation) return;
-        bool answered = false;
-        {
-            std::lock_guard lock(lock_obj());
-            answered = _isInitDh64KeyPair;
-        }
-        if (!answered && mConnectoin.IsConnected()) {
-            mConnectoin.ProcessTcpEvent(
-                NetError::CONNECT_ERROR,
-                SocketException(WSAETIMEDOUT, "the server did not answer the handshake"));
-        }
+    auto timer = std::make_shared<boost::asio::steady_timer>(SocketService::Context());
+    timer->expires_after(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<float>(HANDSHAKE_TIMEOUT_SECONDS)));
+    timer->async_wait([this, timer, life, generation](const boost::system::error_code& ec) {
+        if (ec) return;
+        Platform::NextFrame([this, life, generation] { CheckHandshakeAnswered(life, generation); });
     });
+}
+
+void TcpClient::CheckHandshakeAnswered(const std::weak_ptr<int>& life, std::uint64_t generation) {
+    if (life.expired() || m_generation.load() != generation) return;
+    bool answered = false;
+    {
+        std::lock_guard lock(lock_obj());
+        answered = _isInitDh64KeyPair;
+    }
+    if (!answered && mConnectoin.IsConnected()) {
+        mConnectoin.ProcessTcpEvent(NetError::CONNECT_ERROR,
+                                    SocketException(WSAETIMEDOUT, "the server did not answer the handshake"));
+    }
 }
 
 bool TcpClient::IsHandshakeDone() const {

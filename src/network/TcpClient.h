@@ -32,7 +32,7 @@ public:
     static constexpr std::size_t HANDSHAKE_LENGTH = 9;
     static constexpr std::uint8_t HANDSHAKE_TYPE = 1;
     // A server that accepts the connection but never sends its handshake is given this long
-    // (scaled game time) before the attempt fails with CONNECT_ERROR 10060.
+    // (real time, whatever the time scale) before the attempt fails with CONNECT_ERROR 10060.
     static constexpr float HANDSHAKE_TIMEOUT_SECONDS = 3.0f;
 
     explicit TcpClient(std::string channelName);
@@ -86,6 +86,8 @@ protected:
 
 private:
     void BeginConnect(const std::string& hostAddress, int port);
+    // Main thread, when the handshake limit has passed: fails the attempt if no answer came.
+    void CheckHandshakeAnswered(const std::weak_ptr<int>& life, std::uint64_t generation);
     // Cuts every whole frame off the front of msgbuff; under lock_obj.
     void UnpackFrames();
 
