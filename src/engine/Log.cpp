@@ -63,16 +63,21 @@ int HexDigit(char c) {
     return -1;
 }
 
+// Warnings, errors, asserts and exceptions go to stderr, ordinary messages to stdout.
 void WriteConsole(LogType type, std::string_view message) {
-    static const bool isTerminal = ::isatty(STDOUT_FILENO) == 1;
+    const bool toStderr = type != LogType::Log;
+    static const bool stdoutIsTerminal = ::isatty(STDOUT_FILENO) == 1;
+    static const bool stderrIsTerminal = ::isatty(STDERR_FILENO) == 1;
+    const bool isTerminal = toStderr ? stderrIsTerminal : stdoutIsTerminal;
     std::string line = RenderColorMarkup(message, isTerminal);
     if (isTerminal && (type == LogType::Warning)) line = "\x1b[33m" + line + "\x1b[0m";
     if (isTerminal && (type == LogType::Error || type == LogType::Exception || type == LogType::Assert))
         line = "\x1b[31m" + line + "\x1b[0m";
+    line.push_back('\n');
+    std::FILE* stream = toStderr ? stderr : stdout;
     std::lock_guard lock(s_consoleMutex);
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    std::fwrite(line.data(), 1, line.size(), stream);
+    std::fflush(stream);
 }
 }  // namespace
 

@@ -3,8 +3,9 @@
 //
 //   Engine::Debug::Log("text");  LogWarning, LogError, LogAssertion, LogException
 //
-// Every message goes to the console sink (colour markup "<color=#RRGGBBAA>..</color>" turned
-// into terminal colours when stdout is a terminal, stripped otherwise), to the any-thread
+// Every message goes to the console sink (ordinary messages to stdout; warnings, errors,
+// asserts and exceptions to stderr; colour markup "<color=#RRGGBBAA>..</color>" turned into
+// terminal colours when that stream is a terminal, stripped otherwise), to the any-thread
 // listeners on the calling thread, and — only when logged on the main thread — to the
 // main-thread listeners. Listener lists may be changed from any thread.
 // The unhandled-exception event carries the text of exceptions that escaped a worker thread
