@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "network/JProtocol.h"
+#include "util/Utf8.h"
 
 namespace Network {
 
@@ -190,49 +191,11 @@ private:
         return true;
     }
 
-    static void AppendUtf8(std::string& out, std::uint32_t cp) {
-        if (cp < 0x80) {
-            out.push_back(char(cp));
-        } else if (cp < 0x800) {
-            out.push_back(char(0xC0 | cp >> 6));
-            out.push_back(char(0x80 | (cp & 0x3F)));
-        } else if (cp < 0x10000) {
-            out.push_back(char(0xE0 | cp >> 12));
-            out.push_back(char(0x80 | (cp >> 6 & 0x3F)));
-            out.push_back(char(0x80 | (cp & 0x3F)));
-        } else {
-            out.push_back(char(0xF0 | cp >> 18));
-            out.push_back(char(0x80 | (cp >> 12 & 0x3F)));
-            out.push_back(char(0x80 | (cp >> 6 & 0x3F)));
-            out.push_back(char(0x80 | (cp & 0x3F)));
-        }
-    }
-
     // Validates one UTF-8 sequence of a multi-byte character starting at m_pos.
     bool Utf8Sequence(std::string* out) {
-        const auto byte = [&](std::size_t k) { return static_cast<std::uint8_t>(m_text[k]); };
-        const std::uint8_t lead = byte(m_pos);
-        std::size_t length = 0;
-        std::uint32_t cp = 0;
-        std::uint32_t minimum = 0;
-        if ((lead & 0xE0) == 0xC0) {
-            length = 2, cp = lead & 0x1F, minimum = 0x80;
-        } else if ((lead & 0xF0) == 0xE0) {
-            length = 3, cp = lead & 0x0F, minimum = 0x800;
-        } else if ((lead & 0xF8) == 0xF0) {
-            length = 4, cp = lead & 0x07, minimum = 0x10000;
-        } else {
-            return Error("invalid UTF-8");
-        }
-        if (m_pos + length > m_text.size()) return Error("invalid UTF-8");
-        for (std::size_t k = 1; k < length; ++k) {
-            const std::uint8_t next = byte(m_pos + k);
-            if ((next & 0xC0) != 0x80) return Error("invalid UTF-8");
-            cp = cp << 6 | (next & 0x3F);
-        }
-        if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return Error("invalid UTF-8");
-        if (out) out->append(m_text.data() + m_pos, length);
-        m_pos += length;
+        const std::size_t start = m_pos;
+        if (!Core::Utf8::TryDecode(m_text, m_pos)) return Error("invalid UTF-8");
+        if (out) out->append(m_text.data() + start, m_pos - start);
         return true;
     }
 
@@ -299,7 +262,7 @@ private:
                         if (low < 0xDC00 || low > 0xDFFF) return Error("lone high surrogate");
                         unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
                     }
-                    if (out) AppendUtf8(*out, unit);
+                    if (out) Core::Utf8::Append(*out, unit);
                     continue;
                 }
                 default:
