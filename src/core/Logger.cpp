@@ -51,8 +51,9 @@ std::size_t Utf16Length(std::string_view text) {
     std::size_t units = 0;
     for (const char c : text) {
         const auto b = static_cast<unsigned char>(c);
-        if ((b & 0xC0) != 0x80) ++units;  // one unit per code point ...
-        if (b >= 0xF0) ++units;           // ... two for those outside the basic plane
+        // One unit per code point, two for those outside the basic plane (branch-free, so the
+        // loop vectorises).
+        units += static_cast<std::size_t>((b & 0xC0) != 0x80) + static_cast<std::size_t>(b >= 0xF0);
     }
     return units;
 }
@@ -194,13 +195,43 @@ void Logger::OnApplicationQuit() {
     CloseLogFile(state);
 }
 
+namespace {
+
+struct ThreadText {
+    std::string text;
+    bool inUse = false;
+};
+thread_local ThreadText t_message;
+
+}  // namespace
+
+Logger::MessageText::MessageText() {
+    if (!t_message.inUse) {
+        t_message.inUse = true;
+        t_message.text.clear();
+        m_text = &t_message.text;
+        m_borrowed = true;
+    } else {
+        m_text = &m_own;
+    }
+}
+
+Logger::MessageText::~MessageText() {
+    if (m_borrowed) t_message.inUse = false;
+}
+
 void Logger::SaveLogFile(std::string_view msg, bool force) {
+    SaveRecord(msg, {}, {}, force);
+}
+
+void Logger::SaveRecord(std::string_view first, std::string_view second, std::string_view third, bool force) {
     LoggerState& state = s_state.Get();
     std::string failure;
     {
         std::lock_guard lock(state.mutex);
         const std::size_t before = state.buffer.size();
-        state.buffer.append("[").append(TimeStamp(state)).append("]:").append(msg).append("\r\n");
+        state.buffer.append("[").append(TimeStamp(state)).append("]:");
+        state.buffer.append(first).append(second).append(third).append("\r\n");
         state.bufferChars += Utf16Length(std::string_view(state.buffer).substr(before));
         if (t_reportingWriteFailure) force = false;
         if (!force && state.bufferChars <= static_cast<std::size_t>(MAX_BUFF_SIZE)) return;
@@ -232,7 +263,7 @@ int Logger::GetLogLevel(Engine::LogType type) {
 void Logger::HandleLogCallback(const std::string& logString, const std::string& stackTrace,
                                Engine::LogType type) {
     if (GetLogLevel(type) < LogLevel()) return;
-    SaveLogFile(logString + "\r\n" + stackTrace, type != Engine::LogType::Log);
+    SaveRecord(logString, "\r\n", stackTrace, type != Engine::LogType::Log);
 }
 
 void Logger::HandleUnCatchException(const std::string& exceptionText) {

@@ -16,9 +16,12 @@
 namespace Engine {
 
 namespace {
+// A listener list is copied on write: adding or removing makes a new vector, and a message
+// takes the current one by reference count, so logging allocates nothing.
 template <class Callback>
 struct ListenerList {
-    std::vector<std::pair<int, Callback>> entries;
+    using Entries = std::vector<std::pair<int, Callback>>;
+    std::shared_ptr<const Entries> entries = std::make_shared<const Entries>();
 };
 
 // Shared by every thread that logs: guarded by mutex.
@@ -38,23 +41,31 @@ int Add(ListenerList<Callback>& list, Callback callback) {
     auto& state = s_log.Get();
     std::lock_guard lock(state.mutex);
     const int id = state.nextId++;
-    list.entries.emplace_back(id, std::move(callback));
+    auto copy = std::make_shared<typename ListenerList<Callback>::Entries>(*list.entries);
+    copy->emplace_back(id, std::move(callback));
+    list.entries = std::move(copy);
     return id;
 }
 template <class Callback>
 void Remove(ListenerList<Callback>& list, int id) {
     std::lock_guard lock(s_log.Get().mutex);
-    std::erase_if(list.entries, [id](const auto& e) { return e.first == id; });
+    auto copy = std::make_shared<typename ListenerList<Callback>::Entries>(*list.entries);
+    std::erase_if(*copy, [id](const auto& e) { return e.first == id; });
+    list.entries = std::move(copy);
 }
 template <class Callback>
-std::vector<Callback> Snapshot(ListenerList<Callback>& list) {
+std::shared_ptr<const typename ListenerList<Callback>::Entries> Snapshot(ListenerList<Callback>& list) {
     std::lock_guard lock(s_log.Get().mutex);
-    std::vector<Callback> copy;
-    copy.reserve(list.entries.size());
-    for (const auto& e : list.entries)
-        copy.push_back(e.second);
-    return copy;
+    return list.entries;
 }
+
+// The calling thread's reused message text; a message logged by a listener while another is
+// being delivered on the same thread gets its own.
+struct ThreadCondition {
+    std::string text;
+    bool inUse = false;
+};
+thread_local ThreadCondition t_condition;
 
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -126,7 +137,17 @@ std::string DescribeException(const std::exception& e) {
 }
 
 void Debug::Write(LogType type, std::string_view message) {
-    const std::string condition(message);
+    std::string own;
+    const bool borrowed = !t_condition.inUse;
+    std::string& condition = borrowed ? t_condition.text : own;
+    condition.assign(message);
+    if (borrowed) t_condition.inUse = true;
+    struct Release {
+        bool borrowed;
+        ~Release() {
+            if (borrowed) t_condition.inUse = false;
+        }
+    } release{borrowed};
     std::string stackTrace;
     if (type == LogType::Error || type == LogType::Exception || type == LogType::Assert)
         stackTrace = StackTrace::CaptureText(2);
@@ -137,11 +158,14 @@ void Debug::Write(LogType type, std::string_view message) {
         console = state.console;
     }
     if (console) WriteConsole(type, condition);
-    for (auto& callback : Snapshot(state.threaded))
-        callback(condition, stackTrace, type);
-    if (Runtime::IsMainThread())
-        for (auto& callback : Snapshot(state.mainThread))
-            callback(condition, stackTrace, type);
+    const auto threaded = Snapshot(state.threaded);
+    for (const auto& entry : *threaded)
+        entry.second(condition, stackTrace, type);
+    if (Runtime::IsMainThread()) {
+        const auto mainThread = Snapshot(state.mainThread);
+        for (const auto& entry : *mainThread)
+            entry.second(condition, stackTrace, type);
+    }
 }
 
 void Debug::Log(std::string_view message) {
@@ -189,8 +213,9 @@ void LogEvents::RemoveUnhandledExceptionListener(int id) {
 }
 
 void LogEvents::RaiseUnhandledException(const std::string& exceptionText) {
-    for (auto& callback : Snapshot(s_log.Get().unhandled))
-        callback(exceptionText);
+    const auto listeners = Snapshot(s_log.Get().unhandled);
+    for (const auto& entry : *listeners)
+        entry.second(exceptionText);
 }
 
 void LogEvents::SetConsoleOutput(bool enabled) {

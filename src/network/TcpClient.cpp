@@ -54,12 +54,14 @@ void TcpClient::OnSocketConnected() {
         std::chrono::duration<float>(HANDSHAKE_TIMEOUT_SECONDS)));
     timer->async_wait([this, timer, life, generation](const boost::system::error_code& ec) {
         if (ec) return;
-        Platform::NextFrame([this, life, generation] { CheckHandshakeAnswered(life, generation); });
+        Platform::NextFrame([this, life, generation] {
+            if (!life.expired()) CheckHandshakeAnswered(generation);  // the client may be gone
+        });
     });
 }
 
-void TcpClient::CheckHandshakeAnswered(const std::weak_ptr<int>& life, std::uint64_t generation) {
-    if (life.expired() || m_generation.load() != generation) return;
+void TcpClient::CheckHandshakeAnswered(std::uint64_t generation) {
+    if (m_generation.load() != generation) return;
     bool answered = false;
     {
         std::lock_guard lock(lock_obj());
@@ -108,9 +110,9 @@ void TcpClient::OnRecvPacketData(Bytes& recv, std::int32_t recvLength) {
         const std::size_t room = msgbuff.size() - std::size_t(msgLength);
         const std::size_t count = std::min(room, received - offset);
         if (count == 0) throw std::runtime_error("received frame does not fit the reassembly buffer");
+        // Deciphered on the way in: one pass over the bytes.
         std::uint8_t* tail = msgbuff.data() + msgLength;
-        std::memcpy(tail, recv.data() + offset, count);
-        _rc4CipherInput->XORKeyStream(tail, tail, count);
+        _rc4CipherInput->XORKeyStream(tail, recv.data() + offset, count);
         msgLength += static_cast<std::int32_t>(count);
         offset += count;
         UnpackFrames();
@@ -130,10 +132,10 @@ void TcpClient::UnpackFrames() {
                                      std::to_string(Packer::MSG_MAX_SIZE) + "-byte buffer");
         }
         if (announced > msgLength - cursor - Packer::HEAD_LENGTH) break;
-        const auto begin = msgbuff.begin() + cursor + Packer::HEAD_LENGTH;
-        Bytes body(begin, begin + announced);
+        const std::span<const std::uint8_t> body(msgbuff.data() + cursor + Packer::HEAD_LENGTH,
+                                                 std::size_t(announced));
         cursor += Packer::HEAD_LENGTH + announced;
-        OnRecvBodyAsync(std::move(body));
+        OnRecvBodyAsync(body);
         if (!_rc4CipherInput) return;  // closed by a body handler: the buffer was reset
     }
     if (cursor > 0) {
@@ -142,8 +144,8 @@ void TcpClient::UnpackFrames() {
     }
 }
 
-void TcpClient::OnRecvBodyAsync(Bytes body) {
-    mRecvQueue.Enqueue(NetMessage(std::move(body)));
+void TcpClient::OnRecvBodyAsync(std::span<const std::uint8_t> body) {
+    mRecvQueue.PushBytes(body);
 }
 
 void TcpClient::OnServerConnected() {}
