@@ -152,17 +152,20 @@ void Debug::Write(LogType type, std::string_view message) {
     if (type == LogType::Error || type == LogType::Exception || type == LogType::Assert)
         stackTrace = StackTrace::CaptureText(2);
     auto& state = s_log.Get();
+    const bool onMainThread = Runtime::IsMainThread();
     bool console;
+    std::shared_ptr<const ListenerList<LogCallback>::Entries> threaded;
+    std::shared_ptr<const ListenerList<LogCallback>::Entries> mainThread;
     {
-        std::lock_guard lock(state.mutex);
+        std::lock_guard lock(state.mutex);  // one lock for the flag and both lists
         console = state.console;
+        threaded = state.threaded.entries;
+        if (onMainThread) mainThread = state.mainThread.entries;
     }
     if (console) WriteConsole(type, condition);
-    const auto threaded = Snapshot(state.threaded);
     for (const auto& entry : *threaded)
         entry.second(condition, stackTrace, type);
-    if (Runtime::IsMainThread()) {
-        const auto mainThread = Snapshot(state.mainThread);
+    if (mainThread) {
         for (const auto& entry : *mainThread)
             entry.second(condition, stackTrace, type);
     }
