@@ -26,6 +26,7 @@ TcpClient::~TcpClient() {
 
 void TcpClient::DetachConnection() {
     mConnectoin.Detach();
+    DisarmHandshakeWatch();
 }
 
 std::recursive_mutex& TcpClient::lock_obj() {
@@ -46,18 +47,32 @@ void TcpClient::OnSocketConnected() {
         handshake[std::size_t(1 + k)] = std::uint8_t(key >> (8 * k));
     mConnectoin.SendPacket(std::move(handshake));
     // The limit counts real time on a socket timer (a time scale of 0 must not hold it); the
-    // check itself runs on the main thread, where the client's lifetime is decided.
+    // check itself runs on the main thread, where the client's lifetime is decided. A close
+    // disarms the watch under its lock, so no check is posted once the close has returned.
     std::weak_ptr<int> life = m_life;
     const std::uint64_t generation = m_generation.load();
-    auto timer = std::make_shared<boost::asio::steady_timer>(SocketService::Context());
-    timer->expires_after(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+    const std::shared_ptr<HandshakeWatch> watch = m_handshakeWatch;
+    std::lock_guard lock(watch->mutex);
+    if (watch->timer) watch->timer->cancel();
+    watch->timer = std::make_shared<boost::asio::steady_timer>(SocketService::Context());
+    watch->armed = generation;
+    watch->timer->expires_after(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
         std::chrono::duration<float>(HANDSHAKE_TIMEOUT_SECONDS)));
-    timer->async_wait([this, timer, life, generation](const boost::system::error_code& ec) {
-        if (ec) return;
+    watch->timer->async_wait([this, watch, life, generation](const boost::system::error_code& ec) {
+        std::lock_guard watchLock(watch->mutex);
+        if (ec || watch->armed != generation) return;
+        watch->armed = 0;
         Platform::NextFrame([this, life, generation] {
             if (!life.expired()) CheckHandshakeAnswered(generation);  // the client may be gone
         });
     });
+}
+
+void TcpClient::DisarmHandshakeWatch() {
+    std::lock_guard lock(m_handshakeWatch->mutex);
+    m_handshakeWatch->armed = 0;
+    if (m_handshakeWatch->timer) m_handshakeWatch->timer->cancel();
+    m_handshakeWatch->timer.reset();
 }
 
 void TcpClient::CheckHandshakeAnswered(std::uint64_t generation) {
@@ -166,6 +181,7 @@ void TcpClient::OpenConnection(const std::string& hostAddress, int port) {
 }
 
 void TcpClient::BeginConnect(const std::string& hostAddress, int port) {
+    DisarmHandshakeWatch();
     {
         std::lock_guard lock(lock_obj());
         msgLength = 0;
@@ -181,6 +197,7 @@ void TcpClient::BeginConnect(const std::string& hostAddress, int port) {
 
 void TcpClient::CloseConnection(const std::string& code, bool exception) {
     Platform::Log(code + " -- 关闭网络连接!原状态：" + (mConnectoin.IsConnected() ? "True" : "False"));
+    DisarmHandshakeWatch();
     {
         std::lock_guard lock(lock_obj());
         msgLength = 0;

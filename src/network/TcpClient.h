@@ -24,6 +24,7 @@
 #include <optional>
 #include <string>
 
+#include <boost/asio/steady_timer.hpp>
 #include <span>
 
 #include "network/ConcurrentQueue.h"
@@ -102,6 +103,16 @@ private:
     void BeginConnect(const std::string& hostAddress, int port);
     // Main thread, when the handshake limit has passed: fails the attempt if no answer came.
     void CheckHandshakeAnswered(std::uint64_t generation);
+    void DisarmHandshakeWatch();
+
+    // The real-time handshake limit of the current connection; shared by the worker that arms
+    // it, its timer's completion and the main thread that disarms it, under its mutex.
+    struct HandshakeWatch {
+        std::mutex mutex;
+        std::uint64_t armed = 0;  // generation being watched, 0 for none
+        std::shared_ptr<boost::asio::steady_timer> timer;
+    };
+    std::shared_ptr<HandshakeWatch> m_handshakeWatch = std::make_shared<HandshakeWatch>();
     // Cuts every whole frame off the front of msgbuff; under lock_obj.
     void UnpackFrames();
 
