@@ -36,7 +36,7 @@ public:
     static constexpr float CONNECT_TIMEOUT_SECONDS = 3.0f;
     // Bytes that may wait to be written on one connection. A send past it fails the connection
     // with SEND_ERROR (WSAENOBUFS) once, as any failed send does, and drops the bytes.
-    static constexpr std::size_t MAX_PENDING_SEND_BYTES = 4u * 1024 * 1024;
+    static constexpr std::size_t MAX_PENDING_SEND_BYTES = std::size_t{4} * 1024 * 1024;
 
     OnSocketConnected OnConnectedCallback;
     OnSocketError OnErrorCallback;
