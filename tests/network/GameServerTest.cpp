@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "GameServer.h"
 
 using GameServer::ParseReplyTable;
@@ -63,7 +65,8 @@ TEST(GameServerTest, ClosedSessionsAreKeptInABoundedWindow) {
     }
     ASSERT_TRUE(server.WaitUntil(
         [](const auto& sessions) {
-            return !sessions.empty() && sessions.back().id == kConnections && sessions.back().closed;
+            return !sessions.empty() && sessions.back().id == kConnections &&
+                   std::all_of(sessions.begin(), sessions.end(), [](const auto& r) { return r.closed; });
         },
         std::chrono::seconds(10)));
     EXPECT_EQ(server.ConnectionCount(), kConnections);
