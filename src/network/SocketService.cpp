@@ -21,10 +21,11 @@ struct Pool {
     std::vector<std::thread> threads;
 
     Pool() {
-        // OpenSSL (the key pairs' random source) registers its exit-time clean-up when it is
-        // first initialised; doing that before adding the shutdown hook makes the workers stop
-        // first.
-        OPENSSL_init_crypto(0, nullptr);
+        // OpenSSL (the random source of key pairs and timer ids, which the workers use)
+        // registers its exit-time clean-up when it is initialised for real; doing that before
+        // adding the shutdown hook makes the workers stop first. (A call with no option is a
+        // no-op; the error strings are a harmless option that forces the full initialisation.)
+        OPENSSL_init_crypto(OPENSSL_INIT_LOAD_CRYPTO_STRINGS, nullptr);
         for (int k = 0; k < SocketService::WORKER_COUNT; ++k)
             threads.emplace_back([this] { Work(); });
         Engine::ProcessShutdown::AddHook([this] { Stop(); });

@@ -1,9 +1,12 @@
-// A client process that returns from main while the server floods it with heartbeats, so
-// that its socket workers are busy during exit. Usage: net_exit_probe PORT. Exit status 0 when
-// it connected; the sanitizers turn any use of torn-down state into a failure status.
+// A client process that returns from main while the server floods it with heartbeats and
+// while more channels are still connecting, so that its socket workers are busy during exit:
+// answering heartbeats and completing handshakes, which post frame timers (and those draw
+// random bytes). Usage: net_exit_probe PORT. Exit status 0 when it connected; the sanitizers
+// turn any use of torn-down state into a failure status.
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string_view>
 #include <thread>
 
@@ -11,6 +14,7 @@
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/Runtime.h"
+#include "network/BattleChannel.h"
 #include "network/NetworkManager.h"
 
 int main(int argc, char** argv) {
@@ -22,6 +26,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: net_exit_probe PORT\n");
         return 2;
     }
+    // Registered before any library is initialised, so it runs after their exit-time clean-up:
+    // it stands for a large program's slow static destruction, during which workers that were
+    // not stopped would go on using the libraries.
+    std::atexit([] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); });
     Engine::LogEvents::SetConsoleOutput(false);
     Engine::GameObject::Create("Observable")->AddComponent<Common::Observable>();
     bool connected = false;
@@ -36,5 +44,9 @@ int main(int argc, char** argv) {
         Engine::Runtime::Step(1.0f / 60.0f);
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+    // Channels whose handshakes complete on the workers while the process exits (never
+    // destroyed, like the standing channels).
+    for (int k = 0; k < 16; ++k)
+        (new Network::BattleChannel("Late"))->OpenConnection("127.0.0.1", port, [] {});
     return connected ? 0 : 3;
 }

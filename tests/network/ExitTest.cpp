@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -62,11 +63,12 @@ TEST_F(ExitTest, ClientExitsCleanlyDuringAHeartbeatFlood) {
         const ProbeRun run = RunProbe(Port(), DataDir() / "probe.txt");
         EXPECT_EQ(run.status, 0) << "round " << round << ":\n" << run.output;
         EXPECT_EQ(run.output.find("Sanitizer"), std::string::npos) << run.output;
-        // The flood really ran: the probe answered heartbeats before it left.
+        // The flood really ran: the probe answered heartbeats, and opened its extra channels.
+        EXPECT_GT(Server().ConnectionCount(), before + 1) << "round " << round;
         const auto sessions = Server().Sessions();
-        ASSERT_GT(static_cast<int>(sessions.size()), 0);
-        EXPECT_EQ(Server().ConnectionCount(), before + 1);
-        EXPECT_GT(sessions.back().heartbeatReplies, 0) << "round " << round;
+        EXPECT_TRUE(std::any_of(sessions.begin(), sessions.end(),
+                                [](const GameServer::SessionRecord& r) { return r.heartbeatReplies > 0; }))
+            << "round " << round;
         if (run.status != 0) break;
     }
 }
