@@ -10,7 +10,8 @@
 // calling exit() runs them before the static objects that the workers might still touch are
 // destroyed. A subsystem whose library has its own exit-time clean-up (OpenSSL) initialises
 // that library before adding its hook: handlers registered later run earlier, so the workers
-// stop while the library is still usable.
+// stop while the library is still usable. (OpenSSL registers its clean-up only when it really
+// initialises: OPENSSL_init_crypto with no option does nothing.)
 //
 // Threads: AddHook and Run may be called from any thread except one of the workers a hook
 // joins. A hook added after Run() has run is run at once. Test resets do not run the hooks:
