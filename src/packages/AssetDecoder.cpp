@@ -6,6 +6,7 @@
 #include "engine/Prefab.h"
 #include "engine/TextAsset.h"
 #include "engine/Texture2D.h"
+#include "engine/skeleton/SkeletonData.h"
 
 extern "C" {
 int stb_vorbis_decode_memory(const unsigned char* mem, int len, int* channels, int* sample_rate,
@@ -148,8 +149,12 @@ Result<std::shared_ptr<Engine::Asset>> Decode(AssetType type, const std::string&
                 scene->document = std::move(*j);
                 asset = scene;
             } else {
+                std::string error;
+                auto data = Engine::SkeletonData::FromJson(BaseName(location), *j, &error);
+                if (!data) return R::Fail(location + ": " + error);
                 auto skeleton = std::make_shared<SkeletonDataAsset>();
                 skeleton->document = std::move(*j);
+                skeleton->data = std::move(data);
                 asset = skeleton;
             }
             break;
