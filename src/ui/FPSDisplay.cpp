@@ -27,7 +27,8 @@ std::string Fixed(double value, int decimals) {
 
 std::string FPSDisplay::FormatText(float deltaTime) {
     const double msec = static_cast<double>(deltaTime) * 1000.0;
-    const double fps = deltaTime != 0 ? 1.0 / static_cast<double>(deltaTime) : std::numeric_limits<double>::infinity();
+    const double fps =
+        deltaTime != 0 ? 1.0 / static_cast<double>(deltaTime) : std::numeric_limits<double>::infinity();
     return Fixed(msec, 1) + " ms (" + Fixed(fps, 0) + " fps)";
 }
 
@@ -44,9 +45,10 @@ void FPSDisplay::OnGUI() {
     const int h = Engine::Screen::height();
     Engine::GUIStyle style;
     style.alignment = Engine::TextAnchor::UpperLeft;
-    style.fontSize = h * 2 / 100;
+    const int labelHeight = h * 2 / 100;  // integer arithmetic, as the label is laid out
+    style.fontSize = labelHeight;
     style.normal.textColor = Engine::Color::white();
-    const Engine::Rect rect{0, 0, static_cast<float>(w), static_cast<float>(h * 2 / 100)};
+    const Engine::Rect rect{0, 0, static_cast<float>(w), static_cast<float>(labelHeight)};
     Engine::GUI::Label(rect, FormatText(deltaTime), style);
 }
 

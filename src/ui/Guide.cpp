@@ -60,7 +60,8 @@ void Guide::ResetTarget() {
 }
 
 void Guide::Update() {
-    const float value = Engine::Mathf::SmoothDamp(current, diameter, yVelocity, SMOOTH_TIME, Engine::Time::deltaTime());
+    const float value =
+        Engine::Mathf::SmoothDamp(current, diameter, yVelocity, SMOOTH_TIME, Engine::Time::deltaTime());
     if (Engine::Mathf::Approximately(value, current)) return;
     current = value;
     if (material) material->SetFloat("_Silder", current);

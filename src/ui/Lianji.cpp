@@ -27,7 +27,8 @@ void Lianji::Start() {
     Engine::Transform* t = transform();
     if (Engine::Transform* same = t->Find("SameLevel")) {
         _sameLevel = same->GetComponent<Engine::Animator>();
-        if (Engine::Transform* label = same->Find("SameLevelText")) _sameText = label->GetComponent<Engine::Text>();
+        if (Engine::Transform* label = same->Find("SameLevelText"))
+            _sameText = label->GetComponent<Engine::Text>();
     }
     if (Engine::Transform* repeat = t->Find("RepeatCombo")) {
         _repeatCombo = repeat->GetComponent<Engine::Animator>();
@@ -41,7 +42,8 @@ void Lianji::Start() {
         Engine::GameObject* go = ref.Get();
         _energyEff.emplace_back(go ? go->GetComponent<Engine::ParticleSystem>() : nullptr);
         _energyAnimator.emplace_back(go ? go->GetComponent<Engine::Animator>() : nullptr);
-        Engine::Transform* first = go && go->transform()->childCount() > 0 ? go->transform()->GetChild(0) : nullptr;
+        Engine::Transform* first =
+            go && go->transform()->childCount() > 0 ? go->transform()->GetChild(0) : nullptr;
         _energyTrail.emplace_back(first ? first->GetComponent<Engine::TrailRenderer>() : nullptr);
     }
 }
@@ -81,8 +83,8 @@ void Lianji::SetEnergyTrailEnabled(int index, bool state) {
 void Lianji::PlayEnergyAnimator(int index) {
     if (Engine::GameObject* go = At(NengLiang, index)) go->SetActive(true);
     if (Engine::Animator* animator = At(_energyAnimator, index))
-        animator->Play(StringHelper::ToFormat("{0}{1}", std::string(Type == 1 ? "gedaowo" : "gedaodi"),
-                                              index));
+        animator->Play(
+            StringHelper::ToFormat("{0}{1}", std::string(Type == 1 ? "gedaowo" : "gedaodi"), index));
 }
 
 void Lianji::StopEnergyAnimator(int index) {

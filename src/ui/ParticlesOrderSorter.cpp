@@ -15,10 +15,12 @@ struct OrderTableState {
 Engine::ServiceState<OrderTableState> s_orders;
 }  // namespace
 
-void ParticlesOrderSorter::Collect(Engine::GameObject* go, std::vector<ParticlesInfo>& infos, bool isRoot) const {
+void ParticlesOrderSorter::Collect(Engine::GameObject* go, std::vector<ParticlesInfo>& infos,
+                                   bool isRoot) const {
     if (!isRoot && go->GetComponent<ParticlesOrderSorter>()) return;  // that sorter's own subtree
     if (auto* renderer = go->GetComponent<Engine::Renderer>())
-        infos.push_back(ParticlesInfo{go->GetComponent<Engine::ParticleSystem>(), renderer, renderer->sortingOrder});
+        infos.push_back(
+            ParticlesInfo{go->GetComponent<Engine::ParticleSystem>(), renderer, renderer->sortingOrder});
     Engine::Transform* t = go->transform();
     for (int i = 0; i < t->childCount(); ++i)
         Collect(t->GetChild(i)->gameObject(), infos, false);
@@ -36,7 +38,8 @@ void ParticlesOrderSorter::OnEnable() {
 
 void ParticlesOrderSorter::UpdateOrder() {
     if (OrderType == ParticlesOrderType::Auto) {
-        if (const auto* canvas = gameObject()->GetComponentInParent<Engine::Canvas>()) SetOrder(canvas->sortingOrder);
+        if (const auto* canvas = gameObject()->GetComponentInParent<Engine::Canvas>())
+            SetOrder(canvas->sortingOrder);
         return;
     }
     const auto& table = s_orders.Get().OrderMap;
@@ -46,7 +49,8 @@ void ParticlesOrderSorter::UpdateOrder() {
 void ParticlesOrderSorter::SetOrder(int order) {
     if (!_particlesInfos) return;
     for (const ParticlesInfo& info : *_particlesInfos)
-        if (Engine::Renderer* renderer = info._renderer.Get()) renderer->sortingOrder = order + info.initOrder;
+        if (Engine::Renderer* renderer = info._renderer.Get())
+            renderer->sortingOrder = order + info.initOrder;
 }
 
 void ParticlesOrderSorter::Play(bool withChildren) {

@@ -23,7 +23,8 @@ public:
     Engine::Rect _lastSafeArea{};
 
     // The anchors (min, max) that fit a panel to safeArea on a width × height screen.
-    static std::pair<Engine::Vector2, Engine::Vector2> FitAnchors(Engine::Rect safeArea, float width, float height);
+    static std::pair<Engine::Vector2, Engine::Vector2> FitAnchors(Engine::Rect safeArea, float width,
+                                                                  float height);
 
     void Awake() override;
     void Start() override;

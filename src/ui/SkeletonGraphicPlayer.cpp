@@ -9,8 +9,9 @@
 
 namespace Core {
 namespace {
-Async::Task<void> LoadAndApply(Engine::Ref<SkeletonGraphicPlayer> self, std::string path,
-                               std::function<void(Engine::Ref<SkeletonGraphicPlayer>&, SkeletonDataLoader::Data)> apply) {
+Async::Task<void> LoadAndApply(
+    Engine::Ref<SkeletonGraphicPlayer> self, std::string path,
+    std::function<void(Engine::Ref<SkeletonGraphicPlayer>&, SkeletonDataLoader::Data)> apply) {
     SkeletonDataLoader::Data data;
     try {
         auto load = SkeletonDataLoader::LoadAsync(path);
@@ -39,8 +40,8 @@ void SkeletonGraphicPlayer::OnDestroy() {
     if (isInited) Unsubscribe();
 }
 
-void SkeletonGraphicPlayer::SetSkeletonAsset(const std::string& assetName, const std::string& initAnimatorName,
-                                             bool isLoop) {
+void SkeletonGraphicPlayer::SetSkeletonAsset(const std::string& assetName,
+                                             const std::string& initAnimatorName, bool isLoop) {
     if (assetName.empty() || assetName == assetPath) return;
     Clear();
     if (Engine::SkeletonGraphic* graphic = _skeleton.Get()) graphic->SetEnabled(false);
@@ -50,7 +51,7 @@ void SkeletonGraphicPlayer::SetSkeletonAsset(const std::string& assetName, const
 
 void SkeletonGraphicPlayer::Load(Engine::Ref<SkeletonGraphicPlayer> self, std::string path,
                                  std::string initAnimatorName, bool isLoop, std::uint64_t loadId) {
-    auto apply = [path, initAnimatorName, isLoop, loadId](Engine::Ref<SkeletonGraphicPlayer>& ref,
+    auto apply = [path, initAnimatorName = std::move(initAnimatorName), isLoop, loadId](Engine::Ref<SkeletonGraphicPlayer>& ref,
                                                           SkeletonDataLoader::Data data) {
         SkeletonGraphicPlayer* player = ref.Get();
         if (!player || player->m_loadId != loadId || player->assetPath != path) {
@@ -79,11 +80,13 @@ void SkeletonGraphicPlayer::PlayAnim(const std::string& animName, bool isLoop) {
     if (Engine::AnimationState* state = graphic->animationState()) state->SetAnimation(0, animName, isLoop);
 }
 
-void SkeletonGraphicPlayer::PlayAnimGroup(const std::string& playAnim, const std::string& addAnim, float delay) {
+void SkeletonGraphicPlayer::PlayAnimGroup(const std::string& playAnim, const std::string& addAnim,
+                                          float delay) {
     PlayAnim(playAnim, false);
     Engine::SkeletonGraphic* graphic = _skeleton.Get();
     if (!graphic) return;
-    if (Engine::AnimationState* state = graphic->animationState()) state->AddAnimation(0, addAnim, true, delay);
+    if (Engine::AnimationState* state = graphic->animationState())
+        state->AddAnimation(0, addAnim, true, delay);
 }
 
 void SkeletonGraphicPlayer::SetSkin(const std::string& skinName) {

@@ -33,8 +33,8 @@ void UISuperMask::GetWorldCorners() {
     m_MinY = minY;
     m_MaxX = maxX;
     m_MaxY = maxY;
-    Logger::Log("MinX:" + FloatText(m_MinX, true) + ",MaxX:" + FloatText(m_MaxX, true) + ",MinY:" +
-                FloatText(m_MinY, true) + ",MaxY:" + FloatText(m_MaxY, true));
+    Logger::Log("MinX:" + FloatText(m_MinX, true) + ",MaxX:" + FloatText(m_MaxX, true) +
+                ",MinY:" + FloatText(m_MinY, true) + ",MaxY:" + FloatText(m_MaxY, true));
 }
 
 void UISuperMask::Refresh() {

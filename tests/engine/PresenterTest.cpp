@@ -147,7 +147,9 @@ class Overlay : public Engine::Behaviour {
 public:
     bool draw = true;
     void OnGUI() override {
-        if (draw) Engine::GUI::Label({0, 0, 100, 20}, "hello", Engine::GUIStyle{12, Engine::TextAnchor::UpperLeft, {}});
+        if (draw)
+            Engine::GUI::Label({0, 0, 100, 20}, "hello",
+                               Engine::GUIStyle{12, Engine::TextAnchor::UpperLeft, {}});
     }
 };
 

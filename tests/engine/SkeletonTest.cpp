@@ -76,22 +76,30 @@ TEST(SkeletonDataTest, RefusesBadDocuments) {
         {"parent later", [](Json& d) { d["bones"][1]["parent"] = "arm"; }, "not an earlier bone"},
         {"root with parent", [](Json& d) { d["bones"][0]["parent"] = "x"; }, "root"},
         {"slot on unknown bone", [](Json& d) { d["slots"][0]["bone"] = "leg"; }, "bone 'leg'"},
-        {"skin of unknown slot", [](Json& d) { d["skins"][1]["attachments"]["foot"] = Json::object(); }, "slot"},
+        {"skin of unknown slot", [](Json& d) { d["skins"][1]["attachments"]["foot"] = Json::object(); },
+         "slot"},
         {"setup attachment nowhere", [](Json& d) { d["slots"][0]["attachment"] = "axe"; }, "'axe'"},
         {"negative duration", [](Json& d) { d["animations"]["idle"]["duration"] = -1; }, "negative"},
         {"no duration", [](Json& d) { d["animations"]["idle"].erase("duration"); }, "\"duration\""},
-        {"event past the end",
-         [](Json& d) { d["animations"]["idle"]["events"][0]["time"] = 0.75; },
+        {"event past the end", [](Json& d) { d["animations"]["idle"]["events"][0]["time"] = 0.75; },
          "outside the animation's duration"},
-        {"event without name", [](Json& d) { d["animations"]["idle"]["events"][0].erase("name"); }, "\"name\""},
+        {"event without name", [](Json& d) { d["animations"]["idle"]["events"][0].erase("name"); },
+         "\"name\""},
         {"keys out of order",
          [](Json& d) {
-             d["animations"]["attack"]["bones"]["arm"]["rotate"] = Json::parse(R"([{"time": 0.5}, {"time": 0.25}])");
+             d["animations"]["attack"]["bones"]["arm"]["rotate"] =
+                 Json::parse(R"([{"time": 0.5}, {"time": 0.25}])");
          },
          "time order"},
-        {"unknown timeline", [](Json& d) { d["animations"]["attack"]["bones"]["arm"]["scale"] = Json::array(); }, "unknown timeline"},
+        {"unknown timeline",
+         [](Json& d) { d["animations"]["attack"]["bones"]["arm"]["scale"] = Json::array(); },
+         "unknown timeline"},
         {"number as text", [](Json& d) { d["bones"][1]["x"] = "5"; }, "\"x\" must be a number"},
-        {"not an object", [](Json& d) { d = Json::array({1, 2}); }, "JSON object"},
+        {"not an object",
+         [](Json& d) {
+             d = Json::array({1, 2});
+         },
+         "JSON object"},
     };
     for (const auto& c : cases) {
         Json document = HeroDocument();
@@ -105,11 +113,13 @@ TEST(SkeletonDataTest, RefusesBadDocuments) {
 TEST(SkeletonTest, SkinsResolveAttachmentsAndAnimationsPoseBones) {
     auto data = Hero();
     Engine::Skeleton skeleton(data);
-    EXPECT_EQ(skeleton.FindSlot("hand")->attachment->path, "hero/sword") << "the default skin serves at first";
+    EXPECT_EQ(skeleton.FindSlot("hand")->attachment->path, "hero/sword")
+        << "the default skin serves at first";
     ASSERT_TRUE(skeleton.SetSkin("gold"));
     EXPECT_EQ(skeleton.FindSlot("hand")->attachment->path, "hero/sword_gold");
     ASSERT_TRUE(skeleton.SetSkin("bare"));
-    EXPECT_EQ(skeleton.FindSlot("hand")->attachment->path, "hero/sword") << "missing in a skin: the default one";
+    EXPECT_EQ(skeleton.FindSlot("hand")->attachment->path, "hero/sword")
+        << "missing in a skin: the default one";
     EXPECT_FALSE(skeleton.SetSkin("silver"));
     EXPECT_EQ(skeleton.skinName(), "bare");
 
@@ -139,7 +149,8 @@ protected:
         state->Start.AddListener([note](Engine::TrackEntry& e) { note("start " + e.animationName()); });
         state->Complete.AddListener([note](Engine::TrackEntry& e) { note("complete " + e.animationName()); });
         state->End.AddListener([note](Engine::TrackEntry& e) { note("end " + e.animationName()); });
-        state->Event.AddListener([note](Engine::TrackEntry&, const Engine::EventData& e) { note("event " + e.name); });
+        state->Event.AddListener(
+            [note](Engine::TrackEntry&, const Engine::EventData& e) { note("event " + e.name); });
     }
     AnimationState& State() { return *graphic->animationState(); }
     Engine::SkeletonGraphic* graphic = nullptr;
@@ -155,21 +166,16 @@ TEST_F(SkeletonTimingTest, EventsAndCompletionsFallOnTheirFrames) {
         "1 event wind",  // time 0: the entry's first update
         "2 event swing",
         "8 event hit",  // time 1.0 = the duration: the event, then the completion
-        "8 complete attack",
-        "8 end attack",
-        "8 start idle",
-        "8 event tick",
+        "8 complete attack", "8 end attack",     "8 start idle",  "8 event tick",
         "12 complete idle",  // every loop completes and fires its events again
-        "12 event tick",
-        "16 complete idle",
-        "16 event tick",
+        "12 event tick",     "16 complete idle", "16 event tick",
     };
     EXPECT_EQ(log, expected);
 }
 
 TEST_F(SkeletonTimingTest, TimeScalesAndDelaysMoveTheEvents) {
     auto attack = State().SetAnimation(0, "attack", false);
-    attack->timeScale = 2;  // 0.25 s of track time a frame
+    attack->timeScale = 2;      // 0.25 s of track time a frame
     graphic->timeScale = 0.5f;  // ... halved again by the graphic
     StepFrames(2, kDt);
     EXPECT_EQ(log.back(), "2 event swing");
@@ -199,10 +205,12 @@ TEST_F(SkeletonTimingTest, ListenersMayChangeTheStateAndFailures) {
     State().Complete.AddListener([this](Engine::TrackEntry& e) {
         if (e.animationName() == "blink") State().SetAnimation(0, "idle", false);
     });
-    State().Event.AddListener([](Engine::TrackEntry&, const Engine::EventData&) { throw std::runtime_error("bad"); });
+    State().Event.AddListener(
+        [](Engine::TrackEntry&, const Engine::EventData&) { throw std::runtime_error("bad"); });
     State().SetAnimation(0, "blink", false);
     StepFrames(2, kDt);
-    const std::vector<std::string> expected = {"0 start blink", "2 complete blink", "2 end blink", "2 start idle"};
+    const std::vector<std::string> expected = {"0 start blink", "2 complete blink", "2 end blink",
+                                               "2 start idle"};
     EXPECT_EQ(log, expected);
     StepFrames(1, kDt);
     EXPECT_EQ(log.back(), "3 event tick") << "a throwing listener does not stop the others";

@@ -195,7 +195,8 @@ TEST_F(GuideTest, PressesReachTheTargetAndNothingElse) {
 
     guide->ImgEnabled(false);
     Tap({1000, 800});
-    EXPECT_EQ(behind->calls, (std::vector<std::string>{"down", "up", "click"})) << "without the dimming layer";
+    EXPECT_EQ(behind->calls, (std::vector<std::string>{"down", "up", "click"}))
+        << "without the dimming layer";
 }
 
 }  // namespace

@@ -39,9 +39,18 @@ protected:
 };
 
 TEST_F(PresentersTest, EverySampleTemplateInstantiatesCleanly) {
-    const char* names[] = {"SkeletonGraphicPlayer", "ParticlesOrderSorter", "PlayAnimator", "Lianji",
-                           "Lianji2", "Rotate", "FPSDisplay", "MonsterEffect", "SkillItemEffect",
-                           "UISuperMask", "SafeAreaAdapter", "Guide"};
+    const char* names[] = {"SkeletonGraphicPlayer",
+                           "ParticlesOrderSorter",
+                           "PlayAnimator",
+                           "Lianji",
+                           "Lianji2",
+                           "Rotate",
+                           "FPSDisplay",
+                           "MonsterEffect",
+                           "SkillItemEffect",
+                           "UISuperMask",
+                           "SafeAreaAdapter",
+                           "Guide"};
     GameObject* canvas = MakeCanvas();
     for (const char* name : names) {
         Log().Clear();
@@ -59,7 +68,8 @@ TEST_F(PresentersTest, EverySampleTemplateInstantiatesCleanly) {
     auto* effects = GameObject::Find("Canvas/SkillItemEffect")->GetComponent<Core::SkillItemEffect>();
     ASSERT_EQ(effects->InterfaceEffect.size(), 1u);
     EXPECT_EQ(effects->InterfaceEffect[0]->name(), "Icon");
-    EXPECT_EQ(GameObject::Find("Canvas/MonsterEffect")->GetComponent<Core::MonsterEffect>()->Effect.size(), 2u);
+    EXPECT_EQ(GameObject::Find("Canvas/MonsterEffect")->GetComponent<Core::MonsterEffect>()->Effect.size(),
+              2u);
 }
 
 TEST_F(PresentersTest, SorterFollowsItsCanvasOrTheOrderTable) {
@@ -97,7 +107,8 @@ TEST_F(PresentersTest, SorterFollowsItsCanvasOrTheOrderTable) {
     EXPECT_EQ(orders(), (std::vector<int>{30, 32})) << "enabling applies the type again";
 
     Engine::Runtime::ResetForTests();
-    EXPECT_EQ(ParticlesOrderSorter::GetOrder(ParticlesOrderType::ZhanDouUI), 0) << "the table resets with the engine";
+    EXPECT_EQ(ParticlesOrderSorter::GetOrder(ParticlesOrderType::ZhanDouUI), 0)
+        << "the table resets with the engine";
 }
 
 TEST_F(PresentersTest, SorterSkipsNestedSortersAndDrivesItsParticleSystems) {
@@ -218,7 +229,8 @@ TEST_F(PresentersTest, Lianji2AndPlayAnimatorPlayTheirStates) {
     StepFrames(1, 0.25f);
     player->Stop();
     StepFrames(1, 0.25f);
-    EXPECT_FLOAT_EQ(animated->GetComponent<Engine::Animator>()->GetCurrentAnimatorStateInfo(0).normalizedTime, 0.5f);
+    EXPECT_FLOAT_EQ(animated->GetComponent<Engine::Animator>()->GetCurrentAnimatorStateInfo(0).normalizedTime,
+                    0.5f);
     player->Play("Idle");
     EXPECT_EQ(StateOf(animated), "Idle");
     auto* bare = GameObject::Create("Bare")->AddComponent<Core::PlayAnimator>();
@@ -266,7 +278,8 @@ TEST_F(PresentersTest, FrameTimeLabel) {
         EXPECT_EQ(Core::FPSDisplay::FormatText(dt), text) << dt;
 
     Engine::SceneManager::LoadSceneFromDocument(
-        "Next", Engine::Json::parse(R"({"format": "qov-scene", "version": 1, "name": "Next", "objects": []})"));
+        "Next",
+        Engine::Json::parse(R"({"format": "qov-scene", "version": 1, "name": "Next", "objects": []})"));
     Step();
     EXPECT_NE(GameObject::Find("FPSDisplay"), nullptr) << "it survives scene loads";
 }

@@ -5,8 +5,8 @@
 
 #include <chrono>
 #include <fstream>
-#include <thread>
 #include <map>
+#include <thread>
 
 #include "PresenterSupport.h"
 #include "UITestSupport.h"
@@ -170,7 +170,8 @@ TEST_F(SkeletonGraphicPlayerTest, LoadsFromTheSampleContent) {
     EXPECT_EQ(SkeletonDataLoader::HeldCount("Skeleton/hero"), 0);
 
     player->SetSkeletonAsset("Skeleton/missing", "idle", true);
-    ASSERT_TRUE(PumpUntil([&] { return Log().Contains("SkeletonGraphicPlayer: skeleton data 'Skeleton/missing'"); }));
+    ASSERT_TRUE(
+        PumpUntil([&] { return Log().Contains("SkeletonGraphicPlayer: skeleton data 'Skeleton/missing'"); }));
     EXPECT_FALSE(player->IsHasSkeleton());
 }
 

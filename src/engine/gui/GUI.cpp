@@ -24,8 +24,8 @@ void GUI::Label(Rect position, std::string text) {
 }
 
 void GUI::Label(Rect position, std::string text, const GUIStyle& style) {
-    s_state.Get().labels.push_back(
-        OverlayLabel{position, std::move(text), style.fontSize, style.alignment, style.normal.textColor, Time::frameCount()});
+    s_state.Get().labels.push_back(OverlayLabel{position, std::move(text), style.fontSize, style.alignment,
+                                                style.normal.textColor, Time::frameCount()});
 }
 
 const std::vector<OverlayLabel>& GUI::Labels() {

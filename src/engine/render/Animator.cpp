@@ -46,7 +46,8 @@ void Animator::Play(std::string_view stateName, int layer, float normalizedTime)
 void Animator::Play(int stateNameHash, int /*layer*/, float normalizedTime) {
     const AnimatorState* state = FindState(stateNameHash);
     if (!state) {
-        Debug::LogWarning("Animator on '" + name() + "': no state with hash " + std::to_string(stateNameHash));
+        Debug::LogWarning("Animator on '" + name() + "': no state with hash " +
+                          std::to_string(stateNameHash));
         return;
     }
     Enter(*state, normalizedTime);
@@ -102,7 +103,8 @@ void Animator::Deserialize(const Json& fields, SceneReader& reader) {
     states.clear();
     for (const auto& entry : *it) {
         AnimatorState state;
-        if (!entry.is_object() || !JsonValue::From(entry.value("name", Json()), state.name) || state.name.empty()) {
+        if (!entry.is_object() || !JsonValue::From(entry.value("name", Json()), state.name) ||
+            state.name.empty()) {
             reader.Warn("an animator state needs a name");
             continue;
         }

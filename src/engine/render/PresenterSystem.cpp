@@ -42,7 +42,8 @@ void PresenterSystem::Step(float dt, float unscaledDt) {
             if (component->IsDestroyed() || go->IsDestroyed() || !go->activeInHierarchy()) continue;
             auto* step = dynamic_cast<IPresenterStep*>(component.get());
             if (!step) continue;
-            if (auto* behaviour = dynamic_cast<Behaviour*>(component.get()); behaviour && !behaviour->enabled())
+            if (auto* behaviour = dynamic_cast<Behaviour*>(component.get());
+                behaviour && !behaviour->enabled())
                 continue;
             step->PresenterStep(dt, unscaledDt);
         }

@@ -36,11 +36,13 @@ std::shared_ptr<TrackEntry> AnimationState::GetCurrent(int trackIndex) const {
     return m_tracks[static_cast<std::size_t>(trackIndex)];
 }
 
-std::shared_ptr<TrackEntry> AnimationState::SetAnimation(int trackIndex, std::string_view animationName, bool loop) {
+std::shared_ptr<TrackEntry> AnimationState::SetAnimation(int trackIndex, std::string_view animationName,
+                                                         bool loop) {
     if (!CheckTrack(trackIndex)) return nullptr;
     const AnimationData* animation = Find(animationName);
     if (!animation) return nullptr;
-    if (static_cast<int>(m_tracks.size()) <= trackIndex) m_tracks.resize(static_cast<std::size_t>(trackIndex) + 1);
+    if (static_cast<int>(m_tracks.size()) <= trackIndex)
+        m_tracks.resize(static_cast<std::size_t>(trackIndex) + 1);
     auto& slot = m_tracks[static_cast<std::size_t>(trackIndex)];
     if (slot) EndEntry(slot);
     auto entry = std::make_shared<TrackEntry>(*animation, trackIndex, loop);
@@ -50,12 +52,13 @@ std::shared_ptr<TrackEntry> AnimationState::SetAnimation(int trackIndex, std::st
     return entry;
 }
 
-std::shared_ptr<TrackEntry> AnimationState::AddAnimation(int trackIndex, std::string_view animationName, bool loop,
-                                                         float delay) {
+std::shared_ptr<TrackEntry> AnimationState::AddAnimation(int trackIndex, std::string_view animationName,
+                                                         bool loop, float delay) {
     if (!CheckTrack(trackIndex)) return nullptr;
     const AnimationData* animation = Find(animationName);
     if (!animation) return nullptr;
-    if (static_cast<int>(m_tracks.size()) <= trackIndex) m_tracks.resize(static_cast<std::size_t>(trackIndex) + 1);
+    if (static_cast<int>(m_tracks.size()) <= trackIndex)
+        m_tracks.resize(static_cast<std::size_t>(trackIndex) + 1);
     auto entry = std::make_shared<TrackEntry>(*animation, trackIndex, loop);
     auto& slot = m_tracks[static_cast<std::size_t>(trackIndex)];
     if (!slot) {

@@ -20,7 +20,7 @@ struct Bone {
 
 struct Slot {
     const SlotData* data = nullptr;
-    std::string attachmentName;              // empty: shows nothing
+    std::string attachmentName;                  // empty: shows nothing
     const AttachmentData* attachment = nullptr;  // resolved in the skins, null when none has it
 };
 

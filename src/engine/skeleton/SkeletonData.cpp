@@ -18,6 +18,13 @@ struct Invalid : std::runtime_error {
     throw Invalid(where + ": " + what);
 }
 
+// "<base><separator><name>", for the location named in an error.
+std::string Where(const std::string& base, std::string_view separator, std::string_view name) {
+    std::string where = base;
+    where.append(separator).append(name);
+    return where;
+}
+
 const Json* Member(const Json& object, const char* key) {
     auto it = object.find(key);
     return it == object.end() ? nullptr : &*it;
@@ -35,7 +42,8 @@ float Number(const Json& object, const char* key, float fallback, const std::str
     if (!value) return fallback;
     if (!value->is_number()) Fail(where, std::string("\"") + key + "\" must be a number");
     const double number = value->get<double>();
-    if (!std::isfinite(number) || std::fabs(number) > 1e9) Fail(where, std::string("\"") + key + "\" is out of range");
+    if (!std::isfinite(number) || std::fabs(number) > 1e9)
+        Fail(where, std::string("\"") + key + "\" is out of range");
     return static_cast<float>(number);
 }
 
@@ -111,12 +119,12 @@ void ReadSkins(const Json& doc, SkeletonData& data) {
         if (const Json* attachments = Member(k, "attachments")) {
             ObjectAt(*attachments, where + ".attachments");
             for (const auto& [slotName, named] : attachments->items()) {
-                const std::string slotWhere = where + ".attachments." + slotName;
+                const std::string slotWhere = Where(where, ".attachments.", slotName);
                 const int slot = data.FindSlot(slotName);
                 if (slot < 0) Fail(slotWhere, "slot does not exist");
                 ObjectAt(named, slotWhere);
                 for (const auto& [attachmentName, fields] : named.items()) {
-                    const std::string attachmentWhere = slotWhere + "." + attachmentName;
+                    const std::string attachmentWhere = Where(slotWhere, ".", attachmentName);
                     ObjectAt(fields, attachmentWhere);
                     if (attachmentName.empty()) Fail(attachmentWhere, "an attachment needs a name");
                     AttachmentData attachment{attachmentName, Text(fields, "path", attachmentWhere)};
@@ -133,7 +141,8 @@ void ReadSkins(const Json& doc, SkeletonData& data) {
         const bool found = std::any_of(data.skins.begin(), data.skins.end(), [&](const SkinData& skin) {
             return skin.Find(static_cast<int>(s), slot.attachment) != nullptr;
         });
-        if (!found) Fail("slots[" + std::to_string(s) + "]", "no skin has attachment '" + slot.attachment + "'");
+        if (!found)
+            Fail("slots[" + std::to_string(s) + "]", "no skin has attachment '" + slot.attachment + "'");
     }
 }
 
@@ -151,7 +160,7 @@ BoneTimeline ReadTimeline(const SkeletonData& data, const std::string& boneName,
     timeline.bone = data.FindBone(boneName);
     if (timeline.bone < 0) Fail(where, "bone does not exist");
     for (const auto& [kind, keys] : value.items()) {
-        const std::string kindWhere = where + "." + kind;
+        const std::string kindWhere = Where(where, ".", kind);
         if (kind != "rotate" && kind != "translate") Fail(kindWhere, "unknown timeline (rotate, translate)");
         if (!keys.is_array()) Fail(kindWhere, "must be an array of keys");
         float previous = 0;
@@ -162,7 +171,8 @@ BoneTimeline ReadTimeline(const SkeletonData& data, const std::string& boneName,
             if (kind == "rotate")
                 timeline.rotate.push_back({previous, Number(key, "angle", 0, keyWhere)});
             else
-                timeline.translate.push_back({previous, Number(key, "x", 0, keyWhere), Number(key, "y", 0, keyWhere)});
+                timeline.translate.push_back(
+                    {previous, Number(key, "x", 0, keyWhere), Number(key, "y", 0, keyWhere)});
         }
     }
     return timeline;
@@ -202,7 +212,7 @@ void ReadAnimations(const Json& doc, SkeletonData& data) {
             ObjectAt(*bones, where + ".bones");
             for (const auto& [boneName, timeline] : bones->items())
                 animation.bones.push_back(
-                    ReadTimeline(data, boneName, timeline, animation.duration, where + ".bones." + boneName));
+                    ReadTimeline(data, boneName, timeline, animation.duration, Where(where, ".bones.", boneName)));
         }
         data.animations.push_back(std::move(animation));
     }
@@ -227,8 +237,8 @@ std::shared_ptr<SkeletonData> SkeletonData::FromJson(std::string dataName, const
         const Json* version = Member(document, "version");
         if (!version || !version->is_number_integer()) Fail(dataName, "needs an integer \"version\"");
         if (version->get<long long>() != VERSION)
-            Fail(dataName, "unsupported version " + std::to_string(version->get<long long>()) + " (this reader reads " +
-                               std::to_string(VERSION) + ")");
+            Fail(dataName, "unsupported version " + std::to_string(version->get<long long>()) +
+                               " (this reader reads " + std::to_string(VERSION) + ")");
         auto data = std::make_shared<SkeletonData>();
         data->name = std::move(dataName);
         data->width = Number(document, "width", 0, data->name);
