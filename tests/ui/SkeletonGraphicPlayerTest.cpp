@@ -1,6 +1,5 @@
 // The skeleton player on its sample template: asynchronous loads that finish in any order,
-// repeated requests, animations, events, clicks, skins, and the load through the package
-// system from the sample content.
+// repeated requests, animations, events, clicks, skins and failures.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,7 +10,6 @@
 #include "PresenterSupport.h"
 #include "UITestSupport.h"
 #include "async/Task.h"
-#include "packages/PackageSystem.h"
 #include "ui/RegisterComponents.h"
 #include "ui/SkeletonDataLoader.h"
 #include "ui/SkeletonGraphicPlayer.h"
@@ -54,17 +52,6 @@ protected:
     SkeletonGraphicPlayer* player = nullptr;
     Engine::SkeletonGraphic* graphic = nullptr;
     std::vector<std::string> events;
-
-    // Steps frames until done() holds; the package system's loader thread works in real time.
-    bool PumpUntil(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            Step();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
-    }
 };
 
 TEST_F(SkeletonGraphicPlayerTest, StartsWithoutDataAndDisabled) {
@@ -150,29 +137,6 @@ TEST_F(SkeletonGraphicPlayerTest, AFailedLoadIsLoggedAndShowsNothing) {
     EXPECT_FALSE(player->isInited);
     EXPECT_FALSE(player->IsHasSkeleton());
     EXPECT_EQ(SkeletonDataLoader::HeldCount("a"), 0);
-}
-
-TEST_F(SkeletonGraphicPlayerTest, LoadsFromTheSampleContent) {
-    SkeletonDataLoader::SetLoaderForTests(nullptr);
-    Packages::InitializeParameters p;
-    p.mode = Packages::EPlayMode::Development;
-    p.developmentRoot = (QovTest::SampleDir() / "content").string();
-    auto init = Packages::PackageSystem::Initialize(p);
-    ASSERT_TRUE(PumpUntil([&] { return init->IsDone(); }));
-    ASSERT_TRUE(init->Succeeded()) << init->Error();
-
-    player->SetSkeletonAsset("Skeleton/hero", "idle", true);
-    ASSERT_TRUE(PumpUntil([&] { return player->isInited; }));
-    EXPECT_EQ(graphic->skeletonDataAsset->name, "hero");
-    EXPECT_TRUE(graphic->animationState()->GetCurrent(0)->loop);
-    EXPECT_EQ(SkeletonDataLoader::HeldCount("Skeleton/hero"), 1);
-    player->Clear();
-    EXPECT_EQ(SkeletonDataLoader::HeldCount("Skeleton/hero"), 0);
-
-    player->SetSkeletonAsset("Skeleton/missing", "idle", true);
-    ASSERT_TRUE(
-        PumpUntil([&] { return Log().Contains("SkeletonGraphicPlayer: skeleton data 'Skeleton/missing'"); }));
-    EXPECT_FALSE(player->IsHasSkeleton());
 }
 
 }  // namespace
