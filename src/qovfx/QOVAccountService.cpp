@@ -66,8 +66,7 @@ Async::Task<QOVResult<SigninData>> QOVAccountService::SigninFast() {
     co_return SigninAs(*openId);
 }
 
-Async::Task<QOVResult<QOVNone>> QOVAccountService::IDCardVerify(const std::string& name,
-                                                                const std::string& idNumber) {
+Async::Task<QOVResult<QOVNone>> QOVAccountService::IDCardVerify(std::string name, std::string idNumber) {
     auto wait = Async::Delay(Sandbox::Latency());  // named: GCC 12 may destroy an awaited temporary twice
     co_await wait;
     QOVResult<QOVNone> result;

@@ -21,7 +21,8 @@ public:
     static void Signin(const LoginUserData& loginData, SigninCallback callback,
                        const std::string* referCode = nullptr, const std::string* registrationCode = nullptr);
     static Async::Task<QOVResult<SigninData>> SigninFast();
-    static Async::Task<QOVResult<QOVNone>> IDCardVerify(const std::string& name, const std::string& idNumber);
+    // A coroutine: arguments by value, they outlive the caller's expression.
+    static Async::Task<QOVResult<QOVNone>> IDCardVerify(std::string name, std::string idNumber);
     static void ClearAccountData();
 };
 

@@ -74,7 +74,7 @@ void QOVIAP::PurchaseProduct(int paymentProvider, const std::string& sku,
     });
 }
 
-Async::Task<QOVResult<QOVIAP::Verifier>> QOVIAP::GetAccountVerifier(const std::string& accountId) {
+Async::Task<QOVResult<QOVIAP::Verifier>> QOVIAP::GetAccountVerifier(std::string accountId) {
     auto wait = Async::Delay(Sandbox::Latency());  // named: GCC 12 may destroy an awaited temporary twice
     co_await wait;
     QOVResult<Verifier> result;

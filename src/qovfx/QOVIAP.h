@@ -37,7 +37,8 @@ public:
     static void RefreshProducts(int paymentProvider);
     static void PurchaseProduct(int paymentProvider, const std::string& sku,
                                 const std::map<std::string, std::string>* extra, PurchaseCallback callback);
-    static Async::Task<QOVResult<Verifier>> GetAccountVerifier(const std::string& accountId);
+    // Coroutines take their arguments by value: they outlive the caller's expression.
+    static Async::Task<QOVResult<Verifier>> GetAccountVerifier(std::string accountId);
     // Transaction ids acknowledged so far, in order.
     static const std::vector<std::string>& ProcessedTransactions();
 };
