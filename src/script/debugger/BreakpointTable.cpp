@@ -19,18 +19,27 @@ std::string BreakpointTable::NormalisePath(std::string_view path) {
             break;
         }
     }
-    if (normal == "." || normal == "..") normal.clear();
-    while (normal.size() > 1 && normal.ends_with('/'))
+    if (normal == "." || normal == "..") {
+        normal.clear();
+    }
+    while (normal.size() > 1 && normal.ends_with('/')) {
         normal.pop_back();
+    }
     return normal;
 }
 
 bool BreakpointTable::PathsMatch(std::string_view chunkPath, std::string_view breakpointPath) {
-    if (chunkPath.empty() || breakpointPath.empty()) return false;
+    if (chunkPath.empty() || breakpointPath.empty()) {
+        return false;
+    }
     const std::string_view longer = chunkPath.size() >= breakpointPath.size() ? chunkPath : breakpointPath;
     const std::string_view shorter = chunkPath.size() >= breakpointPath.size() ? breakpointPath : chunkPath;
-    if (!longer.ends_with(shorter)) return false;
-    if (longer.size() == shorter.size()) return true;
+    if (!longer.ends_with(shorter)) {
+        return false;
+    }
+    if (longer.size() == shorter.size()) {
+        return true;
+    }
     return shorter.front() == '/' || longer[longer.size() - shorter.size() - 1] == '/';
 }
 
@@ -40,7 +49,9 @@ std::vector<bool> BreakpointTable::Set(std::string_view sourcePath, const std::v
     std::set<int> accepted;
     for (int line : lines) {
         verified.push_back(line >= 1 && !path.empty());
-        if (verified.back()) accepted.insert(line);
+        if (verified.back()) {
+            accepted.insert(line);
+        }
     }
     if (accepted.empty()) {
         m_files.erase(path);
@@ -64,8 +75,9 @@ bool BreakpointTable::Matches(std::string_view chunkPath, int line) const {
 
 void BreakpointTable::RebuildLines() {
     m_lines.clear();
-    for (const auto& file : m_files)
+    for (const auto& file : m_files) {
         m_lines.insert(file.second.begin(), file.second.end());
+    }
 }
 
 }  // namespace Script

@@ -22,7 +22,7 @@ namespace Script {
 class DapFrameReader {
 public:
     static constexpr std::size_t MAX_HEADER_BYTES = 1024;
-    static constexpr std::size_t MAX_BODY_BYTES = 1024 * 1024;
+    static constexpr std::size_t MAX_BODY_BYTES = std::size_t{1024} * 1024;
 
     // Appends bytes; returns false once the stream is malformed (then see Error()).
     bool Feed(std::string_view bytes);

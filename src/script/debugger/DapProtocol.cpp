@@ -48,14 +48,20 @@ json MakeDapResponse(const DapRequest& request, bool success, json body, const s
                      {"request_seq", request.seq},
                      {"success", success},
                      {"command", request.command}};
-    if (!message.empty()) response["message"] = message;
-    if (!body.is_null()) response["body"] = std::move(body);
+    if (!message.empty()) {
+        response["message"] = message;
+    }
+    if (!body.is_null()) {
+        response["body"] = std::move(body);
+    }
     return response;
 }
 
 json MakeDapEvent(const std::string& event, json body) {
     json message = {{"type", "event"}, {"event", event}};
-    if (!body.is_null()) message["body"] = std::move(body);
+    if (!body.is_null()) {
+        message["body"] = std::move(body);
+    }
     return message;
 }
 

@@ -27,7 +27,9 @@ void DapSession::Read() {
     m_socket.async_read_some(
         boost::asio::buffer(m_readBuffer),
         [self = shared_from_this()](const boost::system::error_code& error, std::size_t size) {
-            if (self->m_closed) return;
+            if (self->m_closed) {
+                return;
+            }
             if (error) {
                 self->Close();
                 return;
@@ -42,7 +44,9 @@ void DapSession::Read() {
                     return;
                 }
                 self->m_onRequest(*self, std::move(*request));
-                if (self->m_closed) return;
+                if (self->m_closed) {
+                    return;
+                }
             }
             if (!framed) {
                 Engine::Debug::LogWarning("script debugger: closing the client: " + self->m_reader.Error());
@@ -54,23 +58,31 @@ void DapSession::Read() {
 }
 
 void DapSession::Send(nlohmann::json message) {
-    if (m_closed || m_closeAfterWrites) return;
+    if (m_closed || m_closeAfterWrites) {
+        return;
+    }
     message["seq"] = m_nextSeq++;
     m_writes.push_back(FrameDap(DumpDap(message)));
-    if (!m_writing) Write();
+    if (!m_writing) {
+        Write();
+    }
 }
 
 void DapSession::Write() {
     if (m_writes.empty()) {
         m_writing = false;
-        if (m_closeAfterWrites) Close();
+        if (m_closeAfterWrites) {
+            Close();
+        }
         return;
     }
     m_writing = true;
     boost::asio::async_write(
         m_socket, boost::asio::buffer(m_writes.front()),
         [self = shared_from_this()](const boost::system::error_code& error, std::size_t) {
-            if (self->m_closed) return;
+            if (self->m_closed) {
+                return;
+            }
             if (error) {
                 self->Close();
                 return;
@@ -81,19 +93,27 @@ void DapSession::Write() {
 }
 
 void DapSession::CloseAfterWrites() {
-    if (m_closed) return;
+    if (m_closed) {
+        return;
+    }
     m_closeAfterWrites = true;
-    if (!m_writing) Close();
+    if (!m_writing) {
+        Close();
+    }
 }
 
 void DapSession::Close() {
-    if (m_closed) return;
+    if (m_closed) {
+        return;
+    }
     m_closed = true;
     boost::system::error_code ignored;
     m_socket.shutdown(boost::asio::ip::tcp::socket::shutdown_both, ignored);
     m_socket.close(ignored);
     m_writes.clear();
-    if (m_onClose) m_onClose(*this);
+    if (m_onClose) {
+        m_onClose(*this);
+    }
 }
 
 }  // namespace Script

@@ -45,11 +45,13 @@ json Capabilities() {
 std::vector<int> RequestedLines(const json& arguments) {
     std::vector<int> lines;
     if (arguments.contains("breakpoints")) {
-        for (const json& breakpoint : arguments.at("breakpoints"))
+        for (const json& breakpoint : arguments.at("breakpoints")) {
             lines.push_back(breakpoint.at("line").get<int>());
+        }
     } else if (arguments.contains("lines")) {
-        for (const json& line : arguments.at("lines"))
+        for (const json& line : arguments.at("lines")) {
             lines.push_back(line.get<int>());
+        }
     }
     return lines;
 }
@@ -120,7 +122,9 @@ void DebugAdapterServer::Impl::Accept(Network& n) {
 }
 
 void DebugAdapterServer::Impl::OnClosed(Network& n, DapSession& session) {
-    if (n.session.get() == &session) n.session.reset();
+    if (n.session.get() == &session) {
+        n.session.reset();
+    }
     state.Detach(session.Id());
     n.closeTimer.cancel();
     Engine::Debug::Log("script debugger: client detached");
@@ -150,7 +154,9 @@ void DebugAdapterServer::Impl::HandleRequest(DapSession& session, DapRequest req
             json breakpoints = json::array();
             for (std::size_t i = 0; i < lines.size(); ++i) {
                 json breakpoint = {{"verified", static_cast<bool>(verified[i])}, {"line", lines[i]}};
-                if (!verified[i]) breakpoint["message"] = "not a source line";
+                if (!verified[i]) {
+                    breakpoint["message"] = "not a source line";
+                }
                 breakpoints.push_back(std::move(breakpoint));
             }
             reply(true, {{"breakpoints", std::move(breakpoints)}});
@@ -170,11 +176,15 @@ void DebugAdapterServer::Impl::HandleRequest(DapSession& session, DapRequest req
             reply(true);
             session.CloseAfterWrites();
         } else if (command == "continue") {
-            if (!state.EnqueueIfStopped(session.Id(), request)) reply(true, {{"allThreadsContinued", true}});
+            if (!state.EnqueueIfStopped(session.Id(), request)) {
+                reply(true, {{"allThreadsContinued", true}});
+            }
         } else if (command == "next" || command == "stepIn" || command == "stepOut" ||
                    command == "stackTrace" || command == "scopes" || command == "variables" ||
                    command == "evaluate") {
-            if (!state.EnqueueIfStopped(session.Id(), request)) reply(false, json::object(), "not stopped");
+            if (!state.EnqueueIfStopped(session.Id(), request)) {
+                reply(false, json::object(), "not stopped");
+            }
         } else {
             reply(false, json::object(), "unsupported command: " + command);
         }
@@ -185,22 +195,30 @@ void DebugAdapterServer::Impl::HandleRequest(DapSession& session, DapRequest req
 
 void DebugAdapterServer::Impl::SendToClient(std::uint64_t client, json message) {
     std::lock_guard lock(netMutex);
-    if (!net) return;
+    if (!net) {
+        return;
+    }
     asio::post(net->io, [n = net.get(), client, message = std::move(message)]() mutable {
-        if (n->session && n->session->Id() == client) n->session->Send(std::move(message));
+        if (n->session && n->session->Id() == client) {
+            n->session->Send(std::move(message));
+        }
     });
 }
 
 void DebugAdapterServer::Impl::StopHere(lua_State* thread, const char* reason) {
     const std::uint64_t client = view.client;
-    if (!state.BeginStop(client)) return;
+    if (!state.BeginStop(client)) {
+        return;
+    }
     inspector.Begin(thread, view.sourceRoot);
     SendToClient(
         client,
         MakeDapEvent("stopped", {{"reason", reason}, {"threadId", THREAD_ID}, {"allThreadsStopped", true}}));
     StepRequest next;
     while (std::optional<QueuedRequest> queued = state.WaitRequest(client)) {
-        if (HandleStopped(*queued, thread, next)) break;
+        if (HandleStopped(*queued, thread, next)) {
+            break;
+        }
     }
     inspector.End();
     for (const QueuedRequest& late : state.EndStop(next)) {
@@ -237,7 +255,9 @@ bool DebugAdapterServer::Impl::HandleStopped(const QueuedRequest& queued, lua_St
             answer(inspector.Variables(arguments.at("variablesReference").get<int>(), error), error);
         } else if (command == "evaluate") {
             std::optional<int> frameId;
-            if (arguments.contains("frameId")) frameId = arguments.at("frameId").get<int>();
+            if (arguments.contains("frameId")) {
+                frameId = arguments.at("frameId").get<int>();
+            }
             answer(inspector.Evaluate(arguments.at("expression").get<std::string>(), frameId, error), error);
         } else if (command == "continue") {
             reply(true, {{"allThreadsContinued", true}});
@@ -320,7 +340,9 @@ void DebugAdapterServer::Stop() {
         std::lock_guard lock(impl.netMutex);
         n = std::move(impl.net);
     }
-    if (!n) return;
+    if (!n) {
+        return;
+    }
     impl.state.Shutdown();
     asio::post(n->io, [np = n.get()] {
         boost::system::error_code ignored;
@@ -334,7 +356,9 @@ void DebugAdapterServer::Stop() {
             // A client that does not read must not hold the shutdown.
             np->closeTimer.expires_after(CLOSE_GRACE);
             np->closeTimer.async_wait([np](const boost::system::error_code& error) {
-                if (!error && np->session) np->session->Close();
+                if (!error && np->session) {
+                    np->session->Close();
+                }
             });
         }
         np->work.reset();
@@ -357,10 +381,16 @@ void DebugAdapterServer::SetHookMaskChanged(std::function<void()> onChange) {
 
 void DebugAdapterServer::OnHook(lua_State* L, lua_Debug* ar) {
     Impl& impl = *m_impl;
-    if (ar->event != LUA_HOOKLINE) return;
+    if (ar->event != LUA_HOOKLINE) {
+        return;
+    }
     DebuggerState::View& view = impl.view;
-    if (impl.state.Version() != view.version) impl.state.Refresh(view);
-    if (!view.attached) return;
+    if (impl.state.Version() != view.version) {
+        impl.state.Refresh(view);
+    }
+    if (!view.attached) {
+        return;
+    }
     const char* reason = nullptr;
     const int line = ar->currentline;
     if (view.breakpoints.HasLine(line) && lua_getinfo(L, "S", ar) != 0 && ar->source != nullptr &&
@@ -378,7 +408,9 @@ void DebugAdapterServer::OnHook(lua_State* L, lua_Debug* ar) {
             reason = "step";
         }
     }
-    if (reason != nullptr) impl.StopHere(L, reason);
+    if (reason != nullptr) {
+        impl.StopHere(L, reason);
+    }
 }
 
 }  // namespace Script

@@ -9,18 +9,24 @@ std::function<void()> DebuggerState::ChangedLocked() {
     const bool needsLines =
         m_attached && (!m_breakpoints.Empty() || m_pause || m_step.mode != StepMode::None);
     const int mask = needsLines ? LUA_MASKLINE : 0;
-    if (m_hookMask.exchange(mask, std::memory_order_acq_rel) == mask) return {};
+    if (m_hookMask.exchange(mask, std::memory_order_acq_rel) == mask) {
+        return {};
+    }
     return m_listener;
 }
 
 void DebuggerState::Notify(std::unique_lock<std::mutex>& lock, const std::function<void()>& listener) {
     lock.unlock();
-    if (listener) listener();
+    if (listener) {
+        listener();
+    }
 }
 
 void DebuggerState::Attach(std::uint64_t client) {
     std::unique_lock lock(m_mutex);
-    if (m_shutdown) return;
+    if (m_shutdown) {
+        return;
+    }
     m_attached = true;
     m_client = client;
     m_breakpoints.Clear();
@@ -32,7 +38,9 @@ void DebuggerState::Attach(std::uint64_t client) {
 
 void DebuggerState::Detach(std::uint64_t client) {
     std::unique_lock lock(m_mutex);
-    if (!m_attached || m_client != client) return;
+    if (!m_attached || m_client != client) {
+        return;
+    }
     m_attached = false;
     m_breakpoints.Clear();
     m_pause = false;
@@ -58,14 +66,18 @@ void DebuggerState::SetSourceRoot(std::string root) {
 
 void DebuggerState::RequestPause() {
     std::unique_lock lock(m_mutex);
-    if (!m_attached || m_stopped) return;
+    if (!m_attached || m_stopped) {
+        return;
+    }
     m_pause = true;
     Notify(lock, ChangedLocked());
 }
 
 bool DebuggerState::EnqueueIfStopped(std::uint64_t client, const DapRequest& request) {
     std::lock_guard lock(m_mutex);
-    if (!m_stopped || !m_attached || m_client != client) return false;
+    if (!m_stopped || !m_attached || m_client != client) {
+        return false;
+    }
     m_queue.push_back({client, request});
     m_wake.notify_all();
     return true;
@@ -111,7 +123,9 @@ void DebuggerState::Refresh(View& view) const {
 
 bool DebuggerState::BeginStop(std::uint64_t client) {
     std::unique_lock lock(m_mutex);
-    if (!m_attached || m_client != client || m_shutdown) return false;
+    if (!m_attached || m_client != client || m_shutdown) {
+        return false;
+    }
     m_stopped = true;
     m_pause = false;
     m_step = {};
@@ -123,7 +137,9 @@ bool DebuggerState::BeginStop(std::uint64_t client) {
 std::optional<QueuedRequest> DebuggerState::WaitRequest(std::uint64_t client) {
     std::unique_lock lock(m_mutex);
     m_wake.wait(lock, [&] { return !m_queue.empty() || !m_attached || m_client != client || m_shutdown; });
-    if (!m_attached || m_client != client || m_shutdown) return std::nullopt;
+    if (!m_attached || m_client != client || m_shutdown) {
+        return std::nullopt;
+    }
     QueuedRequest request = std::move(m_queue.front());
     m_queue.pop_front();
     return request;
@@ -132,7 +148,9 @@ std::optional<QueuedRequest> DebuggerState::WaitRequest(std::uint64_t client) {
 std::vector<QueuedRequest> DebuggerState::EndStop(const StepRequest& step) {
     std::unique_lock lock(m_mutex);
     m_stopped = false;
-    if (m_attached && !m_shutdown) m_step = step;
+    if (m_attached && !m_shutdown) {
+        m_step = step;
+    }
     std::vector<QueuedRequest> leftover(std::make_move_iterator(m_queue.begin()),
                                         std::make_move_iterator(m_queue.end()));
     m_queue.clear();

@@ -55,7 +55,9 @@ void LuaInspector::Begin(lua_State* L, std::string sourceRoot) {
 }
 
 void LuaInspector::End() {
-    if (m_L == nullptr) return;
+    if (m_L == nullptr) {
+        return;
+    }
     luaL_unref(m_L, LUA_REGISTRYINDEX, m_pinTable);
     m_L = nullptr;
     m_pinTable = 0;
@@ -66,8 +68,9 @@ void LuaInspector::End() {
 int LuaInspector::Depth(lua_State* L) {
     lua_Debug ar;
     int depth = 0;
-    while (lua_getstack(L, depth, &ar) != 0)
+    while (lua_getstack(L, depth, &ar) != 0) {
         ++depth;
+    }
     return depth;
 }
 
@@ -78,7 +81,9 @@ json LuaInspector::StackTrace(const json& arguments) const {
     lua_Debug ar;
     int level = 0;
     for (; lua_getstack(m_L, level, &ar) != 0; ++level) {
-        if (level < std::max(start, 0) || (levels > 0 && level >= std::max(start, 0) + levels)) continue;
+        if (level < std::max(start, 0) || (levels > 0 && level >= std::max(start, 0) + levels)) {
+            continue;
+        }
         lua_getinfo(m_L, "Sln", &ar);
         json frame = {{"id", level + 1}, {"line", std::max(ar.currentline, 0)}, {"column", 1}};
         if (ar.name != nullptr) {
@@ -91,7 +96,9 @@ json LuaInspector::StackTrace(const json& arguments) const {
         if (ar.source != nullptr && ar.source[0] == '@') {
             std::string path = ar.source + 1;
             if (!m_sourceRoot.empty() && !path.starts_with('/')) {
-                path = m_sourceRoot + (m_sourceRoot.ends_with('/') ? "" : "/") + path;
+                std::string joined = m_sourceRoot;
+                if (!joined.ends_with('/')) joined += '/';
+                path = joined.append(path);
             }
             frame["source"] = {{"name", FileName(path)}, {"path", path}};
         } else if (std::string_view(ar.what) == "C") {
@@ -118,14 +125,18 @@ bool LuaInspector::Frame(int frameId, lua_Debug& ar, std::string& error) const {
 }
 
 int LuaInspector::NewRef(Ref ref) {
-    if (m_refs.size() >= MAX_REFS) return 0;
+    if (m_refs.size() >= MAX_REFS) {
+        return 0;
+    }
     m_refs.push_back(ref);
     return static_cast<int>(m_refs.size());
 }
 
 std::optional<json> LuaInspector::Scopes(int frameId, std::string& error) {
     lua_Debug ar;
-    if (!Frame(frameId, ar, error)) return std::nullopt;
+    if (!Frame(frameId, ar, error)) {
+        return std::nullopt;
+    }
     const int level = frameId - 1;
     json scopes = json::array();
     scopes.push_back({{"name", "Locals"},
@@ -156,21 +167,31 @@ std::optional<json> LuaInspector::Variables(int reference, std::string& error) {
     lua_Debug ar;
     switch (ref.kind) {
         case RefKind::Locals:
-            if (lua_getstack(m_L, ref.level, &ar) == 0) break;
+            if (lua_getstack(m_L, ref.level, &ar) == 0) {
+                break;
+            }
             for (int n = 1;; ++n) {
                 const char* name = lua_getlocal(m_L, &ar, n);
-                if (name == nullptr) break;
+                if (name == nullptr) {
+                    break;
+                }
                 // "(temporary)", "(for state)" and the like are the compiler's, not the author's.
-                if (name[0] != '(') variables.push_back(Describe(name));
+                if (name[0] != '(') {
+                    variables.push_back(Describe(name));
+                }
                 lua_pop(m_L, 1);
             }
             break;
         case RefKind::Upvalues:
-            if (lua_getstack(m_L, ref.level, &ar) == 0) break;
+            if (lua_getstack(m_L, ref.level, &ar) == 0) {
+                break;
+            }
             lua_getinfo(m_L, "f", &ar);
             for (int n = 1;; ++n) {
                 const char* name = lua_getupvalue(m_L, -1, n);
-                if (name == nullptr) break;
+                if (name == nullptr) {
+                    break;
+                }
                 variables.push_back(Describe(name[0] != '\0' ? name : "?" + std::to_string(n)));
                 lua_pop(m_L, 1);
             }
@@ -199,12 +220,16 @@ json LuaInspector::Describe(const std::string& name) {
         lua_pop(m_L, 1);
         hasChildren = true;
     }
-    if (hasChildren) variable["variablesReference"] = ChildrenRef();
+    if (hasChildren) {
+        variable["variablesReference"] = ChildrenRef();
+    }
     return variable;
 }
 
 int LuaInspector::ChildrenRef() {
-    if (m_refs.size() >= MAX_REFS) return 0;
+    if (m_refs.size() >= MAX_REFS) {
+        return 0;
+    }
     lua_rawgeti(m_L, LUA_REGISTRYINDEX, m_pinTable);
     lua_pushvalue(m_L, -2);
     lua_rawseti(m_L, -2, ++m_pinned);
@@ -228,7 +253,9 @@ std::string LuaInspector::ValueText(int index) const {
         case LUA_TSTRING: {
             std::size_t length = 0;
             const char* data = lua_tolstring(m_L, index, &length);
-            if (length > MAX_STRING) return "\"" + std::string(data, MAX_STRING) + "...\"";
+            if (length > MAX_STRING) {
+                return "\"" + std::string(data, MAX_STRING) + "...\"";
+            }
             return "\"" + std::string(data, length) + "\"";
         }
         case LUA_TFUNCTION: {
@@ -245,7 +272,9 @@ std::string LuaInspector::ValueText(int index) const {
             std::string kind = luaL_typename(m_L, index);
             const int top = lua_gettop(m_L);
             // A class name from the metatable (raw read: no metamethod runs).
-            if (luaL_getmetafield(m_L, index, "__name") == LUA_TSTRING) kind = lua_tostring(m_L, -1);
+            if (luaL_getmetafield(m_L, index, "__name") == LUA_TSTRING) {
+                kind = lua_tostring(m_L, -1);
+            }
             lua_settop(m_L, top);
             return PointerText(kind.c_str(), lua_topointer(m_L, index));
         }
@@ -293,13 +322,18 @@ json LuaInspector::TableChildren(int index) {
         }
     }
     std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-        if (a.order != b.order) return a.order < b.order;
-        if (a.order == 0) return a.number < b.number;
+        if (a.order != b.order) {
+            return a.order < b.order;
+        }
+        if (a.order == 0) {
+            return a.number < b.number;
+        }
         return a.name < b.name;
     });
     json variables = json::array();
-    for (Entry& entry : entries)
+    for (Entry& entry : entries) {
         variables.push_back(std::move(entry.variable));
+    }
     if (hidden > 0) {
         variables.push_back({{"name", "(more)"},
                              {"value", std::to_string(hidden) + " more entries not shown"},
@@ -315,13 +349,19 @@ json LuaInspector::TableChildren(int index) {
 bool LuaInspector::PushName(const std::string& name, std::optional<int> frameId, std::string& error) {
     if (frameId) {
         lua_Debug ar;
-        if (!Frame(*frameId, ar, error)) return false;
+        if (!Frame(*frameId, ar, error)) {
+            return false;
+        }
         // The innermost active local of that name: later slots shadow earlier ones.
         int found = 0;
         for (int n = 1;; ++n) {
             const char* local = lua_getlocal(m_L, &ar, n);
-            if (local == nullptr) break;
-            if (name == local) found = n;
+            if (local == nullptr) {
+                break;
+            }
+            if (name == local) {
+                found = n;
+            }
             lua_pop(m_L, 1);
         }
         if (found != 0) {
@@ -331,7 +371,9 @@ bool LuaInspector::PushName(const std::string& name, std::optional<int> frameId,
         lua_getinfo(m_L, "f", &ar);
         for (int n = 1;; ++n) {
             const char* upvalue = lua_getupvalue(m_L, -1, n);
-            if (upvalue == nullptr) break;
+            if (upvalue == nullptr) {
+                break;
+            }
             if (name == upvalue) {
                 lua_remove(m_L, -2);
                 return true;
@@ -358,29 +400,40 @@ std::optional<json> LuaInspector::Evaluate(const std::string& expression, std::o
         return std::nullopt;
     };
     std::string_view text = expression;
-    while (!text.empty() && text.front() == ' ')
+    while (!text.empty() && text.front() == ' ') {
         text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ')
+    }
+    while (!text.empty() && text.back() == ' ') {
         text.remove_suffix(1);
+    }
     const auto readName = [&]() -> std::optional<std::string> {
-        if (text.empty() || !IsNameStart(text.front())) return std::nullopt;
+        if (text.empty() || !IsNameStart(text.front())) {
+            return std::nullopt;
+        }
         std::size_t length = 1;
-        while (length < text.size() && IsNameChar(text[length]))
+        while (length < text.size() && IsNameChar(text[length])) {
             ++length;
+        }
         std::string name(text.substr(0, length));
         text.remove_prefix(length);
         return name;
     };
     StackGuard guard(m_L);
     const std::optional<std::string> first = readName();
-    if (!first) return notSupported();
-    if (!PushName(*first, frameId, error)) return std::nullopt;
+    if (!first) {
+        return notSupported();
+    }
+    if (!PushName(*first, frameId, error)) {
+        return std::nullopt;
+    }
     while (!text.empty()) {
         const char separator = text.front();
         text.remove_prefix(1);
         if (separator == '.') {
             const std::optional<std::string> field = readName();
-            if (!field) return notSupported();
+            if (!field) {
+                return notSupported();
+            }
             if (lua_type(m_L, -1) != LUA_TTABLE) {
                 error = "'" + *field + "' is read from a " + luaL_typename(m_L, -1) + ", not a table";
                 return std::nullopt;
@@ -389,11 +442,14 @@ std::optional<json> LuaInspector::Evaluate(const std::string& expression, std::o
             lua_rawget(m_L, -2);
         } else if (separator == '[') {
             const std::size_t close = text.find(']');
-            if (close == std::string_view::npos || close == 0) return notSupported();
+            if (close == std::string_view::npos || close == 0) {
+                return notSupported();
+            }
             const std::string digits(text.substr(0, close));
             text.remove_prefix(close + 1);
-            if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 18)
+            if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 18) {
                 return notSupported();
+            }
             if (lua_type(m_L, -1) != LUA_TTABLE) {
                 error = "an index is read from a " + std::string(luaL_typename(m_L, -1)) + ", not a table";
                 return std::nullopt;

@@ -13,8 +13,9 @@ using Script::DapFrameReader;
 
 std::vector<std::string> Bodies(DapFrameReader& reader) {
     std::vector<std::string> bodies;
-    while (auto body = reader.NextBody())
+    while (auto body = reader.NextBody()) {
         bodies.push_back(*body);
+    }
     return bodies;
 }
 
@@ -26,8 +27,9 @@ TEST(DapFrameReaderTest, CutsMessagesWhateverTheSplit) {
         std::vector<std::string> bodies;
         for (std::size_t i = 0; i < stream.size(); i += chunk) {
             ASSERT_TRUE(reader.Feed(stream.substr(i, chunk))) << reader.Error();
-            for (auto& body : Bodies(reader))
+            for (auto& body : Bodies(reader)) {
                 bodies.push_back(body);
+            }
         }
         EXPECT_EQ(bodies, (std::vector<std::string>{"{}", "{\"a\":1}"})) << "chunk " << chunk;
     }

@@ -17,8 +17,10 @@ using nlohmann::json;
 bool DapTestClient::Connect(std::uint16_t port) {
     Close();
     m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (m_fd < 0) return false;
-    timeval timeout{0, 100 * 1000};
+    if (m_fd < 0) {
+        return false;
+    }
+    timeval timeout{0, 100000};  // 100 ms
     ::setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -31,7 +33,9 @@ bool DapTestClient::Connect(std::uint16_t port) {
 }
 
 void DapTestClient::Close() {
-    if (m_fd >= 0) ::close(m_fd);
+    if (m_fd >= 0) {
+        ::close(m_fd);
+    }
     m_fd = -1;
 }
 
@@ -39,7 +43,9 @@ void DapTestClient::SendRaw(const std::string& bytes) {
     std::size_t sent = 0;
     while (m_fd >= 0 && sent < bytes.size()) {
         const ssize_t n = ::send(m_fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0) return;
+        if (n <= 0) {
+            return;
+        }
         sent += static_cast<std::size_t>(n);
     }
 }
@@ -55,15 +61,22 @@ std::optional<json> DapTestClient::Next(std::chrono::steady_clock::time_point de
     for (;;) {
         if (std::optional<std::string> body = m_reader.NextBody()) {
             json message = json::parse(*body, nullptr, false);
-            if (!message.is_discarded()) return message;
+            if (!message.is_discarded()) {
+                return message;
+            }
             continue;
         }
-        if (m_fd < 0 || m_eof || m_reader.Failed() || std::chrono::steady_clock::now() >= deadline)
+        if (m_fd < 0 || m_eof || m_reader.Failed() || std::chrono::steady_clock::now() >= deadline) {
             return std::nullopt;
+        }
         char buffer[4096];
         const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
-        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) m_eof = true;
-        if (n > 0) m_reader.Feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+            m_eof = true;
+        }
+        if (n > 0) {
+            m_reader.Feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+        }
     }
 }
 
@@ -78,7 +91,9 @@ std::optional<json> DapTestClient::WaitFor(Match match) {
     }
     const auto deadline = std::chrono::steady_clock::now() + WAIT;
     while (std::optional<json> message = Next(deadline)) {
-        if (match(*message)) return message;
+        if (match(*message)) {
+            return message;
+        }
         m_backlog.push_back(std::move(*message));
     }
     return std::nullopt;
@@ -102,7 +117,9 @@ std::optional<json> DapTestClient::WaitEvent(const std::string& event) {
 bool DapTestClient::WaitClosed() {
     const auto deadline = std::chrono::steady_clock::now() + WAIT;
     while (!m_eof && std::chrono::steady_clock::now() < deadline) {
-        if (std::optional<json> message = Next(deadline)) m_backlog.push_back(std::move(*message));
+        if (std::optional<json> message = Next(deadline)) {
+            m_backlog.push_back(std::move(*message));
+        }
     }
     return m_eof;
 }
@@ -111,15 +128,23 @@ bool DapTestClient::Handshake(const std::string& path, const std::vector<int>& l
     const auto ok = [](const std::optional<json>& response) {
         return response && response->value("success", false);
     };
-    if (!ok(Request("initialize", {{"adapterID", "test"}, {"linesStartAt1", true}}))) return false;
-    if (!WaitEvent("initialized")) return false;
-    if (!ok(Request("attach"))) return false;
+    if (!ok(Request("initialize", {{"adapterID", "test"}, {"linesStartAt1", true}}))) {
+        return false;
+    }
+    if (!WaitEvent("initialized")) {
+        return false;
+    }
+    if (!ok(Request("attach"))) {
+        return false;
+    }
     if (!path.empty()) {
         json breakpoints = json::array();
-        for (int line : lines)
+        for (int line : lines) {
             breakpoints.push_back({{"line", line}});
-        if (!ok(Request("setBreakpoints", {{"source", {{"path", path}}}, {"breakpoints", breakpoints}})))
+        }
+        if (!ok(Request("setBreakpoints", {{"source", {{"path", path}}}, {"breakpoints", breakpoints}}))) {
             return false;
+        }
     }
     return ok(Request("configurationDone"));
 }

@@ -47,7 +47,9 @@ template <class Condition>
 bool Eventually(Condition condition) {
     const auto deadline = std::chrono::steady_clock::now() + DapTestClient::WAIT;
     while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return true;
@@ -84,8 +86,12 @@ protected:
         lua_sethook(state, Hook, (s_server != nullptr ? s_server->HookMask() : 0) | LUA_MASKCOUNT, 1000);
     }
     static void Hook(lua_State* state, lua_Debug* ar) {
-        if (s_maskChanged.load()) InstallHook(state);
-        if (s_server != nullptr) s_server->OnHook(state, ar);
+        if (s_maskChanged.load()) {
+            InstallHook(state);
+        }
+        if (s_server != nullptr) {
+            s_server->OnHook(state, ar);
+        }
     }
 
     // Loads source as the chunk "@path" (text only) and runs it; returns the error text.
@@ -123,7 +129,9 @@ protected:
 
     static json Find(const json& variables, const std::string& name) {
         for (const json& variable : variables) {
-            if (variable.value("name", "") == name) return variable;
+            if (variable.value("name", "") == name) {
+                return variable;
+            }
         }
         return json{};
     }
@@ -227,11 +235,15 @@ TEST_F(DebugAdapterServerTest, StepInOverAndOutFollowTheCallDepth) {
     const std::string error = RunWhileDriving(client, [&](DapTestClient& c) {
         const auto topLine = [&]() -> int {
             const auto trace = c.Request("stackTrace", {{"threadId", 1}});
-            if (!Ok(trace) || (*trace)["body"]["stackFrames"].empty()) return -1;
+            if (!Ok(trace) || (*trace)["body"]["stackFrames"].empty()) {
+                return -1;
+            }
             return (*trace)["body"]["stackFrames"][0].value("line", -1);
         };
         const auto step = [&](const char* command) -> std::string {
-            if (!Ok(c.Request(command, {{"threadId", 1}}))) return "refused";
+            if (!Ok(c.Request(command, {{"threadId", 1}}))) {
+                return "refused";
+            }
             const auto stopped = c.WaitEvent("stopped");
             return stopped ? (*stopped)["body"].value("reason", "") : "no stop";
         };
@@ -320,7 +332,9 @@ std::atomic<bool> s_release{false};
 // a failing test still ends.
 int Released(lua_State* state) {
     static auto start = std::chrono::steady_clock::now();
-    if (++s_ticks == 1) start = std::chrono::steady_clock::now();
+    if (++s_ticks == 1) {
+        start = std::chrono::steady_clock::now();
+    }
     lua_pushboolean(state,
                     s_release.load() || std::chrono::steady_clock::now() - start > std::chrono::seconds(10));
     return 1;
@@ -455,7 +469,9 @@ TEST_F(DebugAdapterServerTest, StopTellsTheClientAndReleasesAStoppedGame) {
     ASSERT_TRUE(client.Handshake(EDITOR_PATH, {9}));
     std::thread stopper([&] {
         // Stop from another thread while the main thread is stopped at the breakpoint.
-        if (client.WaitEvent("stopped")) server->Stop();
+        if (client.WaitEvent("stopped")) {
+            server->Stop();
+        }
     });
     EXPECT_EQ(Run(BATTLE), "");
     stopper.join();
