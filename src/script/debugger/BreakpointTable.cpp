@@ -73,6 +73,13 @@ bool BreakpointTable::Matches(std::string_view chunkPath, int line) const {
     });
 }
 
+std::string BreakpointTable::EditorPath(std::string_view chunkPath) const {
+    for (const auto& file : m_files) {
+        if (file.first.size() >= chunkPath.size() && PathsMatch(chunkPath, file.first)) return file.first;
+    }
+    return {};
+}
+
 void BreakpointTable::RebuildLines() {
     m_lines.clear();
     for (const auto& file : m_files) {

@@ -32,6 +32,9 @@ public:
     bool HasLine(int line) const { return m_lines.count(line) != 0; }
     // chunkPath normalised.
     bool Matches(std::string_view chunkPath, int line) const;
+    // The editor's own path for a chunk, when a breakpoint file matches it (else empty): stack
+    // frames then name files the way the editor opens them.
+    std::string EditorPath(std::string_view chunkPath) const;
 
 private:
     void RebuildLines();

@@ -210,7 +210,16 @@ void DebugAdapterServer::Impl::StopHere(lua_State* thread, const char* reason) {
     if (!state.BeginStop(client)) {
         return;
     }
-    inspector.Begin(thread, view.sourceRoot);
+    // The view does not change while stopped: the mapper may read it.
+    inspector.Begin(thread, [this](const std::string& chunkPath) {
+        if (!view.sourceRoot.empty() && !chunkPath.starts_with('/')) {
+            std::string joined = view.sourceRoot;
+            if (!joined.ends_with('/')) joined += '/';
+            return joined.append(chunkPath);
+        }
+        std::string editorPath = view.breakpoints.EditorPath(BreakpointTable::NormalisePath(chunkPath));
+        return editorPath.empty() ? chunkPath : editorPath;
+    });
     SendToClient(
         client,
         MakeDapEvent("stopped", {{"reason", reason}, {"threadId", THREAD_ID}, {"allThreadsStopped", true}}));

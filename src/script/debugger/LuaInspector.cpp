@@ -46,10 +46,10 @@ bool IsNameChar(char c) {
 
 }  // namespace
 
-void LuaInspector::Begin(lua_State* L, std::string sourceRoot) {
+void LuaInspector::Begin(lua_State* L, PathMapper editorPath) {
     End();
     m_L = L;
-    m_sourceRoot = std::move(sourceRoot);
+    m_editorPath = std::move(editorPath);
     lua_newtable(L);
     m_pinTable = luaL_ref(L, LUA_REGISTRYINDEX);
 }
@@ -60,6 +60,7 @@ void LuaInspector::End() {
     }
     luaL_unref(m_L, LUA_REGISTRYINDEX, m_pinTable);
     m_L = nullptr;
+    m_editorPath = nullptr;
     m_pinTable = 0;
     m_pinned = 0;
     m_refs.clear();
@@ -95,11 +96,7 @@ json LuaInspector::StackTrace(const json& arguments) const {
         }
         if (ar.source != nullptr && ar.source[0] == '@') {
             std::string path = ar.source + 1;
-            if (!m_sourceRoot.empty() && !path.starts_with('/')) {
-                std::string joined = m_sourceRoot;
-                if (!joined.ends_with('/')) joined += '/';
-                path = joined.append(path);
-            }
+            if (m_editorPath) path = m_editorPath(path);
             frame["source"] = {{"name", FileName(path)}, {"path", path}};
         } else if (std::string_view(ar.what) == "C") {
             frame["name"] = "[C] " + frame["name"].get<std::string>();

@@ -11,6 +11,7 @@
 // evaluation accepts only `name`, `name.field` and `name[integer]` chains.
 // Errors: a bad frame id, reference or expression returns std::nullopt with an error text.
 // Threads: main thread only, inside the hook.
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,8 +28,11 @@ public:
     static constexpr int MAX_CHILDREN = 1000;        // table entries listed per variables request
     static constexpr std::size_t MAX_STRING = 1024;  // bytes of a string value shown
 
-    // L: the thread stopped in the hook. sourceRoot: prefix for relative chunk paths in frames.
-    void Begin(lua_State* L, std::string sourceRoot);
+    // Maps the file path of a chunk ("@path") to the path shown to the editor.
+    using PathMapper = std::function<std::string(const std::string& chunkPath)>;
+
+    // L: the thread stopped in the hook. editorPath: empty to show chunk paths as they are.
+    void Begin(lua_State* L, PathMapper editorPath);
     void End();
     bool Active() const { return m_L != nullptr; }
 
@@ -61,7 +65,7 @@ private:
     bool PushName(const std::string& name, std::optional<int> frameId, std::string& error);
 
     lua_State* m_L = nullptr;
-    std::string m_sourceRoot;
+    PathMapper m_editorPath;
     int m_pinTable = 0;  // registry reference of the pin table while active
     int m_pinned = 0;
     std::vector<Ref> m_refs;  // reference n is m_refs[n - 1]

@@ -281,6 +281,8 @@ TEST_F(DebugAdapterServerTest, StepOverDoesNotStopInsideTheCall) {
         const auto trace = c.Request("stackTrace", {{"threadId", 1}});
         ASSERT_TRUE(Ok(trace));
         EXPECT_EQ((*trace)["body"]["stackFrames"][0].value("line", 0), 10);
+        // Without a sourceRoot, files are named as the editor named them in setBreakpoints.
+        EXPECT_EQ((*trace)["body"]["stackFrames"][0]["source"].value("path", ""), EDITOR_PATH);
         ASSERT_TRUE(Ok(c.Request("continue", {{"threadId", 1}})));
     });
     EXPECT_EQ(error, "");
@@ -325,7 +327,7 @@ TEST_F(DebugAdapterServerTest, ClientThatDropsWhileStoppedReleasesTheGame) {
     EXPECT_EQ(GlobalInteger("result"), 45);
 }
 
-int s_ticks = 0;
+std::atomic<int> s_ticks{0};
 std::atomic<bool> s_release{false};
 
 // The pause test's loop condition: true once the test releases it, or after a bound so that
