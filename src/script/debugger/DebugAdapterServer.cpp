@@ -411,11 +411,10 @@ void DebugAdapterServer::OnHook(lua_State* L, lua_Debug* ar) {
     } else if (view.step.mode == StepMode::In) {
         reason = "step";
     } else if (view.step.mode != StepMode::None && view.step.thread == L) {
-        const int depth = LuaInspector::Depth(L);
-        if ((view.step.mode == StepMode::Over && depth <= view.step.depth) ||
-            (view.step.mode == StepMode::Out && depth < view.step.depth)) {
-            reason = "step";
-        }
+        // One probe instead of a full count: the depth is at most n when level n is missing.
+        lua_Debug probe;
+        const int limit = view.step.mode == StepMode::Over ? view.step.depth : view.step.depth - 1;
+        if (limit <= 0 || lua_getstack(L, limit, &probe) == 0) reason = "step";
     }
     if (reason != nullptr) {
         impl.StopHere(L, reason);

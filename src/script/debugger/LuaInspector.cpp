@@ -1,7 +1,9 @@
 #include "script/debugger/LuaInspector.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <limits>
 
 #include <lua.hpp>
 
@@ -67,24 +69,34 @@ void LuaInspector::End() {
 }
 
 int LuaInspector::Depth(lua_State* L) {
+    // lua_getstack(L, n) walks n frames, so probe exponentially, then bisect: O(d log d).
     lua_Debug ar;
-    int depth = 0;
-    while (lua_getstack(L, depth, &ar) != 0) {
-        ++depth;
+    int low = 0;  // a level known to exist, or 0
+    int high = 1;
+    while (lua_getstack(L, high - 1, &ar) != 0) {
+        low = high;
+        high *= 2;
     }
-    return depth;
+    // Levels below low exist; level high - 1 does not. Find the first missing level.
+    while (low + 1 < high) {
+        const int middle = low + (high - low) / 2;
+        if (lua_getstack(L, middle - 1, &ar) != 0) {
+            low = middle;
+        } else {
+            high = middle;
+        }
+    }
+    return low;
 }
 
 json LuaInspector::StackTrace(const json& arguments) const {
-    const int start = arguments.value("startFrame", 0);
-    const int levels = arguments.value("levels", 0);
+    const std::int64_t start = std::max<std::int64_t>(arguments.value("startFrame", std::int64_t{0}), 0);
+    const std::int64_t levels = arguments.value("levels", std::int64_t{0});
+    const std::int64_t end = start + (levels > 0 ? std::min<std::int64_t>(levels, MAX_FRAMES) : MAX_FRAMES);
     json frames = json::array();
     lua_Debug ar;
-    int level = 0;
-    for (; lua_getstack(m_L, level, &ar) != 0; ++level) {
-        if (level < std::max(start, 0) || (levels > 0 && level >= std::max(start, 0) + levels)) {
-            continue;
-        }
+    int level = static_cast<int>(std::min<std::int64_t>(start, std::numeric_limits<int>::max()));
+    for (; level < end && lua_getstack(m_L, level, &ar) != 0; ++level) {
         lua_getinfo(m_L, "Sln", &ar);
         json frame = {{"id", level + 1}, {"line", std::max(ar.currentline, 0)}, {"column", 1}};
         if (ar.name != nullptr) {
@@ -106,7 +118,11 @@ json LuaInspector::StackTrace(const json& arguments) const {
         }
         frames.push_back(std::move(frame));
     }
-    return {{"stackFrames", std::move(frames)}, {"totalFrames", level}};
+    json body = {{"stackFrames", std::move(frames)}};
+    // The total is known only when the listing reached the bottom of the stack; otherwise
+    // the editor asks for the next page.
+    if (level < end) body["totalFrames"] = level;
+    return body;
 }
 
 bool LuaInspector::Frame(int frameId, lua_Debug& ar, std::string& error) const {

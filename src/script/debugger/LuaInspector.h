@@ -27,6 +27,7 @@ class LuaInspector {
 public:
     static constexpr int MAX_CHILDREN = 1000;        // table entries listed per variables request
     static constexpr std::size_t MAX_STRING = 1024;  // bytes of a string value shown
+    static constexpr int MAX_FRAMES = 200;           // stack frames per stackTrace request
 
     // Maps the file path of a chunk ("@path") to the path shown to the editor.
     using PathMapper = std::function<std::string(const std::string& chunkPath)>;
@@ -42,7 +43,7 @@ public:
     std::optional<nlohmann::json> Evaluate(const std::string& expression, std::optional<int> frameId,
                                            std::string& error);
 
-    // Number of Lua stack levels of L (the depth stepping compares).
+    // Number of stack levels of L (the depth stepping compares).
     static int Depth(lua_State* L);
 
 private:

@@ -117,12 +117,13 @@ protected:
     // Runs the client's part of a test on its own thread while Lua runs here. The client is
     // closed when the part ends, so a failed expectation there releases a stopped main thread.
     template <class Part>
-    std::string RunWhileDriving(DapTestClient& client, Part part, const char* source = BATTLE) {
+    std::string RunWhileDriving(DapTestClient& client, Part part, const char* source = BATTLE,
+                                const char* path = CHUNK_PATH) {
         std::thread driver([&] {
             part(client);
             client.Close();
         });
-        std::string error = Run(source);
+        std::string error = Run(source, path);
         driver.join();
         return error;
     }
@@ -286,6 +287,51 @@ TEST_F(DebugAdapterServerTest, StepOverDoesNotStopInsideTheCall) {
         ASSERT_TRUE(Ok(c.Request("continue", {{"threadId", 1}})));
     });
     EXPECT_EQ(error, "");
+}
+
+TEST_F(DebugAdapterServerTest, DeepStacksArePagedAndSteppedOutOf) {
+    StartServer();
+    DapTestClient client;
+    ASSERT_TRUE(client.Connect(server->Port()));
+    ASSERT_TRUE(client.Handshake("/src/game/Deep.lua", {6}));
+    const char* deep = R"(local function down(n)
+  if n > 0 then
+    local below = down(n - 1)
+    return below + 1
+  end
+  return 0
+end
+depth = down(300)
+)";
+    const std::string error = RunWhileDriving(
+        client,
+        [&](DapTestClient& c) {
+            const auto frameCount = [&](const json& arguments, bool& total) -> std::size_t {
+                const auto trace = c.Request("stackTrace", arguments);
+                if (!Ok(trace)) return 0;
+                total = (*trace)["body"].contains("totalFrames");
+                return (*trace)["body"]["stackFrames"].size();
+            };
+            ASSERT_TRUE(c.WaitEvent("stopped"));
+            bool total = true;
+            EXPECT_EQ(frameCount({{"threadId", 1}}, total), 200u) << "one page at most";
+            EXPECT_FALSE(total);
+            // 301 frames of down and the main chunk.
+            EXPECT_EQ(frameCount({{"threadId", 1}, {"startFrame", 200}, {"levels", 200}}, total), 102u);
+            EXPECT_TRUE(total);
+            EXPECT_EQ(frameCount({{"threadId", 1}, {"startFrame", 1000000}, {"levels", 2147483647}}, total),
+                      0u);
+            ASSERT_TRUE(Ok(c.Request(
+                "setBreakpoints", {{"source", {{"path", "/src/game/Deep.lua"}}}, {"lines", json::array()}})));
+            ASSERT_TRUE(Ok(c.Request("stepOut", {{"threadId", 1}})));
+            ASSERT_TRUE(c.WaitEvent("stopped"));
+            EXPECT_EQ(frameCount({{"threadId", 1}, {"startFrame", 200}, {"levels", 200}}, total), 101u)
+                << "one level up";
+            ASSERT_TRUE(Ok(c.Request("continue", {{"threadId", 1}})));
+        },
+        deep, "game/Deep.lua");
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(GlobalInteger("depth"), 300);
 }
 
 TEST_F(DebugAdapterServerTest, DisconnectResumesAndClearsBreakpoints) {
