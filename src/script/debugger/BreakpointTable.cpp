@@ -75,7 +75,9 @@ bool BreakpointTable::Matches(std::string_view chunkPath, int line) const {
 
 std::string BreakpointTable::EditorPath(std::string_view chunkPath) const {
     for (const auto& file : m_files) {
-        if (file.first.size() >= chunkPath.size() && PathsMatch(chunkPath, file.first)) return file.first;
+        if (file.first.size() >= chunkPath.size() && PathsMatch(chunkPath, file.first)) {
+            return file.first;
+        }
     }
     return {};
 }

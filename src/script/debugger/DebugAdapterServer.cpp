@@ -83,7 +83,7 @@ struct DebugAdapterServer::Impl {
     lua_State* L;  // the domain's main state (the hook may report one of its coroutines)
     Options options;
     DebuggerState state;
-    std::atomic<uint16_t> port{0};
+    std::atomic<uint16_t> port{0};  // written by Start/Stop, read from any thread
 
     // Set by Start(), taken by Stop(); SendToClient() (main thread) reads it, hence the mutex.
     std::mutex netMutex;
@@ -190,6 +190,8 @@ void DebugAdapterServer::Impl::HandleRequest(DapSession& session, DapRequest req
         }
     } catch (const json::exception& e) {
         reply(false, json::object(), "invalid arguments for " + command + ": " + e.what());
+    } catch (const std::exception& e) {
+        reply(false, json::object(), command + " failed: " + e.what());
     }
 }
 
@@ -214,7 +216,9 @@ void DebugAdapterServer::Impl::StopHere(lua_State* thread, const char* reason) {
     inspector.Begin(thread, [this](const std::string& chunkPath) {
         if (!view.sourceRoot.empty() && !chunkPath.starts_with('/')) {
             std::string joined = view.sourceRoot;
-            if (!joined.ends_with('/')) joined += '/';
+            if (!joined.ends_with('/')) {
+                joined += '/';
+            }
             return joined.append(chunkPath);
         }
         std::string editorPath = view.breakpoints.EditorPath(BreakpointTable::NormalisePath(chunkPath));
@@ -224,10 +228,18 @@ void DebugAdapterServer::Impl::StopHere(lua_State* thread, const char* reason) {
         client,
         MakeDapEvent("stopped", {{"reason", reason}, {"threadId", THREAD_ID}, {"allThreadsStopped", true}}));
     StepRequest next;
-    while (std::optional<QueuedRequest> queued = state.WaitRequest(client)) {
-        if (HandleStopped(*queued, thread, next)) {
-            break;
+    try {
+        while (std::optional<QueuedRequest> queued = state.WaitRequest(client)) {
+            if (HandleStopped(*queued, thread, next)) {
+                break;
+            }
         }
+    } catch (...) {
+        // A Lua error (out of memory) while reading the state: leave the stopped state before
+        // it unwinds into the running script.
+        inspector.End();
+        state.EndStop({});
+        throw;
     }
     inspector.End();
     for (const QueuedRequest& late : state.EndStop(next)) {
@@ -282,6 +294,8 @@ bool DebugAdapterServer::Impl::HandleStopped(const QueuedRequest& queued, lua_St
         }
     } catch (const json::exception& e) {
         reply(false, json::object(), "invalid arguments for " + request.command + ": " + e.what());
+    } catch (const std::exception& e) {
+        reply(false, json::object(), request.command + " failed: " + e.what());
     }
     return false;
 }
@@ -414,7 +428,9 @@ void DebugAdapterServer::OnHook(lua_State* L, lua_Debug* ar) {
         // One probe instead of a full count: the depth is at most n when level n is missing.
         lua_Debug probe;
         const int limit = view.step.mode == StepMode::Over ? view.step.depth : view.step.depth - 1;
-        if (limit <= 0 || lua_getstack(L, limit, &probe) == 0) reason = "step";
+        if (limit <= 0 || lua_getstack(L, limit, &probe) == 0) {
+            reason = "step";
+        }
     }
     if (reason != nullptr) {
         impl.StopHere(L, reason);

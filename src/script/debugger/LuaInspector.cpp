@@ -108,7 +108,9 @@ json LuaInspector::StackTrace(const json& arguments) const {
         }
         if (ar.source != nullptr && ar.source[0] == '@') {
             std::string path = ar.source + 1;
-            if (m_editorPath) path = m_editorPath(path);
+            if (m_editorPath) {
+                path = m_editorPath(path);
+            }
             frame["source"] = {{"name", FileName(path)}, {"path", path}};
         } else if (std::string_view(ar.what) == "C") {
             frame["name"] = "[C] " + frame["name"].get<std::string>();
@@ -121,7 +123,9 @@ json LuaInspector::StackTrace(const json& arguments) const {
     json body = {{"stackFrames", std::move(frames)}};
     // The total is known only when the listing reached the bottom of the stack; otherwise
     // the editor asks for the next page.
-    if (level < end) body["totalFrames"] = level;
+    if (level < end) {
+        body["totalFrames"] = level;
+    }
     return body;
 }
 

@@ -308,7 +308,9 @@ depth = down(300)
         [&](DapTestClient& c) {
             const auto frameCount = [&](const json& arguments, bool& total) -> std::size_t {
                 const auto trace = c.Request("stackTrace", arguments);
-                if (!Ok(trace)) return 0;
+                if (!Ok(trace)) {
+                    return 0;
+                }
                 total = (*trace)["body"].contains("totalFrames");
                 return (*trace)["body"]["stackFrames"].size();
             };
