@@ -13,6 +13,7 @@
 
 #include "DapTestClient.h"
 #include "script/debugger/DebugAdapterServer.h"
+#include "script/debugger/LuaInspector.h"
 #include "support/EngineTest.h"
 
 namespace {
@@ -20,6 +21,7 @@ namespace {
 using nlohmann::json;
 using QovTest::DapTestClient;
 using Script::DebugAdapterServer;
+using Script::LuaInspector;
 
 constexpr const char* CHUNK_PATH = "game/scripts/Battle.lua";
 constexpr const char* EDITOR_PATH = "/home/dev/project/game/scripts/Battle.lua";
@@ -225,6 +227,52 @@ TEST_F(DebugAdapterServerTest, BreakpointStopsAndShowsStackLocalsAndTables) {
     });
     EXPECT_EQ(error, "");
     EXPECT_EQ(GlobalInteger("result"), 45);
+}
+
+TEST_F(DebugAdapterServerTest, ValuesAreReadRawAndBounded) {
+    StartServer();
+    DapTestClient client;
+    ASSERT_TRUE(client.Connect(server->Port()));
+    ASSERT_TRUE(client.Handshake("/src/game/Values.lua", {7}));
+    const char* values = R"(local big = {}
+for i = 1, 1500 do big[i] = i end
+local long = string.rep("x", 5000)
+local bytes = "\255\254"
+local hero = setmetatable({}, { __name = "Hero", __index = function() error("must not run") end })
+ran = true
+ran = false
+)";
+    const std::string error = RunWhileDriving(
+        client,
+        [&](DapTestClient& c) {
+            ASSERT_TRUE(c.WaitEvent("stopped"));
+            const auto scopes = c.Request("scopes", {{"frameId", 1}});
+            ASSERT_TRUE(Ok(scopes));
+            const auto locals = c.Request(
+                "variables", {{"variablesReference", (*scopes)["body"]["scopes"][0]["variablesReference"]}});
+            ASSERT_TRUE(Ok(locals)) << "bytes that are not UTF-8 still make valid JSON";
+            const json& variables = (*locals)["body"]["variables"];
+            EXPECT_EQ(Find(variables, "long").value("value", "").size(), LuaInspector::MAX_STRING + 5);
+            EXPECT_EQ(Find(variables, "hero").value("value", "").rfind("Hero: ", 0), 0u);
+
+            const auto big = c.Request(
+                "variables", {{"variablesReference", Find(variables, "big")["variablesReference"]}});
+            ASSERT_TRUE(Ok(big));
+            const json& entries = (*big)["body"]["variables"];
+            ASSERT_EQ(entries.size(), static_cast<std::size_t>(LuaInspector::MAX_CHILDREN) + 1);
+            EXPECT_EQ(entries.back().value("value", ""), "500 more entries not shown");
+
+            const auto missing = c.Request("evaluate", {{"expression", "hero.anything"}, {"frameId", 1}});
+            ASSERT_TRUE(Ok(missing));
+            EXPECT_EQ((*missing)["body"].value("result", ""), "nil") << "__index is not called";
+            const auto hero = c.Request(
+                "variables", {{"variablesReference", Find(variables, "hero")["variablesReference"]}});
+            ASSERT_TRUE(Ok(hero));
+            EXPECT_EQ(Find((*hero)["body"]["variables"], "(metatable)").value("type", ""), "table");
+            ASSERT_TRUE(Ok(c.Request("continue", {{"threadId", 1}})));
+        },
+        values, "game/Values.lua");
+    EXPECT_EQ(error, "");
 }
 
 TEST_F(DebugAdapterServerTest, StepInOverAndOutFollowTheCallDepth) {
