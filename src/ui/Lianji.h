@@ -31,7 +31,7 @@ public:
     Engine::Ref<Engine::Animator> _repeatCombo;
     Engine::Ref<Engine::Text> _sameText;
     Engine::Ref<Engine::Text> _repeatText;
-    int Type = 1;
+    int Type = 0;  // from the template
     std::vector<Engine::Ref<Engine::ParticleSystem>> _energyEff;
     std::vector<Engine::Ref<Engine::Animator>> _energyAnimator;
     std::vector<Engine::Ref<Engine::TrailRenderer>> _energyTrail;

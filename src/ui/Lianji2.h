@@ -19,7 +19,7 @@ public:
     Engine::Ref<Engine::GameObject> ZiDanEffect;
     Engine::Ref<Engine::TrailRenderer> Trail;
     Engine::Ref<Engine::GameObject> BaoZha;
-    int _eType = 1;
+    int _eType = 0;  // from the template
 
     void SetBaoQi(bool state);
     void PlayAnimator();
