@@ -51,8 +51,8 @@ void SkeletonGraphicPlayer::SetSkeletonAsset(const std::string& assetName,
 
 void SkeletonGraphicPlayer::Load(Engine::Ref<SkeletonGraphicPlayer> self, std::string path,
                                  std::string initAnimatorName, bool isLoop, std::uint64_t loadId) {
-    auto apply = [path, initAnimatorName = std::move(initAnimatorName), isLoop, loadId](Engine::Ref<SkeletonGraphicPlayer>& ref,
-                                                          SkeletonDataLoader::Data data) {
+    auto apply = [path, initAnimatorName = std::move(initAnimatorName), isLoop, loadId](
+                     Engine::Ref<SkeletonGraphicPlayer>& ref, SkeletonDataLoader::Data data) {
         SkeletonGraphicPlayer* player = ref.Get();
         if (!player || player->m_loadId != loadId || player->assetPath != path) {
             SkeletonDataLoader::Unload(path);  // superseded: nobody will show it

@@ -6,8 +6,13 @@
 #include <string>
 #include <vector>
 
+#include <fstream>
+
 #include "engine/GameObject.h"
+#include "engine/Prefab.h"
+#include "engine/Resources.h"
 #include "engine/Time.h"
+#include "engine/render/PresenterSystem.h"
 #include "engine/skeleton/AnimationState.h"
 #include "engine/skeleton/SkeletonData.h"
 #include "engine/skeleton/SkeletonGraphic.h"
@@ -239,6 +244,37 @@ TEST_F(SkeletonTimingTest, AFrozenOrDisabledGraphicHoldsItsAnimation) {
     graphic->SetEnabled(true);
     StepFrames(4, kDt);
     EXPECT_DOUBLE_EQ(State().GetCurrent(0)->trackTime(), 0.5);
+}
+
+class SkeletonDocumentTest : public QovTest::EngineTest {};
+
+TEST_F(SkeletonDocumentTest, GraphicsReadTheirDataFromBuiltInResources) {
+    Engine::PresenterSystem::RegisterComponents();
+    Engine::Resources::SetRoot(DataDir().string());
+    std::ofstream(DataDir() / "hero.json") << HeroDocument().dump();
+    Engine::Json bad = HeroDocument();
+    bad["version"] = 7;
+    std::ofstream(DataDir() / "future.json") << bad.dump();
+    auto make = [](const char* resource) {
+        Engine::Json document = Engine::Json::parse(R"({"format": "qov-prefab", "version": 1,
+          "root": {"name": "Hero", "ui": true, "components": [{"type": "SkeletonGraphic",
+            "fields": {"startingAnimation": "idle", "startingLoop": true, "initialSkinName": "gold"}}]}})");
+        document["root"]["components"][0]["fields"]["skeletonData"] = resource;
+        return Engine::Prefab::FromDocument("Hero", document)
+            ->Instantiate()
+            ->GetComponent<Engine::SkeletonGraphic>();
+    };
+    Engine::SkeletonGraphic* hero = make("hero");
+    ASSERT_TRUE(hero->IsValid());
+    EXPECT_EQ(hero->skeleton()->skinName(), "gold");
+    StepFrames(4, kDt);
+    EXPECT_DOUBLE_EQ(hero->animationState()->GetCurrent(0)->trackTime(), 0.5);
+
+    for (const char* resource : {"future", "missing"}) {
+        Log().Clear();
+        EXPECT_FALSE(make(resource)->IsValid()) << resource;
+        EXPECT_TRUE(Log().Contains(std::string("skeleton data '") + resource + "'")) << resource;
+    }
 }
 
 }  // namespace

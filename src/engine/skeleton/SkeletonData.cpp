@@ -211,8 +211,8 @@ void ReadAnimations(const Json& doc, SkeletonData& data) {
         if (const Json* bones = Member(value, "bones")) {
             ObjectAt(*bones, where + ".bones");
             for (const auto& [boneName, timeline] : bones->items())
-                animation.bones.push_back(
-                    ReadTimeline(data, boneName, timeline, animation.duration, Where(where, ".bones.", boneName)));
+                animation.bones.push_back(ReadTimeline(data, boneName, timeline, animation.duration,
+                                                       Where(where, ".bones.", boneName)));
         }
         data.animations.push_back(std::move(animation));
     }
