@@ -707,7 +707,9 @@ Engine::Routine SoundManager::DownloadStreamSound(std::shared_ptr<Sound> record,
         return index >= 0 && static_cast<size_t>(index) < all.size() ? all[static_cast<size_t>(index)] : nullptr;
     };
     if (auto r = target()) r->clip = download->clip();
-    co_yield Engine::WaitUntil{[download] { return download->isDone(); }};
+    // Named first: GCC 12 may destroy a temporary inside co_yield twice (docs/ARCHITECTURE.md).
+    const Engine::WaitUntil untilDone{[download] { return download->isDone(); }};
+    co_yield untilDone;
     if (auto r = target()) r->clip = download->clip();
     if (download->clip()->loadState() == Engine::AudioDataLoadState::Loaded) {
         Engine::Debug::Log("QELM: Finished downloading " + record->name + " with success.");
