@@ -109,9 +109,9 @@ TEST_F(SoundLifecycleTest, SceneDataConfiguresTheManagerAndOneInstanceRules) {
 
     // A second instance with useSameSM removes itself; the first stays live across loads.
     SoundManager* first = s.SMInstance.Get();
-    auto* second = MakeManager([](SoundManager& m) { m.useSameSM = true; }, "SecondManager");
+    Engine::Ref<SoundManager> second = MakeManager([](SoundManager& m) { m.useSameSM = true; }, "SecondManager");
     StepFrames(1);
-    EXPECT_TRUE(second->IsDestroyed());
+    EXPECT_FALSE(second) << "its object was destroyed";
     EXPECT_EQ(s.SMInstance.Get(), first);
     LoadScene("Other");
     EXPECT_EQ(s.SMInstance.Get(), first);
