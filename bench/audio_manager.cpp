@@ -17,8 +17,9 @@ void BM_SoundManagerFramePass(benchmark::State& state) {
     const int records = static_cast<int>(state.range(0));
     for (int i = 0; i < records; ++i) {
         auto clip = Engine::AudioClip::Create("c", 1, 48000, std::vector<float>(48000, 0.1f));
-        Audio::SoundManager::AddSound(clip, "sound" + std::to_string(i), static_cast<Audio::soundTrack>(i % 3), "",
-                                      true, false, 0, false, 0, false, {}, false, nullptr, 0, "");
+        Audio::SoundManager::AddSound(clip, "sound" + std::to_string(i),
+                                      static_cast<Audio::soundTrack>(i % 3), "", true, false, 0, false, 0,
+                                      false, {}, false, nullptr, 0, "");
         Audio::SoundManager::Play("sound" + std::to_string(i));
     }
     Engine::AudioSystem::RenderOffline(256);  // the mixer has applied every play

@@ -73,8 +73,9 @@ void BM_MixerBlock(benchmark::State& state) {
     }
     state.counters["voices"] = voices;
     // Seconds spent per second of sound: 1.0 is one whole core.
-    state.counters["core_load"] = benchmark::Counter(static_cast<double>(state.iterations()) * kBlockSeconds,
-                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["core_load"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kBlockSeconds,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_MixerBlock)->ArgsProduct({{64, 256, 512, 1024}, {48000, 44100}})->ArgNames({"voices", "rate"});
 
@@ -124,7 +125,8 @@ public:
             if (name.rfind("BM_MixerBlock/voices:1024/", 0) != 0) continue;
             const double blockNs = run.real_accumulated_time * 1e9 / static_cast<double>(run.iterations);
             const double voicesAtHalf = 0.5 * kBlockSeconds * 1e9 / (blockNs / 1024.0);
-            figures.push_back("FIGURE mixer voices at <= 50% of one core (" + name.substr(name.rfind('/') + 1) +
+            figures.push_back("FIGURE mixer voices at <= 50% of one core (" +
+                              name.substr(name.rfind('/') + 1) +
                               "): " + std::to_string(static_cast<long>(voicesAtHalf)) + " (goal >= 256)");
         }
     }
@@ -142,7 +144,8 @@ int main(int argc, char** argv) {
         std::printf("  %s: %.2f ns per block\n", name.c_str(), ns);
     const double mixed = reporter.nsPerItem["BM_Mix64"];
     const double plain = reporter.nsPerItem["BM_PlainSum64"];
-    if (plain > 0) std::printf("RATIO 64-voice mixing pass / plain summing loop = %.3f (goal <= 1.5)\n", mixed / plain);
+    if (plain > 0)
+        std::printf("RATIO 64-voice mixing pass / plain summing loop = %.3f (goal <= 1.5)\n", mixed / plain);
     for (const auto& f : reporter.figures)
         std::printf("%s\n", f.c_str());
     benchmark::Shutdown();

@@ -27,7 +27,8 @@ Sound* Sound::SetEventTrigger(soundEventType type, const std::string& func, Engi
     return this;
 }
 
-Sound* Sound::SetEventTriggerCustom(const std::string& func, Engine::GameObject* target, float secondsToTriggerEvent) {
+Sound* Sound::SetEventTriggerCustom(const std::string& func, Engine::GameObject* target,
+                                    float secondsToTriggerEvent) {
     timeToTrigger = secondsToTriggerEvent;
     canShootEvent = true;
     targetForTrigger = Engine::Ref<Engine::GameObject>(target);

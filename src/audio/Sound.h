@@ -68,7 +68,8 @@ public:
     void Stop();
     void Pause(bool value);
     Sound* SetEventTrigger(soundEventType type, const std::string& func, Engine::GameObject* target);
-    Sound* SetEventTriggerCustom(const std::string& func, Engine::GameObject* target, float secondsToTriggerEvent);
+    Sound* SetEventTriggerCustom(const std::string& func, Engine::GameObject* target,
+                                 float secondsToTriggerEvent);
 
     // Ends the record's life: Refs to it read null from now on.
     void DestroyRecord() { m_destroyed = true; }

@@ -4,19 +4,26 @@ namespace Audio {
 
 std::string ToString(soundTrack value) {
     switch (value) {
-        case soundTrack::BackgroundSound: return "BackgroundSound";
-        case soundTrack::EffectSound: return "EffectSound";
-        case soundTrack::VoiceSound: return "VoiceSound";
+        case soundTrack::BackgroundSound:
+            return "BackgroundSound";
+        case soundTrack::EffectSound:
+            return "EffectSound";
+        case soundTrack::VoiceSound:
+            return "VoiceSound";
     }
     return std::to_string(static_cast<std::int32_t>(value));
 }
 
 std::string ToString(track value) {
     switch (value) {
-        case track::BackgroundSound: return "BackgroundSound";
-        case track::EffectSound: return "EffectSound";
-        case track::VoiceSound: return "VoiceSound";
-        case track::All: return "All";
+        case track::BackgroundSound:
+            return "BackgroundSound";
+        case track::EffectSound:
+            return "EffectSound";
+        case track::VoiceSound:
+            return "VoiceSound";
+        case track::All:
+            return "All";
     }
     return std::to_string(static_cast<std::int32_t>(value));
 }

@@ -33,18 +33,24 @@ float Clamp01(float v) {
 
 float TrackVolume(const SoundManagerState& s, soundTrack t) {
     switch (t) {
-        case soundTrack::BackgroundSound: return s._bkgVolumeHold;
-        case soundTrack::EffectSound: return s._efxVolumeHold;
-        case soundTrack::VoiceSound: return s._voiceVolumeHold;
+        case soundTrack::BackgroundSound:
+            return s._bkgVolumeHold;
+        case soundTrack::EffectSound:
+            return s._efxVolumeHold;
+        case soundTrack::VoiceSound:
+            return s._voiceVolumeHold;
     }
     return s._allVolumeHold;
 }
 
 bool TrackMuted(const SoundManagerState& s, soundTrack t) {
     switch (t) {
-        case soundTrack::BackgroundSound: return s._bkgMuted;
-        case soundTrack::EffectSound: return s._efxMuted;
-        case soundTrack::VoiceSound: return s._voiceMuted;
+        case soundTrack::BackgroundSound:
+            return s._bkgMuted;
+        case soundTrack::EffectSound:
+            return s._efxMuted;
+        case soundTrack::VoiceSound:
+            return s._voiceMuted;
     }
     return false;
 }
@@ -55,11 +61,11 @@ bool Busy(const Engine::AudioSource& voice) {
     return voice.isPlaying() || voice.isPaused();
 }
 
-std::shared_ptr<Sound> MakeRecord(std::shared_ptr<Engine::AudioClip> clip, const std::string& name, soundTrack track,
-                                  const std::string& language, bool loop, bool fadeIn, float timeToFadeIn,
-                                  bool fadeOut, float timeToFadeOut, bool is3D, Engine::Vector3 posFor3D,
-                                  bool isTrigger, Engine::GameObject* triggerTarget, float triggerTime,
-                                  const std::string& functionForTrigger) {
+std::shared_ptr<Sound> MakeRecord(std::shared_ptr<Engine::AudioClip> clip, const std::string& name,
+                                  soundTrack track, const std::string& language, bool loop, bool fadeIn,
+                                  float timeToFadeIn, bool fadeOut, float timeToFadeOut, bool is3D,
+                                  Engine::Vector3 posFor3D, bool isTrigger, Engine::GameObject* triggerTarget,
+                                  float triggerTime, const std::string& functionForTrigger) {
     auto s = std::make_shared<Sound>();
     s->clip = std::move(clip);
     s->name = name;
@@ -157,7 +163,8 @@ void SoundManager::Awake() {
     s.StartingBkgsSounds = StartingBkgsSoundsHolder;
     s.oldLevel = "";
     if (playAtStart && s.sceneLoadedListener == 0)
-        s.sceneLoadedListener = Engine::SceneManager::AddSceneLoadedListener(&SoundManager::OnSceneLoadPlayBackgroundMusic);
+        s.sceneLoadedListener =
+            Engine::SceneManager::AddSceneLoadedListener(&SoundManager::OnSceneLoadPlayBackgroundMusic);
 }
 
 void SoundManager::Start() {
@@ -196,25 +203,63 @@ void SoundManager::Deserialize(const Engine::Json& f, Engine::SceneReader& r) {
 
 // ---- Properties, volume and mute --------------------------------------------------------
 
-float SoundManager::backgroundVolume() { return state()._bkgVolumeHold; }
-void SoundManager::SetBackgroundVolume(float value) { Volume(value, track::BackgroundSound); }
-float SoundManager::effectsVolume() { return state()._efxVolumeHold; }
-void SoundManager::SetEffectsVolume(float value) { Volume(value, track::EffectSound); }
-float SoundManager::voiceVolume() { return state()._voiceVolumeHold; }
-void SoundManager::SetVoiceVolume(float value) { Volume(value, track::VoiceSound); }
-float SoundManager::allVolume() { return state()._allVolumeHold; }
-void SoundManager::SetAllVolume(float value) { Volume(value, track::All); }
-bool SoundManager::bkgMuted() { return state()._bkgMuted; }
-void SoundManager::SetBkgMuted(bool value) { Mute(value, track::BackgroundSound); }
-bool SoundManager::efxMuted() { return state()._efxMuted; }
-void SoundManager::SetEfxMuted(bool value) { Mute(value, track::EffectSound); }
-bool SoundManager::voiceMuted() { return state()._voiceMuted; }
-void SoundManager::SetVoiceMuted(bool value) { Mute(value, track::VoiceSound); }
-bool SoundManager::allMuted() { return state()._allMuted; }
-void SoundManager::SetAllMuted(bool value) { Mute(value, track::All); }
-const std::string& SoundManager::language() { return state()._currentLanguage; }
-int SoundManager::fps() { return state()._fps; }
-void SoundManager::SetFps(int value) { state()._fps = value < 2 ? 1 : value; }
+float SoundManager::backgroundVolume() {
+    return state()._bkgVolumeHold;
+}
+void SoundManager::SetBackgroundVolume(float value) {
+    Volume(value, track::BackgroundSound);
+}
+float SoundManager::effectsVolume() {
+    return state()._efxVolumeHold;
+}
+void SoundManager::SetEffectsVolume(float value) {
+    Volume(value, track::EffectSound);
+}
+float SoundManager::voiceVolume() {
+    return state()._voiceVolumeHold;
+}
+void SoundManager::SetVoiceVolume(float value) {
+    Volume(value, track::VoiceSound);
+}
+float SoundManager::allVolume() {
+    return state()._allVolumeHold;
+}
+void SoundManager::SetAllVolume(float value) {
+    Volume(value, track::All);
+}
+bool SoundManager::bkgMuted() {
+    return state()._bkgMuted;
+}
+void SoundManager::SetBkgMuted(bool value) {
+    Mute(value, track::BackgroundSound);
+}
+bool SoundManager::efxMuted() {
+    return state()._efxMuted;
+}
+void SoundManager::SetEfxMuted(bool value) {
+    Mute(value, track::EffectSound);
+}
+bool SoundManager::voiceMuted() {
+    return state()._voiceMuted;
+}
+void SoundManager::SetVoiceMuted(bool value) {
+    Mute(value, track::VoiceSound);
+}
+bool SoundManager::allMuted() {
+    return state()._allMuted;
+}
+void SoundManager::SetAllMuted(bool value) {
+    Mute(value, track::All);
+}
+const std::string& SoundManager::language() {
+    return state()._currentLanguage;
+}
+int SoundManager::fps() {
+    return state()._fps;
+}
+void SoundManager::SetFps(int value) {
+    state()._fps = value < 2 ? 1 : value;
+}
 
 void SoundManager::SetLanguage(const std::string& value) {
     SoundManagerState& s = state();
@@ -229,14 +274,21 @@ void SoundManager::Volume(float volume, track t) {
     SoundManagerState& s = state();
     volume = Clamp01(volume);
     switch (t) {
-        case track::BackgroundSound: s._bkgVolumeHold = volume; break;
-        case track::EffectSound: s._efxVolumeHold = volume; break;
-        case track::VoiceSound: s._voiceVolumeHold = volume; break;
+        case track::BackgroundSound:
+            s._bkgVolumeHold = volume;
+            break;
+        case track::EffectSound:
+            s._efxVolumeHold = volume;
+            break;
+        case track::VoiceSound:
+            s._voiceVolumeHold = volume;
+            break;
         case track::All:
             s._bkgVolumeHold = s._efxVolumeHold = s._voiceVolumeHold = volume;
             s._allVolumeHold = volume;
             break;
-        default: break;
+        default:
+            break;
     }
     InternalVolume(volume, t);
 }
@@ -269,7 +321,8 @@ void SoundManager::Mute(bool mute, track t) {
             s._bkgMuted = s._efxMuted = s._voiceMuted = mute;
             volume = s._allVolumeHold;
             break;
-        default: break;
+        default:
+            break;
     }
     s._allMuted = s._bkgMuted && s._efxMuted && s._voiceMuted;
     InternalVolume(mute ? 0 : volume, t);
@@ -277,40 +330,46 @@ void SoundManager::Mute(bool mute, track t) {
 
 // ---- Registration and lookup ------------------------------------------------------------
 
-std::shared_ptr<Sound> SoundManager::AddSound(std::shared_ptr<Engine::AudioClip> clip, const std::string& name,
-                                              soundTrack track, const std::string& language, bool loop, bool fadeIn,
-                                              float timeToFadeIn, bool fadeOut, float timeToFadeOut, bool is3D,
-                                              Engine::Vector3 posFor3D, bool isTrigger,
+std::shared_ptr<Sound> SoundManager::AddSound(std::shared_ptr<Engine::AudioClip> clip,
+                                              const std::string& name, soundTrack track,
+                                              const std::string& language, bool loop, bool fadeIn,
+                                              float timeToFadeIn, bool fadeOut, float timeToFadeOut,
+                                              bool is3D, Engine::Vector3 posFor3D, bool isTrigger,
                                               Engine::GameObject* triggerTarget, float triggerTime,
                                               const std::string& functionForTrigger) {
-    auto record = MakeRecord(std::move(clip), name, track, language, loop, fadeIn, timeToFadeIn, fadeOut,
-                             timeToFadeOut, is3D, posFor3D, isTrigger, triggerTarget, triggerTime, functionForTrigger);
+    auto record =
+        MakeRecord(std::move(clip), name, track, language, loop, fadeIn, timeToFadeIn, fadeOut, timeToFadeOut,
+                   is3D, posFor3D, isTrigger, triggerTarget, triggerTime, functionForTrigger);
     state()._AllSounds.push_back(record);
     return record;
 }
 
-std::shared_ptr<Sound> SoundManager::AddStreamSound(const std::string& URL, const std::string& name, soundTrack track,
-                                                    const std::string& language, bool loop, bool fadeIn,
-                                                    float timeToFadeIn, bool fadeOut, float timeToFadeOut, bool is3D,
-                                                    Engine::Vector3 posFor3D, bool isTrigger,
-                                                    Engine::GameObject* triggerTarget, float triggerTime,
+std::shared_ptr<Sound> SoundManager::AddStreamSound(const std::string& URL, const std::string& name,
+                                                    soundTrack track, const std::string& language, bool loop,
+                                                    bool fadeIn, float timeToFadeIn, bool fadeOut,
+                                                    float timeToFadeOut, bool is3D, Engine::Vector3 posFor3D,
+                                                    bool isTrigger, Engine::GameObject* triggerTarget,
+                                                    float triggerTime,
                                                     const std::string& functionForTrigger) {
-    auto record = MakeRecord(nullptr, name, track, language, loop, fadeIn, timeToFadeIn, fadeOut, timeToFadeOut,
-                             is3D, posFor3D, isTrigger, triggerTarget, triggerTime, functionForTrigger);
+    auto record =
+        MakeRecord(nullptr, name, track, language, loop, fadeIn, timeToFadeIn, fadeOut, timeToFadeOut, is3D,
+                   posFor3D, isTrigger, triggerTarget, triggerTime, functionForTrigger);
     record->URL = URL;
     record->isStreamSound = true;
     state()._AllSounds.push_back(record);
     return record;
 }
 
-std::shared_ptr<Sound> SoundManager::AddResourceSound(const std::string& resourcePath, const std::string& name,
-                                                      soundTrack track, const std::string& language, bool loop,
-                                                      bool fadeIn, float timeToFadeIn, bool fadeOut,
-                                                      float timeToFadeOut, bool is3D, Engine::Vector3 posFor3D,
-                                                      bool isTrigger, Engine::GameObject* triggerTarget,
-                                                      float triggerTime, const std::string& functionForTrigger) {
-    auto record = MakeRecord(nullptr, name, track, language, loop, fadeIn, timeToFadeIn, fadeOut, timeToFadeOut,
-                             is3D, posFor3D, isTrigger, triggerTarget, triggerTime, functionForTrigger);
+std::shared_ptr<Sound> SoundManager::AddResourceSound(const std::string& resourcePath,
+                                                      const std::string& name, soundTrack track,
+                                                      const std::string& language, bool loop, bool fadeIn,
+                                                      float timeToFadeIn, bool fadeOut, float timeToFadeOut,
+                                                      bool is3D, Engine::Vector3 posFor3D, bool isTrigger,
+                                                      Engine::GameObject* triggerTarget, float triggerTime,
+                                                      const std::string& functionForTrigger) {
+    auto record =
+        MakeRecord(nullptr, name, track, language, loop, fadeIn, timeToFadeIn, fadeOut, timeToFadeOut, is3D,
+                   posFor3D, isTrigger, triggerTarget, triggerTime, functionForTrigger);
     record->nameInResourceFolder = resourcePath;
     record->isResourceSound = true;
     state()._AllSounds.push_back(record);
@@ -361,8 +420,8 @@ void SoundManager::Play(const std::string& localPath, soundTrack track, bool loo
     if (!record) {
         auto clip = SoundAssets::LoadClip(localPath);
         if (!clip) return;
-        record = AddSound(std::move(clip), localPath, track, state()._currentLanguage, loop, false, 0, false, 0, false,
-                          Engine::Vector3{}, false, nullptr, 0, "");
+        record = AddSound(std::move(clip), localPath, track, state()._currentLanguage, loop, false, 0, false,
+                          0, false, Engine::Vector3{}, false, nullptr, 0, "");
     }
     Play(localPath, delay);
     record->lastPlayTime = static_cast<float>(Engine::Time::time());
@@ -388,7 +447,9 @@ std::shared_ptr<Sound> SoundManager::Play(const std::string& name, float delay, 
         Engine::Debug::LogWarning("You sent the wrong name, there's none : " + name + " Sound");
         return nullptr;
     }
-    auto inLanguage = [&s](const Sound& r) { return r.language == s._currentLanguage || r.language == "All"; };
+    auto inLanguage = [&s](const Sound& r) {
+        return r.language == s._currentLanguage || r.language == "All";
+    };
     std::shared_ptr<Sound> record;
     if (candidates.size() == 1) {
         record = candidates.front();
@@ -397,7 +458,8 @@ std::shared_ptr<Sound> SoundManager::Play(const std::string& name, float delay, 
         std::uniform_int_distribution<size_t> pick(0, candidates.size() - 1);
         size_t index = pick(s.random);
         if (s._useMultiLanguage && s._AllLanguages.empty())
-            Engine::Debug::LogWarning("You are using Multi Language Feature, but you have no language created.");
+            Engine::Debug::LogWarning(
+                "You are using Multi Language Feature, but you have no language created.");
         if (s._useMultiLanguage) {
             size_t examined = 0;
             while (examined < candidates.size() && !inLanguage(*candidates[index])) {
@@ -410,7 +472,8 @@ std::shared_ptr<Sound> SoundManager::Play(const std::string& name, float delay, 
     }
     // 4. The clip.
     std::shared_ptr<Engine::AudioClip> clip =
-        record->isResourceSound ? Engine::Resources::LoadAudioClip(record->nameInResourceFolder) : record->clip;
+        record->isResourceSound ? Engine::Resources::LoadAudioClip(record->nameInResourceFolder)
+                                : record->clip;
     const float length = clip ? clip->length() : 0.0f;
     // 5. The voice.
     Engine::AudioSource* voice = nullptr;
@@ -573,7 +636,8 @@ void SoundManager::FramePass() {
         // The voice has finished: a trigger set at (or past) the clip's end fires now.
         if (record->canShootEvent) {
             record->canShootEvent = false;
-            if (auto* target = record->targetForTrigger.Get()) target->SendMessage(record->functionForTrigger);
+            if (auto* target = record->targetForTrigger.Get())
+                target->SendMessage(record->functionForTrigger);
         }
         voice->SetClip(nullptr);
         playing.erase(playing.begin() + static_cast<std::ptrdiff_t>(i));
@@ -671,7 +735,8 @@ void SoundManager::CheckUnload() {
 
 // ---- Scene music ------------------------------------------------------------------------
 
-void SoundManager::OnSceneLoadPlayBackgroundMusic(const Engine::Scene& /*scene*/, Engine::LoadSceneMode /*mode*/) {
+void SoundManager::OnSceneLoadPlayBackgroundMusic(const Engine::Scene& /*scene*/,
+                                                  Engine::LoadSceneMode /*mode*/) {
     SoundManagerState& s = state();
     std::string toStop, toPlay;
     const std::string activeName = Engine::SceneManager::GetActiveScene().name;
@@ -681,12 +746,14 @@ void SoundManager::OnSceneLoadPlayBackgroundMusic(const Engine::Scene& /*scene*/
     for (const std::string& entry : s.StartingBkgsSounds) {
         const size_t split = entry.find(';');
         if (split == std::string::npos) {
-            Engine::Debug::LogWarning("SoundManager: scene music entry '" + entry + "' has no ';' and is skipped");
+            Engine::Debug::LogWarning("SoundManager: scene music entry '" + entry +
+                                      "' has no ';' and is skipped");
             continue;
         }
         const std::string scenePart = Lower(entry.substr(0, split));
         const size_t end = entry.find(';', split + 1);
-        const std::string soundPart = entry.substr(split + 1, end == std::string::npos ? std::string::npos : end - split - 1);
+        const std::string soundPart =
+            entry.substr(split + 1, end == std::string::npos ? std::string::npos : end - split - 1);
         if (!s.oldLevel.empty() && oldKey == scenePart) toStop = soundPart;
         if (key == scenePart) toPlay = soundPart;
     }
@@ -704,7 +771,8 @@ Engine::Routine SoundManager::DownloadStreamSound(std::shared_ptr<Sound> record,
     auto download = Engine::AudioClipDownload::Start(record->URL, record->name);
     auto target = [index]() -> std::shared_ptr<Sound> {
         auto& all = state()._AllSounds;
-        return index >= 0 && static_cast<size_t>(index) < all.size() ? all[static_cast<size_t>(index)] : nullptr;
+        return index >= 0 && static_cast<size_t>(index) < all.size() ? all[static_cast<size_t>(index)]
+                                                                     : nullptr;
     };
     if (auto r = target()) r->clip = download->clip();
     // Named first: GCC 12 may destroy a temporary inside co_yield twice (docs/ARCHITECTURE.md).

@@ -93,22 +93,23 @@ public:
 
     // Registration.
     static std::shared_ptr<Sound> AddSound(std::shared_ptr<Engine::AudioClip> clip, const std::string& name,
-                                           soundTrack track, const std::string& language, bool loop, bool fadeIn,
-                                           float timeToFadeIn, bool fadeOut, float timeToFadeOut, bool is3D,
-                                           Engine::Vector3 posFor3D, bool isTrigger, Engine::GameObject* triggerTarget,
-                                           float triggerTime, const std::string& functionForTrigger);
-    static std::shared_ptr<Sound> AddStreamSound(const std::string& URL, const std::string& name, soundTrack track,
-                                                 const std::string& language, bool loop, bool fadeIn,
-                                                 float timeToFadeIn, bool fadeOut, float timeToFadeOut, bool is3D,
-                                                 Engine::Vector3 posFor3D, bool isTrigger,
-                                                 Engine::GameObject* triggerTarget, float triggerTime,
-                                                 const std::string& functionForTrigger);
+                                           soundTrack track, const std::string& language, bool loop,
+                                           bool fadeIn, float timeToFadeIn, bool fadeOut, float timeToFadeOut,
+                                           bool is3D, Engine::Vector3 posFor3D, bool isTrigger,
+                                           Engine::GameObject* triggerTarget, float triggerTime,
+                                           const std::string& functionForTrigger);
+    static std::shared_ptr<Sound> AddStreamSound(const std::string& URL, const std::string& name,
+                                                 soundTrack track, const std::string& language, bool loop,
+                                                 bool fadeIn, float timeToFadeIn, bool fadeOut,
+                                                 float timeToFadeOut, bool is3D, Engine::Vector3 posFor3D,
+                                                 bool isTrigger, Engine::GameObject* triggerTarget,
+                                                 float triggerTime, const std::string& functionForTrigger);
     static std::shared_ptr<Sound> AddResourceSound(const std::string& resourcePath, const std::string& name,
                                                    soundTrack track, const std::string& language, bool loop,
-                                                   bool fadeIn, float timeToFadeIn, bool fadeOut, float timeToFadeOut,
-                                                   bool is3D, Engine::Vector3 posFor3D, bool isTrigger,
-                                                   Engine::GameObject* triggerTarget, float triggerTime,
-                                                   const std::string& functionForTrigger);
+                                                   bool fadeIn, float timeToFadeIn, bool fadeOut,
+                                                   float timeToFadeOut, bool is3D, Engine::Vector3 posFor3D,
+                                                   bool isTrigger, Engine::GameObject* triggerTarget,
+                                                   float triggerTime, const std::string& functionForTrigger);
 
     // Playing.
     static void Play(const std::string& localPath, soundTrack track, bool loop, float delay);

@@ -37,7 +37,8 @@ struct SoundManagerState {
     std::vector<std::shared_ptr<Sound>> _AllPlaying;
     int _fps = 1;
     int _totalPool = 0;
-    bool _bkgMuted = false, _efxMuted = false, _allMuted = false, _useMultiLanguage = false, _voiceMuted = false;
+    bool _bkgMuted = false, _efxMuted = false, _allMuted = false, _useMultiLanguage = false,
+         _voiceMuted = false;
     std::string oldLevel;
     std::string _startingLanguage;  // empty: none
     std::string _currentLanguage;   // empty: none

@@ -67,7 +67,8 @@ bool GameObject::SendMessage(std::string_view method) {
     const auto components = m_components;  // a receiver may add components
     for (const auto& c : components) {
         auto* behaviour = dynamic_cast<Behaviour*>(c.get());
-        if (behaviour && !behaviour->IsDestroyed() && behaviour->isActiveAndEnabled() && behaviour->OnMessage(method))
+        if (behaviour && !behaviour->IsDestroyed() && behaviour->isActiveAndEnabled() &&
+            behaviour->OnMessage(method))
             handled = true;
     }
     return handled;

@@ -113,8 +113,9 @@ std::shared_ptr<AudioClip> Resources::LoadAudioClip(std::string_view name) {
         auto bytes = ReadFile(candidate);
         if (!bytes) break;
         std::string error;
-        auto clip = AudioClip::Decode(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()),
-                                      std::filesystem::path(std::string(name)).filename().string(), &error);
+        auto clip =
+            AudioClip::Decode(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()),
+                              std::filesystem::path(std::string(name)).filename().string(), &error);
         if (!clip) Debug::LogWarning("Resources: " + candidate + " is not an audio clip: " + error);
         return clip;
     }

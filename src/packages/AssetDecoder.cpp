@@ -5,7 +5,6 @@
 #include "engine/Texture2D.h"
 #include "engine/audio/AudioClip.h"
 
-
 namespace Packages::AssetDecoder {
 namespace {
 using Json = Engine::Json;

@@ -47,10 +47,11 @@ protected:
     }
 
     // A registered record holding a constant-level clip.
-    std::shared_ptr<Audio::Sound> AddConstant(const std::string& name, float seconds, soundTrack t = soundTrack::EffectSound,
-                                              float level = 0.5f) {
+    std::shared_ptr<Audio::Sound> AddConstant(const std::string& name, float seconds,
+                                              soundTrack t = soundTrack::EffectSound, float level = 0.5f) {
         auto clip = AudioTest::ConstantClip(seconds, level);
-        return SoundManager::AddSound(clip, name, t, "", false, false, 0, false, 0, false, {}, false, nullptr, 0, "");
+        return SoundManager::AddSound(clip, name, t, "", false, false, 0, false, 0, false, {}, false, nullptr,
+                                      0, "");
     }
 
     // One frame of dt seconds, then the sound of that frame.

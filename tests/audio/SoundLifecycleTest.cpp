@@ -27,7 +27,8 @@ protected:
         return false;
     }
     void LoadScene(const std::string& name) {
-        const Json doc = {{"format", "qov-scene"}, {"version", 1}, {"name", name}, {"objects", Json::array()}};
+        const Json doc = {
+            {"format", "qov-scene"}, {"version", 1}, {"name", name}, {"objects", Json::array()}};
         ASSERT_TRUE(Engine::SceneManager::LoadSceneFromDocument(name, doc));
         Frame();
     }
@@ -109,7 +110,8 @@ TEST_F(SoundLifecycleTest, SceneDataConfiguresTheManagerAndOneInstanceRules) {
 
     // A second instance with useSameSM removes itself; the first stays live across loads.
     SoundManager* first = s.SMInstance.Get();
-    Engine::Ref<SoundManager> second = MakeManager([](SoundManager& m) { m.useSameSM = true; }, "SecondManager");
+    Engine::Ref<SoundManager> second =
+        MakeManager([](SoundManager& m) { m.useSameSM = true; }, "SecondManager");
     StepFrames(1);
     EXPECT_FALSE(second) << "its object was destroyed";
     EXPECT_EQ(s.SMInstance.Get(), first);
@@ -120,11 +122,13 @@ TEST_F(SoundLifecycleTest, SceneDataConfiguresTheManagerAndOneInstanceRules) {
 TEST_F(SoundLifecycleTest, RemovalUnloadsAndDestroysOnlyWhatItNames) {
     MakeManager();
     auto normal = AddConstant("normal", 1.0f);
-    auto stream = SoundManager::AddStreamSound("http://127.0.0.1:1/none.ogg", "stream", soundTrack::EffectSound, "",
-                                               false, false, 0, false, 0, false, {}, false, nullptr, 0, "");
-    auto resource = SoundManager::AddResourceSound("Sounds/x", "resource", soundTrack::EffectSound, "", false, false,
-                                                   0, false, 0, false, {}, false, nullptr, 0, "");
-    EXPECT_TRUE(stream->isStreamSound && !stream->isResourceSound && stream->URL == "http://127.0.0.1:1/none.ogg");
+    auto stream =
+        SoundManager::AddStreamSound("http://127.0.0.1:1/none.ogg", "stream", soundTrack::EffectSound, "",
+                                     false, false, 0, false, 0, false, {}, false, nullptr, 0, "");
+    auto resource = SoundManager::AddResourceSound("Sounds/x", "resource", soundTrack::EffectSound, "", false,
+                                                   false, 0, false, 0, false, {}, false, nullptr, 0, "");
+    EXPECT_TRUE(stream->isStreamSound && !stream->isResourceSound &&
+                stream->URL == "http://127.0.0.1:1/none.ogg");
     EXPECT_TRUE(resource->isResourceSound && resource->nameInResourceFolder == "Sounds/x");
     SoundManager::Play("normal");
 
@@ -150,18 +154,19 @@ TEST_F(SoundLifecycleTest, RemovalUnloadsAndDestroysOnlyWhatItNames) {
 TEST_F(SoundLifecycleTest, ResourceRecordsLoadTheirClipAtPlay) {
     const auto root = QovTest::MakeTempDir("sound-resources");
     std::filesystem::create_directories(root / "Sounds");
-    std::filesystem::copy_file(QovTest::SampleDir() / "content/Assets/Bundles/Audio/click.wav", root / "Sounds/click.wav");
+    std::filesystem::copy_file(QovTest::SampleDir() / "content/Assets/Bundles/Audio/click.wav",
+                               root / "Sounds/click.wav");
     Engine::Resources::SetRoot(root.string());
     MakeManager();
-    auto record = SoundManager::AddResourceSound("Sounds/click", "res", soundTrack::EffectSound, "", false, false, 0,
-                                                 false, 0, false, {}, false, nullptr, 0, "");
+    auto record = SoundManager::AddResourceSound("Sounds/click", "res", soundTrack::EffectSound, "", false,
+                                                 false, 0, false, 0, false, {}, false, nullptr, 0, "");
     SoundManager::Play("res");
     ASSERT_TRUE(record->clip) << "the loaded clip is kept in the record";
     EXPECT_EQ(record->clip->frequency(), 22050);
     EXPECT_GT(AudioTest::Level(Frame(), 0, 4800), 0.0f);
 
-    auto missing = SoundManager::AddResourceSound("Sounds/none", "gone", soundTrack::EffectSound, "", false, false, 0,
-                                                  false, 0, false, {}, false, nullptr, 0, "");
+    auto missing = SoundManager::AddResourceSound("Sounds/none", "gone", soundTrack::EffectSound, "", false,
+                                                  false, 0, false, 0, false, {}, false, nullptr, 0, "");
     ASSERT_TRUE(SoundManager::Play("gone")) << "the voice is started with no clip";
     EXPECT_FALSE(missing->clip);
     EXPECT_EQ(AudioTest::FirstSound(Frame()), -1);
@@ -170,10 +175,12 @@ TEST_F(SoundLifecycleTest, ResourceRecordsLoadTheirClipAtPlay) {
 TEST_F(SoundLifecycleTest, StreamRecordsStartOnceTheirDownloadHasLoaded) {
     ContentServer::Server server((QovTest::SampleDir() / "content/Assets/Bundles/Audio").string());
     auto* manager = MakeManager();
-    auto record = SoundManager::AddStreamSound(server.BaseUrl() + "/click.wav", "remote", soundTrack::EffectSound, "",
-                                               false, false, 0, false, 0, false, {}, false, nullptr, 0, "");
-    auto failing = SoundManager::AddStreamSound(server.BaseUrl() + "/none.wav", "broken", soundTrack::EffectSound, "",
-                                                false, false, 0, false, 0, false, {}, false, nullptr, 0, "");
+    auto record =
+        SoundManager::AddStreamSound(server.BaseUrl() + "/click.wav", "remote", soundTrack::EffectSound, "",
+                                     false, false, 0, false, 0, false, {}, false, nullptr, 0, "");
+    auto failing =
+        SoundManager::AddStreamSound(server.BaseUrl() + "/none.wav", "broken", soundTrack::EffectSound, "",
+                                     false, false, 0, false, 0, false, {}, false, nullptr, 0, "");
     manager->StartCoroutine(SoundManager::DownloadStreamSound(record, 0));
     manager->StartCoroutine(SoundManager::DownloadStreamSound(failing, 1));
     EXPECT_TRUE(Log().Contains("QELM: Starting downloading remote."));
@@ -213,21 +220,29 @@ TEST_F(SoundLifecycleTest, SceneMusicFollowsTheSceneNames) {
     };
     const Case cases[] = {
         {"spaces dropped from the new key: starts but is not stopped",
-         {"MainMenu;menuTheme"}, false,
+         {"MainMenu;menuTheme"},
+         false,
          {{"Main Menu", {"menuTheme"}, ""}, {"Battle", {"menuTheme"}, ""}},
          {"You sent the wrong name, there's none :  Sound"}},
         {"spaces kept in the old key: does not start but stops",
-         {"Main Menu;menuTheme"}, false,
+         {"Main Menu;menuTheme"},
+         false,
          {{"Main Menu", {}, ""}, {"Battle", {}, "menuTheme"}},
          {"You sent the wrong name, there's none :  Sound"}},
         {"any letter case", {"bAtTlE;battleTheme"}, false, {{"Battle", {"battleTheme"}, ""}}, {}},
         {"no entry: the previous music stops",
-         {"Level1;levelTheme"}, false,
+         {"Level1;levelTheme"},
+         false,
          {{"Level1", {"levelTheme"}, ""}, {"Level2", {}, ""}},
          {"You sent the wrong name, there's none :  Sound"}},
-        {"None plays nothing", {"Level1;levelTheme", "Level2;None"}, false,
-         {{"Level1", {"levelTheme"}, ""}, {"Level2", {}, ""}}, {}},
-        {"an entry without ';' is skipped", {"Broken", "Battle;battleTheme"}, false,
+        {"None plays nothing",
+         {"Level1;levelTheme", "Level2;None"},
+         false,
+         {{"Level1", {"levelTheme"}, ""}, {"Level2", {}, ""}},
+         {}},
+        {"an entry without ';' is skipped",
+         {"Broken", "Battle;battleTheme"},
+         false,
          {{"Battle", {"battleTheme"}, ""}},
          {"SoundManager: scene music entry 'Broken' has no ';' and is skipped"}},
     };
@@ -253,7 +268,8 @@ TEST_F(SoundLifecycleTest, SceneMusicFollowsTheSceneNames) {
             }
             LoadScene(step.scene);
             for (const char* theme : {"menuTheme", "battleTheme", "levelTheme"}) {
-                const bool expected = std::find(step.playing.begin(), step.playing.end(), theme) != step.playing.end();
+                const bool expected =
+                    std::find(step.playing.begin(), step.playing.end(), theme) != step.playing.end();
                 EXPECT_EQ(Playing(theme), expected) << theme;
             }
         }
@@ -264,7 +280,8 @@ TEST_F(SoundLifecycleTest, SceneMusicFollowsTheSceneNames) {
         }
         EXPECT_EQ(SoundManager::state().oldLevel, [&] {
             std::string last = c.steps.back().scene;
-            std::transform(last.begin(), last.end(), last.begin(), [](unsigned char ch) { return std::tolower(ch); });
+            std::transform(last.begin(), last.end(), last.begin(),
+                           [](unsigned char ch) { return std::tolower(ch); });
             return last;
         }()) << "the old key keeps its spaces";
     }
@@ -290,7 +307,8 @@ TEST_F(SoundLifecycleTest, TheSameMusicGoesOnWithoutARestartOnlyWithDontStopIfSa
         EXPECT_GT(before, 0.15f);
         const size_t listed = SoundManager::state()._AllPlaying.size();
         ASSERT_TRUE(Engine::SceneManager::LoadSceneFromDocument(
-            "Level2", {{"format", "qov-scene"}, {"version", 1}, {"name", "Level2"}, {"objects", Json::array()}}));
+            "Level2",
+            {{"format", "qov-scene"}, {"version", 1}, {"name", "Level2"}, {"objects", Json::array()}}));
         ASSERT_TRUE(theme->currentSource->isPlaying());
         if (dontStop) {
             EXPECT_EQ(theme->currentSource.Get(), voice);

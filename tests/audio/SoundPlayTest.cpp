@@ -97,8 +97,8 @@ TEST_F(SoundPlayTest, PlayAtStartsPartWayThroughTheClip) {
     std::vector<float> ramp(48000);
     for (size_t i = 0; i < ramp.size(); ++i)
         ramp[i] = static_cast<float>(i) / 48000.0f;
-    SoundManager::AddSound(Engine::AudioClip::Create("ramp", 1, 48000, ramp), "ramp", soundTrack::EffectSound, "",
-                           false, false, 0, false, 0, false, {}, false, nullptr, 0, "");
+    SoundManager::AddSound(Engine::AudioClip::Create("ramp", 1, 48000, ramp), "ramp", soundTrack::EffectSound,
+                           "", false, false, 0, false, 0, false, {}, false, nullptr, 0, "");
     SoundManager::Play("ramp", 0, 0.5f);
     const auto heard = Frame();
     EXPECT_NEAR(heard[0], 0.5f, 1e-4f);
@@ -133,8 +133,8 @@ TEST_F(SoundPlayTest, LanguageVariantsAreChosenByTheCurrentLanguage) {
     EXPECT_EQ(SoundManager::language(), "zh");
     auto clip = AudioTest::ConstantClip(0.1f);
     auto add = [&](const std::string& name, const std::string& language) {
-        return SoundManager::AddSound(clip, name, soundTrack::VoiceSound, language, false, false, 0, false, 0, false,
-                                      {}, false, nullptr, 0, "");
+        return SoundManager::AddSound(clip, name, soundTrack::VoiceSound, language, false, false, 0, false, 0,
+                                      false, {}, false, nullptr, 0, "");
     };
     auto helloEn = add("hello", "en");
     auto helloZh = add("hello", "zh");
@@ -170,13 +170,16 @@ TEST_F(SoundPlayTest, WarningsAreTheSystemsOwnTexts) {
         std::string warning;
     };
     const Case cases[] = {
-        {[] { EXPECT_FALSE(SoundManager::Play("nothing")); }, "You sent the wrong name, there's none : nothing Sound"},
-        {[] { EXPECT_TRUE(SoundManager::GetSounds("nothing").empty()); }, "There's no: nothing AudioClip set. Check the typo"},
+        {[] { EXPECT_FALSE(SoundManager::Play("nothing")); },
+         "You sent the wrong name, there's none : nothing Sound"},
+        {[] { EXPECT_TRUE(SoundManager::GetSounds("nothing").empty()); },
+         "There's no: nothing AudioClip set. Check the typo"},
         {[] { EXPECT_TRUE(SoundManager::GetSoundPlaying("nothing").empty()); },
          "There's no: nothing AudioClip set. Check the typo"},
         {[] { EXPECT_TRUE(SoundManager::GetSounds(track::VoiceSound).empty()); },
          "There's no: VoiceSound Track set. Check the typo"},
-        {[] { EXPECT_TRUE(SoundManager::GetSoundPlaying(track::All).empty()); }, "There's no: All Track set. Check the typo"},
+        {[] { EXPECT_TRUE(SoundManager::GetSoundPlaying(track::All).empty()); },
+         "There's no: All Track set. Check the typo"},
     };
     for (const Case& c : cases) {
         Log().Clear();
@@ -219,12 +222,20 @@ TEST_F(SoundPlayTest, TriggersFireOnceAtTheirTime) {
         int framesBefore;  // frames that pass with no call yet
     };
     const Case cases[] = {
-        {"custom at 0.35 s", [&](Audio::Sound& s) { s.SetEventTriggerCustom("OnHit", target->gameObject(), 0.35f); }, 4},
-        {"on start", [&](Audio::Sound& s) { s.SetEventTrigger(Audio::soundEventType::OnStart, "OnHit", target->gameObject()); }, 0},
-        {"on end", [&](Audio::Sound& s) { s.SetEventTrigger(Audio::soundEventType::OnEnd, "OnHit", target->gameObject()); }, 10},
-        {"-1 stands for the end", [&](Audio::Sound& s) {
-             s.SetEventTriggerCustom("OnHit", target->gameObject(), -1);
-         }, 10},
+        {"custom at 0.35 s",
+         [&](Audio::Sound& s) { s.SetEventTriggerCustom("OnHit", target->gameObject(), 0.35f); }, 4},
+        {"on start",
+         [&](Audio::Sound& s) {
+             s.SetEventTrigger(Audio::soundEventType::OnStart, "OnHit", target->gameObject());
+         },
+         0},
+        {"on end",
+         [&](Audio::Sound& s) {
+             s.SetEventTrigger(Audio::soundEventType::OnEnd, "OnHit", target->gameObject());
+         },
+         10},
+        {"-1 stands for the end",
+         [&](Audio::Sound& s) { s.SetEventTriggerCustom("OnHit", target->gameObject(), -1); }, 10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -103,14 +103,15 @@ TEST_F(SoundVolumeTest, AllMutedSilencesEverythingIncludingLaterSoundsAndUnmutes
 
 TEST_F(SoundVolumeTest, FadeInRampsFromSilenceToTheTrackVolume) {
     MakeManager([](SoundManager& m) { m.efxVolume = 0.8f; });
-    SoundManager::AddSound(AudioTest::ConstantClip(3.0f), "swell", soundTrack::EffectSound, "", false, true, 1.0f,
-                           false, 0, false, {}, false, nullptr, 0, "");
+    SoundManager::AddSound(AudioTest::ConstantClip(3.0f), "swell", soundTrack::EffectSound, "", false, true,
+                           1.0f, false, 0, false, {}, false, nullptr, 0, "");
     SoundManager::Play("swell");
     auto heard = Frame();
     EXPECT_LT(AudioTest::Level(heard, 0, 16), 0.01f) << "the first block starts silent";
     EXPECT_NEAR(EndLevel(heard), 0.5f * 0.8f * 0.1f, 1e-4f);
     for (int k = 2; k <= 12; ++k)
-        EXPECT_NEAR(EndLevel(Frame()), 0.5f * 0.8f * std::min(1.0f, 0.1f * static_cast<float>(k)), 1e-3f) << k;
+        EXPECT_NEAR(EndLevel(Frame()), 0.5f * 0.8f * std::min(1.0f, 0.1f * static_cast<float>(k)), 1e-3f)
+            << k;
     const float full = SoundManager::state()._AllPlaying[0]->controllerFadeIn;
     Frame();
     EXPECT_EQ(SoundManager::state()._AllPlaying[0]->controllerFadeIn, full) << "stops advancing once full";
@@ -118,8 +119,8 @@ TEST_F(SoundVolumeTest, FadeInRampsFromSilenceToTheTrackVolume) {
 
 TEST_F(SoundVolumeTest, FadeInStaysSilentWhileMuted) {
     MakeManager();
-    SoundManager::AddSound(AudioTest::ConstantClip(3.0f), "swell", soundTrack::EffectSound, "", false, true, 1.0f,
-                           false, 0, false, {}, false, nullptr, 0, "");
+    SoundManager::AddSound(AudioTest::ConstantClip(3.0f), "swell", soundTrack::EffectSound, "", false, true,
+                           1.0f, false, 0, false, {}, false, nullptr, 0, "");
     SoundManager::SetEfxMuted(true);
     SoundManager::Play("swell");
     for (int k = 0; k < 5; ++k)
@@ -128,8 +129,8 @@ TEST_F(SoundVolumeTest, FadeInStaysSilentWhileMuted) {
 
 TEST_F(SoundVolumeTest, FadeOutRampsToSilenceAtTheEnd) {
     MakeManager();
-    auto record = SoundManager::AddSound(AudioTest::ConstantClip(1.0f), "tail", soundTrack::EffectSound, "", false,
-                                         false, 0, true, 0.5f, false, {}, false, nullptr, 0, "");
+    auto record = SoundManager::AddSound(AudioTest::ConstantClip(1.0f), "tail", soundTrack::EffectSound, "",
+                                         false, false, 0, true, 0.5f, false, {}, false, nullptr, 0, "");
     SoundManager::Play("tail");
     EXPECT_FLOAT_EQ(record->controllerFadeOut, 0.5f);
     for (int k = 1; k <= 10; ++k) {
@@ -139,8 +140,8 @@ TEST_F(SoundVolumeTest, FadeOutRampsToSilenceAtTheEnd) {
         EXPECT_NEAR(EndLevel(Frame()), 0.5f * level, 1e-3f) << k;
     }
     // A fade longer than the clip is not planned.
-    auto longFade = SoundManager::AddSound(AudioTest::ConstantClip(0.3f), "short", soundTrack::EffectSound, "", false,
-                                           false, 0, true, 0.5f, false, {}, false, nullptr, 0, "");
+    auto longFade = SoundManager::AddSound(AudioTest::ConstantClip(0.3f), "short", soundTrack::EffectSound,
+                                           "", false, false, 0, true, 0.5f, false, {}, false, nullptr, 0, "");
     SoundManager::Play("short");
     EXPECT_EQ(longFade->controllerFadeOut, 0.0f);
 }

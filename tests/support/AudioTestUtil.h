@@ -10,8 +10,9 @@ namespace AudioTest {
 
 // A mono clip holding `value` in every sample (a level that is easy to hear back).
 inline std::shared_ptr<Engine::AudioClip> ConstantClip(float seconds, float value = 0.5f, int rate = 48000) {
-    return Engine::AudioClip::Create("constant", 1, rate,
-                                     std::vector<float>(static_cast<size_t>(seconds * static_cast<float>(rate)), value));
+    return Engine::AudioClip::Create(
+        "constant", 1, rate,
+        std::vector<float>(static_cast<size_t>(seconds * static_cast<float>(rate)), value));
 }
 
 // Mean absolute level of one channel (0 left, 1 right) over frames [from, to) of a stereo buffer.

@@ -45,7 +45,7 @@ public:
     int channels() const { return m_data ? m_data->channels : 0; }
     int frequency() const { return m_data ? m_data->frequency : 0; }
     int samples() const { return m_data ? static_cast<int>(m_data->frames()) : 0; }  // frames
-    float length() const;  // seconds
+    float length() const;                                                            // seconds
     AudioDataLoadState loadState() const { return m_state; }
     const std::shared_ptr<const AudioClipData>& data() const { return m_data; }
 

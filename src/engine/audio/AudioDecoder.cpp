@@ -44,7 +44,8 @@ float ReadSample(std::string_view data, size_t at, int format, int bits) {
             return static_cast<float>(v) / 8388608.0f;
         }
         default:
-            return static_cast<float>(static_cast<double>(static_cast<int32_t>(Le(data, at, 4))) / 2147483648.0);
+            return static_cast<float>(static_cast<double>(static_cast<int32_t>(Le(data, at, 4))) /
+                                      2147483648.0);
     }
 }
 
@@ -64,7 +65,8 @@ std::shared_ptr<const AudioClipData> DecodeWav(std::string_view b, std::string* 
         pos += 8;
         if (size > b.size() - pos) {
             // Streaming writers leave the data size at its maximum: take what is there.
-            if (id != "data") return Fail(error, "WAV chunk '" + std::string(id) + "' runs past the end of the file");
+            if (id != "data")
+                return Fail(error, "WAV chunk '" + std::string(id) + "' runs past the end of the file");
             data = b.substr(pos);
             haveData = true;
             break;
@@ -113,7 +115,8 @@ std::shared_ptr<const AudioClipData> DecodeOgg(std::string_view b, std::string* 
     int vorbisError = 0;
     stb_vorbis* vorbis = stb_vorbis_open_memory(reinterpret_cast<const unsigned char*>(b.data()),
                                                 static_cast<int>(b.size()), &vorbisError, nullptr);
-    if (!vorbis) return Fail(error, "cannot decode the Ogg Vorbis stream (error " + std::to_string(vorbisError) + ")");
+    if (!vorbis)
+        return Fail(error, "cannot decode the Ogg Vorbis stream (error " + std::to_string(vorbisError) + ")");
     const stb_vorbis_info info = stb_vorbis_get_info(vorbis);
     if (info.channels < 1 || info.channels > 8 || info.sample_rate < 1 || info.sample_rate > 384000) {
         stb_vorbis_close(vorbis);

@@ -15,7 +15,8 @@ AudioMixer::AudioMixer() {
 
 void AudioMixer::SetState(int voice, VoiceState state) {
     m_voices[static_cast<size_t>(voice)].state = state;
-    m_publishedState[static_cast<size_t>(voice)].store(static_cast<std::uint8_t>(state), std::memory_order_relaxed);
+    m_publishedState[static_cast<size_t>(voice)].store(static_cast<std::uint8_t>(state),
+                                                       std::memory_order_relaxed);
 }
 
 void AudioMixer::Activate(int voice) {
@@ -89,7 +90,8 @@ void AudioMixer::Apply(const AudioCommand& c) {
             if (v.clip) {
                 const double frames = static_cast<double>(v.clip->frames());
                 v.position = std::clamp(c.value * v.clip->frequency, 0.0, std::nextafter(frames, 0.0));
-                m_publishedPosition[static_cast<size_t>(c.voice)].store(v.position, std::memory_order_relaxed);
+                m_publishedPosition[static_cast<size_t>(c.voice)].store(v.position,
+                                                                        std::memory_order_relaxed);
             }
             break;
         case AudioCommandType::SetSpatial:

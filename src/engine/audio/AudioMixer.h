@@ -69,7 +69,8 @@ public:
     std::uint64_t SamplesRendered() const { return m_samplesRendered.load(std::memory_order_acquire); }
     std::uint64_t CommandsProcessed() const { return m_commandsProcessed.load(std::memory_order_acquire); }
     VoiceState State(int voice) const {
-        return static_cast<VoiceState>(m_publishedState[static_cast<size_t>(voice)].load(std::memory_order_relaxed));
+        return static_cast<VoiceState>(
+            m_publishedState[static_cast<size_t>(voice)].load(std::memory_order_relaxed));
     }
     // Position in frames of the voice's clip.
     double Position(int voice) const {

@@ -53,8 +53,8 @@ public:
     float time() const;      // playback position in seconds
     void SetTime(float seconds);
 
-    void Play();                             // at the next block
-    void PlayScheduled(double dspTime);      // at that audio-clock time (AudioSystem::dspTime)
+    void Play();                         // at the next block
+    void PlayScheduled(double dspTime);  // at that audio-clock time (AudioSystem::dspTime)
     void Pause();
     void UnPause();
     void Stop();

@@ -8,10 +8,14 @@ namespace Engine {
 
 const char* AudioOutputName(AudioOutput output) {
     switch (output) {
-        case AudioOutput::Auto: return "auto";
-        case AudioOutput::Device: return "device";
-        case AudioOutput::Null: return "null";
-        case AudioOutput::Offline: return "offline";
+        case AudioOutput::Auto:
+            return "auto";
+        case AudioOutput::Device:
+            return "device";
+        case AudioOutput::Null:
+            return "null";
+        case AudioOutput::Offline:
+            return "offline";
     }
     return "unknown";
 }

@@ -74,9 +74,9 @@ TEST(AudioDecoderTest, WavEncodingsDecodeToTheSameLevels) {
         std::string file;
     };
     const Case cases[] = {
-        {"pcm 8", Wav(1, 8, 1, pcm8)},         {"pcm 16", Wav(1, 16, 1, pcm16)},
-        {"pcm 24", Wav(1, 24, 1, pcm24)},      {"pcm 32", Wav(1, 32, 1, pcm32)},
-        {"float 32", Wav(3, 32, 1, flt)},      {"extensible pcm 16", Wav(1, 16, 1, pcm16, true)},
+        {"pcm 8", Wav(1, 8, 1, pcm8)},           {"pcm 16", Wav(1, 16, 1, pcm16)},
+        {"pcm 24", Wav(1, 24, 1, pcm24)},        {"pcm 32", Wav(1, 32, 1, pcm32)},
+        {"float 32", Wav(3, 32, 1, flt)},        {"extensible pcm 16", Wav(1, 16, 1, pcm16, true)},
         {"stereo pcm 16", Wav(1, 16, 2, pcm16)},
     };
     for (const Case& c : cases) {
@@ -145,8 +145,9 @@ TEST(AudioDecoderTest, SampleOggMatchesTheReferenceDecoder) {
     int worst = 0;
     double energy = 0;
     for (size_t i = 0; i < data->samples.size(); ++i) {
-        const auto ref = static_cast<int16_t>(static_cast<uint16_t>(static_cast<unsigned char>(reference[2 * i])) |
-                                              static_cast<uint16_t>(static_cast<unsigned char>(reference[2 * i + 1]) << 8));
+        const auto ref = static_cast<int16_t>(
+            static_cast<uint16_t>(static_cast<unsigned char>(reference[2 * i])) |
+            static_cast<uint16_t>(static_cast<unsigned char>(reference[2 * i + 1]) << 8));
         const long ours = std::lround(std::clamp(data->samples[i], -1.0f, 32767.0f / 32768.0f) * 32768.0f);
         worst = std::max(worst, static_cast<int>(std::abs(ours - ref)));
         energy += std::fabs(ref);

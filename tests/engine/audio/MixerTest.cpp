@@ -40,7 +40,8 @@ TEST_F(MixerTest, ScheduledStartBeginsAtThatSample) {
         EXPECT_TRUE(source->isPlaying()) << "a scheduled voice counts as playing";
         const auto heard = AudioSystem::RenderOffline(6000);
         EXPECT_EQ(FirstSound(heard), delay);
-        EXPECT_FLOAT_EQ(heard[static_cast<size_t>(delay) * 2 + 1], 0.5f) << "mono feeds the right channel too";
+        EXPECT_FLOAT_EQ(heard[static_cast<size_t>(delay) * 2 + 1], 0.5f)
+            << "mono feeds the right channel too";
         source->Stop();
     }
 }
