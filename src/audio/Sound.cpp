@@ -6,12 +6,16 @@
 namespace Audio {
 
 void Sound::Stop() {
-    if (auto* source = currentSource.Get()) source->Stop();
+    if (auto* source = currentSource.Get()) {
+        source->Stop();
+    }
 }
 
 void Sound::Pause(bool value) {
     auto* source = currentSource.Get();
-    if (!source) return;
+    if (!source) {
+        return;
+    }
     if (value) {
         source->Pause();
     } else {
@@ -41,11 +45,15 @@ std::shared_ptr<Sound> Sound::FromJson(const Engine::Json& f, Engine::SceneReade
     std::string clipLocation;
     if (r.Read(f, "clip", clipLocation) && !clipLocation.empty()) {
         s->clip = SoundAssets::LoadClip(clipLocation);
-        if (!s->clip) r.Warn("sound clip '" + clipLocation + "' does not load");
+        if (!s->clip) {
+            r.Warn("sound clip '" + clipLocation + "' does not load");
+        }
     }
     r.Read(f, "name", s->name);
     int trackValue = static_cast<int>(s->track);
-    if (r.Read(f, "track", trackValue)) s->track = static_cast<soundTrack>(trackValue);
+    if (r.Read(f, "track", trackValue)) {
+        s->track = static_cast<soundTrack>(trackValue);
+    }
     r.Read(f, "loop", s->loop);
     r.Read(f, "fadeIn", s->fadeIn);
     r.Read(f, "timeToFadeIn", s->timeToFadeIn);

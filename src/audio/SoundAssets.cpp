@@ -15,7 +15,9 @@ Engine::ServiceState<SoundAssetsState> s_assets;
 }  // namespace
 
 std::shared_ptr<Engine::AudioClip> SoundAssets::LoadClip(const std::string& location) {
-    if (!Packages::PackageSystem::IsInitialized()) return nullptr;
+    if (!Packages::PackageSystem::IsInitialized()) {
+        return nullptr;
+    }
     Packages::AssetHandle handle = Packages::PackageSystem::LoadAssetSync(location);
     auto clip = handle.GetAsset<Engine::AudioClip>();
     if (!clip) {
@@ -24,7 +26,9 @@ std::shared_ptr<Engine::AudioClip> SoundAssets::LoadClip(const std::string& loca
     }
     auto& handles = s_assets.Get().handles;
     auto it = handles.find(location);
-    if (it != handles.end()) it->second.Release();
+    if (it != handles.end()) {
+        it->second.Release();
+    }
     handles[location] = handle;
     return clip;
 }
@@ -32,7 +36,9 @@ std::shared_ptr<Engine::AudioClip> SoundAssets::LoadClip(const std::string& loca
 void SoundAssets::Unload(const std::string& location, bool /*force*/) {
     auto& handles = s_assets.Get().handles;
     auto it = handles.find(location);
-    if (it == handles.end()) return;
+    if (it == handles.end()) {
+        return;
+    }
     it->second.Release();
     handles.erase(it);
 }

@@ -87,7 +87,9 @@ std::shared_ptr<Sound> MakeRecord(std::shared_ptr<Engine::AudioClip> clip, const
 
 void ReadSounds(const Engine::Json& fields, const char* key, Engine::SceneReader& reader,
                 std::vector<std::shared_ptr<Sound>>& out) {
-    if (!fields.is_object() || !fields.contains(key)) return;
+    if (!fields.is_object() || !fields.contains(key)) {
+        return;
+    }
     const Engine::Json& list = fields.at(key);
     if (!list.is_array()) {
         reader.Warn(std::string("field '") + key + "' is not a list of sounds");
@@ -120,19 +122,27 @@ void SoundManager::Awake() {
         return;
     }
     s.SMInstance = Engine::Ref<SoundManager>(this);
-    if (useSameSM) Engine::Object::DontDestroyOnLoad(gameObject());
+    if (useSameSM) {
+        Engine::Object::DontDestroyOnLoad(gameObject());
+    }
     // 2. The manager's object carries the only listener.
-    for (auto* listener : Engine::Object::FindObjectsOfType<Engine::AudioListener>(true))
-        if (listener->gameObject() != gameObject()) Engine::Object::Destroy(listener);
+    for (auto* listener : Engine::Object::FindObjectsOfType<Engine::AudioListener>(true)) {
+        if (listener->gameObject() != gameObject()) {
+            Engine::Object::Destroy(listener);
+        }
+    }
     // 3. Records.
     s._AllPlaying.clear();
     s._AllSounds.clear();
-    for (auto* list : {&AllSoundsHolder, &AllStreamSoundsHolder, &AllResourceSoundsHolder})
+    for (auto* list : {&AllSoundsHolder, &AllStreamSoundsHolder, &AllResourceSoundsHolder}) {
         s._AllSounds.insert(s._AllSounds.end(), list->begin(), list->end());
+    }
     // 4. Pre-made voices.
     for (const auto& object : pool) {
         if (auto* go = object.Get()) {
-            if (auto* voice = go->GetComponent<Engine::AudioSource>()) s._pool.emplace_back(voice);
+            if (auto* voice = go->GetComponent<Engine::AudioSource>()) {
+                s._pool.emplace_back(voice);
+            }
         }
     }
     // 5. Volumes, languages, the stream queue.
@@ -145,26 +155,34 @@ void SoundManager::Awake() {
     s._thisObject = Engine::Ref<Engine::GameObject>(gameObject());
     s._useMultiLanguage = useMultiLanguage;
     s._AllLanguages.clear();
-    for (const auto& entry : AllLanguages)
-        if (entry) s._AllLanguages.push_back(entry->name);
+    for (const auto& entry : AllLanguages) {
+        if (entry) {
+            s._AllLanguages.push_back(entry->name);
+        }
+    }
     s._streamSoundSource.clear();
     s._streamSoundClip.clear();
     // 6, 7.
-    if (s._useMultiLanguage && s._currentLanguage.empty()) s._currentLanguage = startingLanguage;
+    if (s._useMultiLanguage && s._currentLanguage.empty()) {
+        s._currentLanguage = startingLanguage;
+    }
     SetFps(fpsInitial);
     // 8.
     if (downloadAtStart) {
-        for (size_t i = 0; i < s._AllSounds.size(); ++i)
-            if (s._AllSounds[i] && s._AllSounds[i]->isStreamSound)
+        for (size_t i = 0; i < s._AllSounds.size(); ++i) {
+            if (s._AllSounds[i] && s._AllSounds[i]->isStreamSound) {
                 StartCoroutine(DownloadStreamSound(s._AllSounds[i], static_cast<int>(i)));
+            }
+        }
     }
     // 9, 10.
     s.dontStopIfSameSound = dontStopIfSameSoundHolder;
     s.StartingBkgsSounds = StartingBkgsSoundsHolder;
     s.oldLevel = "";
-    if (playAtStart && s.sceneLoadedListener == 0)
+    if (playAtStart && s.sceneLoadedListener == 0) {
         s.sceneLoadedListener =
             Engine::SceneManager::AddSceneLoadedListener(&SoundManager::OnSceneLoadPlayBackgroundMusic);
+    }
 }
 
 void SoundManager::Start() {
@@ -173,7 +191,9 @@ void SoundManager::Start() {
 
 void SoundManager::LateUpdate() {
     // Only the live instance runs the pass, so two instances do not advance fades twice.
-    if (state().SMInstance.Get() == this) FramePass();
+    if (state().SMInstance.Get() == this) {
+        FramePass();
+    }
 }
 
 void SoundManager::Deserialize(const Engine::Json& f, Engine::SceneReader& r) {
@@ -296,8 +316,12 @@ void SoundManager::Volume(float volume, track t) {
 void SoundManager::InternalVolume(float volume, track t) {
     volume = Clamp01(volume);
     for (const auto& record : state()._AllPlaying) {
-        if (!record || (t != track::All && !SameName(record->track, t))) continue;
-        if (auto* voice = record->currentSource.Get()) voice->SetVolume(volume);
+        if (!record || (t != track::All && !SameName(record->track, t))) {
+            continue;
+        }
+        if (auto* voice = record->currentSource.Get()) {
+            voice->SetVolume(volume);
+        }
     }
 }
 
@@ -377,25 +401,38 @@ std::shared_ptr<Sound> SoundManager::AddResourceSound(const std::string& resourc
 }
 
 std::shared_ptr<Sound> SoundManager::GetSound(const std::string& clipName) {
-    for (const auto& record : state()._AllSounds)
-        if (record && record->name == clipName) return record;
+    for (const auto& record : state()._AllSounds) {
+        if (record && record->name == clipName) {
+            return record;
+        }
+    }
     return nullptr;
 }
 
 namespace {
 std::vector<std::shared_ptr<Sound>> ByName(const SoundManager::SoundList& list, const std::string& name) {
     std::vector<std::shared_ptr<Sound>> found;
-    for (const auto& record : list)
-        if (record && record->name == name) found.push_back(record);
-    if (found.empty()) Engine::Debug::LogWarning("There's no: " + name + " AudioClip set. Check the typo");
+    for (const auto& record : list) {
+        if (record && record->name == name) {
+            found.push_back(record);
+        }
+    }
+    if (found.empty()) {
+        Engine::Debug::LogWarning("There's no: " + name + " AudioClip set. Check the typo");
+    }
     return found;
 }
 
 std::vector<std::shared_ptr<Sound>> ByTrack(const SoundManager::SoundList& list, track t) {
     std::vector<std::shared_ptr<Sound>> found;
-    for (const auto& record : list)
-        if (record && (t == track::All || SameName(record->track, t))) found.push_back(record);
-    if (found.empty()) Engine::Debug::LogWarning("There's no: " + ToString(t) + " Track set. Check the typo");
+    for (const auto& record : list) {
+        if (record && (t == track::All || SameName(record->track, t))) {
+            found.push_back(record);
+        }
+    }
+    if (found.empty()) {
+        Engine::Debug::LogWarning("There's no: " + ToString(t) + " Track set. Check the typo");
+    }
     return found;
 }
 }  // namespace
@@ -419,7 +456,9 @@ void SoundManager::Play(const std::string& localPath, soundTrack track, bool loo
     std::shared_ptr<Sound> record = GetSound(localPath);
     if (!record) {
         auto clip = SoundAssets::LoadClip(localPath);
-        if (!clip) return;
+        if (!clip) {
+            return;
+        }
         record = AddSound(std::move(clip), localPath, track, state()._currentLanguage, loop, false, 0, false,
                           0, false, Engine::Vector3{}, false, nullptr, 0, "");
     }
@@ -441,8 +480,11 @@ std::shared_ptr<Sound> SoundManager::Play(const std::string& name, float delay, 
     SoundManagerState& s = state();
     // 1-3. The record.
     std::vector<std::shared_ptr<Sound>> candidates;
-    for (const auto& record : s._AllSounds)
-        if (record && record->name == name) candidates.push_back(record);
+    for (const auto& record : s._AllSounds) {
+        if (record && record->name == name) {
+            candidates.push_back(record);
+        }
+    }
     if (candidates.empty()) {
         Engine::Debug::LogWarning("You sent the wrong name, there's none : " + name + " Sound");
         return nullptr;
@@ -453,20 +495,25 @@ std::shared_ptr<Sound> SoundManager::Play(const std::string& name, float delay, 
     std::shared_ptr<Sound> record;
     if (candidates.size() == 1) {
         record = candidates.front();
-        if (s._useMultiLanguage && !inLanguage(*record)) return nullptr;
+        if (s._useMultiLanguage && !inLanguage(*record)) {
+            return nullptr;
+        }
     } else {
         std::uniform_int_distribution<size_t> pick(0, candidates.size() - 1);
         size_t index = pick(s.random);
-        if (s._useMultiLanguage && s._AllLanguages.empty())
+        if (s._useMultiLanguage && s._AllLanguages.empty()) {
             Engine::Debug::LogWarning(
                 "You are using Multi Language Feature, but you have no language created.");
+        }
         if (s._useMultiLanguage) {
             size_t examined = 0;
             while (examined < candidates.size() && !inLanguage(*candidates[index])) {
                 index = (index + 1) % candidates.size();
                 ++examined;
             }
-            if (examined == candidates.size()) return nullptr;
+            if (examined == candidates.size()) {
+                return nullptr;
+            }
         }
         record = candidates[index];
     }
@@ -491,11 +538,15 @@ std::shared_ptr<Sound> SoundManager::Play(const std::string& name, float delay, 
     }
     s._currentPlaying = Engine::Ref<Engine::AudioSource>(voice);
     // 6. Under the manager's object.
-    if (auto* owner = s._thisObject.Get()) voice->transform()->SetParent(owner->transform(), false);
+    if (auto* owner = s._thisObject.Get()) {
+        voice->transform()->SetParent(owner->transform(), false);
+    }
     voice->transform()->SetLocalPosition(Engine::Vector3{});
     // 7. Volume: the track's, or 0 while its track or every track is muted.
     float volume = TrackVolume(s, record->track);
-    if (s._allMuted || TrackMuted(s, record->track)) volume = 0;
+    if (s._allMuted || TrackMuted(s, record->track)) {
+        volume = 0;
+    }
     voice->SetVolume(volume);
     // 8. 3D placement.
     voice->SetSpatialBlend(record->_3D ? 1.0f : 0.0f);
@@ -539,7 +590,9 @@ std::shared_ptr<Sound> SoundManager::Play(const std::string& name, float delay, 
     }
     // 15. Trigger.
     record->canShootEvent = record->timeToTrigger >= -1;
-    if (record->timeToTrigger == -1) record->timeToTrigger = length;
+    if (record->timeToTrigger == -1) {
+        record->timeToTrigger = length;
+    }
     // 16.
     s._AllPlaying.push_back(record);
     // 17. Start.
@@ -578,7 +631,9 @@ void SoundManager::StepEffects(Sound& record, Engine::AudioSource& voice) {
     }
     if (record.canShootEvent && position >= record.timeToTrigger) {
         record.canShootEvent = false;
-        if (auto* target = record.targetForTrigger.Get()) target->SendMessage(record.functionForTrigger);
+        if (auto* target = record.targetForTrigger.Get()) {
+            target->SendMessage(record.functionForTrigger);
+        }
     }
 }
 
@@ -587,7 +642,9 @@ void SoundManager::FramePass() {
     // 1. Idle voices drop their clips.
     for (const auto& ref : s._pool) {
         Engine::AudioSource* voice = ref.Get();
-        if (voice && !Busy(*voice) && voice->clip()) voice->SetClip(nullptr);
+        if (voice && !Busy(*voice) && voice->clip()) {
+            voice->SetClip(nullptr);
+        }
     }
     // 2. Stream voices start once their clip's data has loaded.
     if (s._playStreamSound) {
@@ -608,7 +665,9 @@ void SoundManager::FramePass() {
             }
             ++i;
         }
-        if (s._streamSoundSource.empty()) s._playStreamSound = false;
+        if (s._streamSoundSource.empty()) {
+            s._playStreamSound = false;
+        }
     }
     // 3. The playing list; fades and triggers advance for records still playing.
     auto& playing = s._AllPlaying;
@@ -627,17 +686,22 @@ void SoundManager::FramePass() {
             }
             continue;
         }
-        if (record->stopAt > 0 && voice->time() >= record->stopAt) voice->Stop();
+        if (record->stopAt > 0 && voice->time() >= record->stopAt) {
+            voice->Stop();
+        }
         if (Busy(*voice)) {
-            if (!voice->isPaused()) StepEffects(*record, *voice);
+            if (!voice->isPaused()) {
+                StepEffects(*record, *voice);
+            }
             ++i;
             continue;
         }
         // The voice has finished: a trigger set at (or past) the clip's end fires now.
         if (record->canShootEvent) {
             record->canShootEvent = false;
-            if (auto* target = record->targetForTrigger.Get())
+            if (auto* target = record->targetForTrigger.Get()) {
                 target->SendMessage(record->functionForTrigger);
+            }
         }
         voice->SetClip(nullptr);
         playing.erase(playing.begin() + static_cast<std::ptrdiff_t>(i));
@@ -647,13 +711,19 @@ void SoundManager::FramePass() {
 // ---- Stop, removal and unloading --------------------------------------------------------
 
 void SoundManager::Stop(const std::string& name) {
-    for (const auto& record : state()._AllPlaying)
-        if (record && record->name == name) record->Stop();
+    for (const auto& record : state()._AllPlaying) {
+        if (record && record->name == name) {
+            record->Stop();
+        }
+    }
 }
 
 void SoundManager::Stop(soundTrack t) {
-    for (const auto& record : state()._AllPlaying)
-        if (record && record->track == t) record->Stop();
+    for (const auto& record : state()._AllPlaying) {
+        if (record && record->track == t) {
+            record->Stop();
+        }
+    }
 }
 
 void SoundManager::StopAllSounds() {
@@ -674,8 +744,11 @@ void SoundManager::StopAllSounds() {
 }
 
 void SoundManager::PlayAllSounds() {
-    for (const auto& record : state()._AllPlaying)
-        if (auto* voice = record ? record->currentSource.Get() : nullptr) voice->Play();
+    for (const auto& record : state()._AllPlaying) {
+        if (auto* voice = record ? record->currentSource.Get() : nullptr) {
+            voice->Play();
+        }
+    }
 }
 
 void SoundManager::RemoveSoundByName(const std::string& n) {
@@ -754,12 +827,18 @@ void SoundManager::OnSceneLoadPlayBackgroundMusic(const Engine::Scene& /*scene*/
         const size_t end = entry.find(';', split + 1);
         const std::string soundPart =
             entry.substr(split + 1, end == std::string::npos ? std::string::npos : end - split - 1);
-        if (!s.oldLevel.empty() && oldKey == scenePart) toStop = soundPart;
-        if (key == scenePart) toPlay = soundPart;
+        if (!s.oldLevel.empty() && oldKey == scenePart) {
+            toStop = soundPart;
+        }
+        if (key == scenePart) {
+            toPlay = soundPart;
+        }
     }
     if (!s.dontStopIfSameSound || toPlay != toStop) {
         Stop(toStop);
-        if (toPlay != "None") Play(toPlay);
+        if (toPlay != "None") {
+            Play(toPlay);
+        }
     }
     s.oldLevel = Lower(activeName);
 }
@@ -774,11 +853,15 @@ Engine::Routine SoundManager::DownloadStreamSound(std::shared_ptr<Sound> record,
         return index >= 0 && static_cast<size_t>(index) < all.size() ? all[static_cast<size_t>(index)]
                                                                      : nullptr;
     };
-    if (auto r = target()) r->clip = download->clip();
+    if (auto r = target()) {
+        r->clip = download->clip();
+    }
     // Named first: GCC 12 may destroy a temporary inside co_yield twice (docs/ARCHITECTURE.md).
     const Engine::WaitUntil untilDone{[download] { return download->isDone(); }};
     co_yield untilDone;
-    if (auto r = target()) r->clip = download->clip();
+    if (auto r = target()) {
+        r->clip = download->clip();
+    }
     if (download->clip()->loadState() == Engine::AudioDataLoadState::Loaded) {
         Engine::Debug::Log("QELM: Finished downloading " + record->name + " with success.");
     } else {

@@ -68,8 +68,9 @@ bool GameObject::SendMessage(std::string_view method) {
     for (const auto& c : components) {
         auto* behaviour = dynamic_cast<Behaviour*>(c.get());
         if (behaviour && !behaviour->IsDestroyed() && behaviour->isActiveAndEnabled() &&
-            behaviour->OnMessage(method))
+            behaviour->OnMessage(method)) {
             handled = true;
+        }
     }
     return handled;
 }

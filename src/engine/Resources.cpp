@@ -109,14 +109,20 @@ std::shared_ptr<AudioClip> Resources::LoadAudioClip(std::string_view name) {
     for (const char* ext : {".wav", ".ogg", ""}) {
         std::error_code ec;
         const std::string candidate = base + ext;
-        if (!std::filesystem::is_regular_file(candidate, ec)) continue;
+        if (!std::filesystem::is_regular_file(candidate, ec)) {
+            continue;
+        }
         auto bytes = ReadFile(candidate);
-        if (!bytes) break;
+        if (!bytes) {
+            break;
+        }
         std::string error;
         auto clip =
             AudioClip::Decode(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()),
                               std::filesystem::path(std::string(name)).filename().string(), &error);
-        if (!clip) Debug::LogWarning("Resources: " + candidate + " is not an audio clip: " + error);
+        if (!clip) {
+            Debug::LogWarning("Resources: " + candidate + " is not an audio clip: " + error);
+        }
         return clip;
     }
     return nullptr;

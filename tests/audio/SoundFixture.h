@@ -2,6 +2,7 @@
 // Shared set-up of the sound manager tests: the offline audio output (so a test listens to
 // exactly what was played), the sample content through the package system in development
 // mode, an Observable for the 10-second check, and a SoundManager configured before its Awake.
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -57,7 +58,7 @@ protected:
     // One frame of dt seconds, then the sound of that frame.
     std::vector<float> Frame(float dt = 0.1f) {
         StepFrames(1, dt);
-        return Engine::AudioSystem::RenderOffline(static_cast<int>(dt * 48000.0f + 0.5f));
+        return Engine::AudioSystem::RenderOffline(static_cast<int>(std::lround(dt * 48000.0f)));
     }
     // The level at the end of a frame's sound (its last block).
     static float EndLevel(const std::vector<float>& heard) {

@@ -22,8 +22,11 @@ class SoundLifecycleTest : public SoundFixture {
 protected:
     // True when a listed record named `name` has a playing voice.
     static bool Playing(const std::string& name) {
-        for (const auto& r : SoundManager::state()._AllPlaying)
-            if (r->name == name && r->currentSource && r->currentSource->isPlaying()) return true;
+        for (const auto& r : SoundManager::state()._AllPlaying) {
+            if (r->name == name && r->currentSource && r->currentSource->isPlaying()) {
+                return true;
+            }
+        }
         return false;
     }
     void LoadScene(const std::string& name) {
@@ -48,24 +51,28 @@ TEST_F(SoundLifecycleTest, APathIsLoadedOnceAndUnloadedAMinuteAfterItsLastPlay) 
     pad->loop = true;
     SoundManager::Play("pad");
 
-    while (Engine::Time::time() < 34.5)
+    while (Engine::Time::time() < 34.5) {
         Frame(1.0f);
+    }
     SoundManager::Play("Audio/click", soundTrack::VoiceSound, true, 0);  // reuses the record
     EXPECT_EQ(SoundManager::GetSounds("Audio/click").size(), 1u);
     EXPECT_EQ(record->track, soundTrack::EffectSound) << "track and loop matter only on creation";
     EXPECT_NEAR(record->lastPlayTime, Engine::Time::time(), 1e-3);
 
-    while (Engine::Time::time() < 75.5)
+    while (Engine::Time::time() < 75.5) {
         Frame(1.0f);
+    }
     ASSERT_TRUE(SoundManager::GetSound("pad")) << "still playing";
     SoundManager::Stop("pad");
-    while (Engine::Time::time() < 89.5)
+    while (Engine::Time::time() < 89.5) {
         Frame(1.0f);
+    }
     EXPECT_FALSE(SoundManager::GetSound("pad"));
     EXPECT_TRUE(pad->IsDestroyed());
     EXPECT_EQ(SoundManager::GetSound("Audio/click"), record) << "55 s after its last play";
-    while (Engine::Time::time() < 100.5)
+    while (Engine::Time::time() < 100.5) {
         Frame(1.0f);
+    }
     EXPECT_FALSE(SoundManager::GetSound("Audio/click")) << "gone 60 s after its last play";
     EXPECT_FALSE(Audio::SoundAssets::IsHeld("Audio/click"));
     SoundManager::Play("Audio/click", soundTrack::EffectSound, false, 0);
@@ -192,7 +199,9 @@ TEST_F(SoundLifecycleTest, StreamRecordsStartOnceTheirDownloadHasLoaded) {
     bool heard = false;
     for (int i = 0; i < 500 && !heard; ++i) {
         heard = AudioTest::FirstSound(Frame(0.01f)) >= 0;
-        if (!heard) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (!heard) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
     }
     EXPECT_TRUE(heard) << "the queued voice started once the clip had loaded";
     EXPECT_FALSE(SoundManager::state()._playStreamSound);
@@ -256,8 +265,9 @@ TEST_F(SoundLifecycleTest, SceneMusicFollowsTheSceneNames) {
             m.StartingBkgsSoundsHolder = c.entries;
             m.dontStopIfSameSoundHolder = c.dontStop;
         });
-        for (const char* theme : {"menuTheme", "battleTheme", "levelTheme"})
+        for (const char* theme : {"menuTheme", "battleTheme", "levelTheme"}) {
             AddConstant(theme, 30.0f, soundTrack::BackgroundSound);
+        }
         Log().Clear();
         for (const Step& step : c.steps) {
             SCOPED_TRACE(step.scene);
@@ -273,8 +283,9 @@ TEST_F(SoundLifecycleTest, SceneMusicFollowsTheSceneNames) {
                 EXPECT_EQ(Playing(theme), expected) << theme;
             }
         }
-        for (const auto& w : c.warnings)
+        for (const auto& w : c.warnings) {
             EXPECT_TRUE(Log().Contains(w)) << w;
+        }
         if (c.warnings.empty()) {
             EXPECT_EQ(Log().CountType(Engine::LogType::Warning), 0);
         }

@@ -2,6 +2,8 @@
 // resume, language variants, triggers and the verbatim warnings.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "SoundFixture.h"
 #include "engine/Behaviour.h"
 
@@ -21,7 +23,7 @@ TEST_F(SoundPlayTest, DelayedPlayStartsAtThatSampleOfTheAudioClock) {
         Frame();  // the clock moves on between cases
         ASSERT_TRUE(SoundManager::Play("pad", delay));
         const auto heard = Frame();
-        EXPECT_EQ(FirstSound(heard), static_cast<long>(delay * 48000.0f + 0.5f));
+        EXPECT_EQ(FirstSound(heard), std::lround(delay * 48000.0f));
         SoundManager::StopAllSounds();
         SoundManager::RemoveAllSounds();
         Frame();
@@ -85,8 +87,11 @@ TEST_F(SoundPlayTest, StopAtStopsInTheFirstFrameThatReachesIt) {
         ASSERT_TRUE(record);
         EXPECT_FLOAT_EQ(record->stopAt, c.stored);
         int audible = 0;
-        for (int f = 0; f < 12; ++f)
-            if (EndLevel(Frame()) > 0) ++audible;
+        for (int f = 0; f < 12; ++f) {
+            if (EndLevel(Frame()) > 0) {
+                ++audible;
+            }
+        }
         EXPECT_EQ(audible, c.audibleFrames);
         SoundManager::RemoveAllSounds();
     }
@@ -95,8 +100,9 @@ TEST_F(SoundPlayTest, StopAtStopsInTheFirstFrameThatReachesIt) {
 TEST_F(SoundPlayTest, PlayAtStartsPartWayThroughTheClip) {
     MakeManager();
     std::vector<float> ramp(48000);
-    for (size_t i = 0; i < ramp.size(); ++i)
+    for (size_t i = 0; i < ramp.size(); ++i) {
         ramp[i] = static_cast<float>(i) / 48000.0f;
+    }
     SoundManager::AddSound(Engine::AudioClip::Create("ramp", 1, 48000, ramp), "ramp", soundTrack::EffectSound,
                            "", false, false, 0, false, 0, false, {}, false, nullptr, 0, "");
     SoundManager::Play("ramp", 0, 0.5f);
@@ -206,7 +212,9 @@ TEST_F(SoundPlayTest, FpsBelowTwoIsStoredAsOne) {
 class Receiver : public Engine::Behaviour {
 public:
     bool OnMessage(std::string_view method) override {
-        if (method != "OnHit") return false;
+        if (method != "OnHit") {
+            return false;
+        }
         ++calls;
         return true;
     }
@@ -244,11 +252,13 @@ TEST_F(SoundPlayTest, TriggersFireOnceAtTheirTime) {
         c.arm(*record);
         EXPECT_TRUE(record->canShootEvent);
         SoundManager::Play("pad");
-        for (int f = 0; f < c.framesBefore; ++f)
+        for (int f = 0; f < c.framesBefore; ++f) {
             Frame();
+        }
         EXPECT_EQ(target->calls, 0);
-        for (int f = 0; f < 14; ++f)
+        for (int f = 0; f < 14; ++f) {
             Frame();
+        }
         EXPECT_EQ(target->calls, 1);
         EXPECT_FALSE(record->canShootEvent);
         SoundManager::RemoveAllSounds();

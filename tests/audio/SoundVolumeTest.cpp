@@ -109,9 +109,10 @@ TEST_F(SoundVolumeTest, FadeInRampsFromSilenceToTheTrackVolume) {
     auto heard = Frame();
     EXPECT_LT(AudioTest::Level(heard, 0, 16), 0.01f) << "the first block starts silent";
     EXPECT_NEAR(EndLevel(heard), 0.5f * 0.8f * 0.1f, 1e-4f);
-    for (int k = 2; k <= 12; ++k)
+    for (int k = 2; k <= 12; ++k) {
         EXPECT_NEAR(EndLevel(Frame()), 0.5f * 0.8f * std::min(1.0f, 0.1f * static_cast<float>(k)), 1e-3f)
             << k;
+    }
     const float full = SoundManager::state()._AllPlaying[0]->controllerFadeIn;
     Frame();
     EXPECT_EQ(SoundManager::state()._AllPlaying[0]->controllerFadeIn, full) << "stops advancing once full";
@@ -123,8 +124,9 @@ TEST_F(SoundVolumeTest, FadeInStaysSilentWhileMuted) {
                            1.0f, false, 0, false, {}, false, nullptr, 0, "");
     SoundManager::SetEfxMuted(true);
     SoundManager::Play("swell");
-    for (int k = 0; k < 5; ++k)
+    for (int k = 0; k < 5; ++k) {
         EXPECT_EQ(EndLevel(Frame()), 0.0f);
+    }
 }
 
 TEST_F(SoundVolumeTest, FadeOutRampsToSilenceAtTheEnd) {

@@ -6,7 +6,9 @@ namespace Engine {
 
 std::shared_ptr<AudioClip> AudioClip::Create(std::string name, int channels, int frequency,
                                              std::vector<float> samples) {
-    if (channels < 1 || channels > 8 || frequency < 1 || frequency > 384000) return nullptr;
+    if (channels < 1 || channels > 8 || frequency < 1 || frequency > 384000) {
+        return nullptr;
+    }
     auto data = std::make_shared<AudioClipData>();
     data->channels = channels;
     data->frequency = frequency;
@@ -20,7 +22,9 @@ std::shared_ptr<AudioClip> AudioClip::Create(std::string name, int channels, int
 
 std::shared_ptr<AudioClip> AudioClip::Decode(std::string_view bytes, std::string name, std::string* error) {
     auto data = AudioDecoder::Decode(bytes, error);
-    if (!data) return nullptr;
+    if (!data) {
+        return nullptr;
+    }
     auto clip = std::make_shared<AudioClip>();
     clip->name = std::move(name);
     clip->Complete(std::move(data));
@@ -35,7 +39,9 @@ std::shared_ptr<AudioClip> AudioClip::CreatePending(std::string name) {
 }
 
 float AudioClip::length() const {
-    if (!m_data || m_data->frequency <= 0) return 0;
+    if (!m_data || m_data->frequency <= 0) {
+        return 0;
+    }
     return static_cast<float>(static_cast<double>(m_data->frames()) / m_data->frequency);
 }
 

@@ -30,14 +30,18 @@ struct DownloadState {
     };
     std::vector<Worker> workers;
     ~DownloadState() {
-        for (auto& w : workers)
+        for (auto& w : workers) {
             w.transfer->cancel.store(true);
-        for (auto& w : workers)
+        }
+        for (auto& w : workers) {
             w.thread.join();
+        }
     }
     void JoinFinished() {
         std::erase_if(workers, [](Worker& w) {
-            if (!w.transfer->finished.load()) return false;
+            if (!w.transfer->finished.load()) {
+                return false;
+            }
             w.thread.join();
             return true;
         });
@@ -135,7 +139,9 @@ std::shared_ptr<AudioClipDownload> AudioClipDownload::Start(const std::string& u
             transfer->body = std::string();  // the bytes are decoded or useless now
             if (!transfer->cancel.load()) {
                 Runtime::PostToMainThread([weak, data = std::move(data), error = std::move(error)]() mutable {
-                    if (auto d = weak.lock()) d->Finish(std::move(data), std::move(error));
+                    if (auto d = weak.lock()) {
+                        d->Finish(std::move(data), std::move(error));
+                    }
                 });
             }
         });

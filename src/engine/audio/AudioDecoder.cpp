@@ -16,13 +16,16 @@ constexpr int kFormatExtensible = 0xFFFE;
 
 uint32_t Le(std::string_view b, size_t at, int n) {
     uint32_t v = 0;
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < n; ++i) {
         v |= uint32_t(static_cast<unsigned char>(b[at + static_cast<size_t>(i)])) << (8 * i);
+    }
     return v;
 }
 
 std::shared_ptr<const AudioClipData> Fail(std::string* error, std::string reason) {
-    if (error) *error = std::move(reason);
+    if (error) {
+        *error = std::move(reason);
+    }
     return nullptr;
 }
 
@@ -52,8 +55,9 @@ float ReadSample(std::string_view data, size_t at, int format, int bits) {
 }  // namespace
 
 std::shared_ptr<const AudioClipData> DecodeWav(std::string_view b, std::string* error) {
-    if (b.size() < 12 || b.substr(0, 4) != "RIFF" || b.substr(8, 4) != "WAVE")
+    if (b.size() < 12 || b.substr(0, 4) != "RIFF" || b.substr(8, 4) != "WAVE") {
         return Fail(error, "not a RIFF/WAVE file");
+    }
     size_t pos = 12;
     int format = 0, channels = 0, bits = 0;
     uint32_t rate = 0;
@@ -65,20 +69,25 @@ std::shared_ptr<const AudioClipData> DecodeWav(std::string_view b, std::string* 
         pos += 8;
         if (size > b.size() - pos) {
             // Streaming writers leave the data size at its maximum: take what is there.
-            if (id != "data")
+            if (id != "data") {
                 return Fail(error, "WAV chunk '" + std::string(id) + "' runs past the end of the file");
+            }
             data = b.substr(pos);
             haveData = true;
             break;
         }
         if (id == "fmt ") {
-            if (size < 16) return Fail(error, "WAV fmt chunk is too short");
+            if (size < 16) {
+                return Fail(error, "WAV fmt chunk is too short");
+            }
             format = static_cast<int>(Le(b, pos, 2));
             channels = static_cast<int>(Le(b, pos + 2, 2));
             rate = Le(b, pos + 4, 4);
             bits = static_cast<int>(Le(b, pos + 14, 2));
             if (format == kFormatExtensible) {
-                if (size < 40) return Fail(error, "WAV extensible fmt chunk is too short");
+                if (size < 40) {
+                    return Fail(error, "WAV extensible fmt chunk is too short");
+                }
                 format = static_cast<int>(Le(b, pos + 24, 2));  // first two bytes of the sub-format GUID
             }
             haveFmt = true;
@@ -88,35 +97,47 @@ std::shared_ptr<const AudioClipData> DecodeWav(std::string_view b, std::string* 
         }
         pos += size + (size & 1);
     }
-    if (!haveFmt || !haveData) return Fail(error, "WAV file needs a fmt and a data chunk");
-    if (channels < 1 || channels > 8 || rate < 1 || rate > 384000)
+    if (!haveFmt || !haveData) {
+        return Fail(error, "WAV file needs a fmt and a data chunk");
+    }
+    if (channels < 1 || channels > 8 || rate < 1 || rate > 384000) {
         return Fail(error, "WAV channel count or rate is out of range");
+    }
     const bool pcm = format == kFormatPcm && (bits == 8 || bits == 16 || bits == 24 || bits == 32);
     const bool flt = format == kFormatFloat && bits == 32;
-    if (!pcm && !flt)
+    if (!pcm && !flt) {
         return Fail(error, "WAV encoding " + std::to_string(format) + "/" + std::to_string(bits) +
                                " bits is not supported");
+    }
     const size_t bytesPerSample = static_cast<size_t>(bits / 8);
     const size_t frameBytes = bytesPerSample * static_cast<size_t>(channels);
     const size_t frames = data.size() / frameBytes;
-    if (frames * static_cast<size_t>(channels) > kMaxSamples) return Fail(error, "WAV file is too long");
+    if (frames * static_cast<size_t>(channels) > kMaxSamples) {
+        return Fail(error, "WAV file is too long");
+    }
     auto clip = std::make_shared<AudioClipData>();
     clip->channels = channels;
     clip->frequency = static_cast<int>(rate);
     clip->samples.resize(frames * static_cast<size_t>(channels));
-    for (size_t i = 0; i < clip->samples.size(); ++i)
+    for (size_t i = 0; i < clip->samples.size(); ++i) {
         clip->samples[i] = ReadSample(data, i * bytesPerSample, format, bits);
+    }
     return clip;
 }
 
 std::shared_ptr<const AudioClipData> DecodeOgg(std::string_view b, std::string* error) {
-    if (b.size() < 4 || b.substr(0, 4) != "OggS") return Fail(error, "not an Ogg file");
-    if (b.size() > INT_MAX) return Fail(error, "Ogg file is too large");
+    if (b.size() < 4 || b.substr(0, 4) != "OggS") {
+        return Fail(error, "not an Ogg file");
+    }
+    if (b.size() > INT_MAX) {
+        return Fail(error, "Ogg file is too large");
+    }
     int vorbisError = 0;
     stb_vorbis* vorbis = stb_vorbis_open_memory(reinterpret_cast<const unsigned char*>(b.data()),
                                                 static_cast<int>(b.size()), &vorbisError, nullptr);
-    if (!vorbis)
+    if (!vorbis) {
         return Fail(error, "cannot decode the Ogg Vorbis stream (error " + std::to_string(vorbisError) + ")");
+    }
     const stb_vorbis_info info = stb_vorbis_get_info(vorbis);
     if (info.channels < 1 || info.channels > 8 || info.sample_rate < 1 || info.sample_rate > 384000) {
         stb_vorbis_close(vorbis);
@@ -126,13 +147,16 @@ std::shared_ptr<const AudioClipData> DecodeOgg(std::string_view b, std::string* 
     clip->channels = info.channels;
     clip->frequency = static_cast<int>(info.sample_rate);
     const size_t announced = stb_vorbis_stream_length_in_samples(vorbis);
-    if (announced * static_cast<size_t>(info.channels) <= kMaxSamples)
+    if (announced * static_cast<size_t>(info.channels) <= kMaxSamples) {
         clip->samples.reserve(announced * static_cast<size_t>(info.channels));
+    }
     float buffer[4096];
     const int chunk = 4096 / info.channels * info.channels;
     for (;;) {
         const int frames = stb_vorbis_get_samples_float_interleaved(vorbis, info.channels, buffer, chunk);
-        if (frames <= 0) break;
+        if (frames <= 0) {
+            break;
+        }
         const size_t count = static_cast<size_t>(frames) * static_cast<size_t>(info.channels);
         if (clip->samples.size() + count > kMaxSamples) {
             stb_vorbis_close(vorbis);
@@ -141,7 +165,9 @@ std::shared_ptr<const AudioClipData> DecodeOgg(std::string_view b, std::string* 
         clip->samples.insert(clip->samples.end(), buffer, buffer + count);
     }
     stb_vorbis_close(vorbis);
-    if (clip->samples.empty()) return Fail(error, "Ogg Vorbis stream holds no samples");
+    if (clip->samples.empty()) {
+        return Fail(error, "Ogg Vorbis stream holds no samples");
+    }
     return clip;
 }
 

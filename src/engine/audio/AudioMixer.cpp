@@ -7,10 +7,12 @@
 namespace Engine {
 
 AudioMixer::AudioMixer() {
-    for (auto& s : m_publishedState)
+    for (auto& s : m_publishedState) {
         s.store(static_cast<std::uint8_t>(VoiceState::Stopped), std::memory_order_relaxed);
-    for (auto& p : m_publishedPosition)
+    }
+    for (auto& p : m_publishedPosition) {
         p.store(0, std::memory_order_relaxed);
+    }
 }
 
 void AudioMixer::SetState(int voice, VoiceState state) {
@@ -21,14 +23,18 @@ void AudioMixer::SetState(int voice, VoiceState state) {
 
 void AudioMixer::Activate(int voice) {
     Voice& v = m_voices[static_cast<size_t>(voice)];
-    if (v.activeIndex >= 0) return;
+    if (v.activeIndex >= 0) {
+        return;
+    }
     v.activeIndex = m_activeSize;
     m_active[static_cast<size_t>(m_activeSize++)] = voice;
 }
 
 void AudioMixer::Deactivate(int voice) {
     Voice& v = m_voices[static_cast<size_t>(voice)];
-    if (v.activeIndex < 0) return;
+    if (v.activeIndex < 0) {
+        return;
+    }
     const int last = m_active[static_cast<size_t>(--m_activeSize)];
     m_active[static_cast<size_t>(v.activeIndex)] = last;
     m_voices[static_cast<size_t>(last)].activeIndex = v.activeIndex;
@@ -36,7 +42,9 @@ void AudioMixer::Deactivate(int voice) {
 }
 
 void AudioMixer::Apply(const AudioCommand& c) {
-    if (c.voice < 0 || c.voice >= kMaxVoices) return;
+    if (c.voice < 0 || c.voice >= kMaxVoices) {
+        return;
+    }
     Voice& v = m_voices[static_cast<size_t>(c.voice)];
     auto rewind = [&] {
         v.position = 0;
@@ -112,8 +120,8 @@ bool AudioMixer::MixVoice(Voice& v, float* out, int frames) {
     const AudioClipData& clip = *v.clip;
     const float* samples = clip.samples.data();
     const std::int64_t total = clip.frames();
-    const int channels = clip.channels;
-    const int right = channels > 1 ? 1 : 0;
+    const std::ptrdiff_t channels = clip.channels;
+    const std::ptrdiff_t right = channels > 1 ? 1 : 0;
     const double step = v.step * static_cast<double>(v.pitch);
     const float targetLeft = v.volume * v.gainLeft;
     const float targetRight = v.volume * v.gainRight;
@@ -131,14 +139,14 @@ bool AudioMixer::MixVoice(Voice& v, float* out, int frames) {
             const float* s = samples + index * channels;
             float* o = out + static_cast<std::ptrdiff_t>(done) * 2;
             if (channels == 1) {
-                for (int k = 0; k < run; ++k) {
+                for (std::ptrdiff_t k = 0; k < run; ++k) {
                     o[2 * k] += s[k] * gl;
                     o[2 * k + 1] += s[k] * gr;
                     gl += dl;
                     gr += dr;
                 }
             } else {
-                for (int k = 0; k < run; ++k) {
+                for (std::ptrdiff_t k = 0; k < run; ++k) {
                     o[2 * k] += s[k * channels] * gl;
                     o[2 * k + 1] += s[k * channels + right] * gr;
                     gl += dl;
@@ -169,8 +177,9 @@ bool AudioMixer::MixVoice(Voice& v, float* out, int frames) {
                 l1 = samples[next * channels];
                 r1 = samples[next * channels + right];
             }
-            out[2 * done] += (l0 + (l1 - l0) * frac) * gl;
-            out[2 * done + 1] += (r0 + (r1 - r0) * frac) * gr;
+            const auto at = static_cast<std::ptrdiff_t>(done) * 2;
+            out[at] += (l0 + (l1 - l0) * frac) * gl;
+            out[at + 1] += (r0 + (r1 - r0) * frac) * gr;
             gl += dl;
             gr += dr;
             pos += step;
@@ -197,7 +206,9 @@ void AudioMixer::Render(float* out, int frames) {
         ++m_applied;
     }
     m_commandsProcessed.store(m_applied, std::memory_order_release);
-    if (frames <= 0) return;
+    if (frames <= 0) {
+        return;
+    }
     std::memset(out, 0, sizeof(float) * static_cast<size_t>(frames) * kAudioChannels);
     const auto blockStart = static_cast<std::int64_t>(m_clock);
     for (int a = m_activeSize - 1; a >= 0; --a) {
@@ -205,7 +216,9 @@ void AudioMixer::Render(float* out, int frames) {
         Voice& v = m_voices[static_cast<size_t>(id)];
         int offset = 0;
         if (v.state == VoiceState::Scheduled) {
-            if (v.startSample >= blockStart + frames) continue;
+            if (v.startSample >= blockStart + frames) {
+                continue;
+            }
             offset = static_cast<int>(std::max<std::int64_t>(0, v.startSample - blockStart));
             SetState(id, VoiceState::Playing);
         }

@@ -27,10 +27,14 @@ AudioSource::~AudioSource() {
 }
 
 bool AudioSource::EnsureVoice() {
-    if (m_voice >= 0 && m_epoch == AudioSystem::Epoch()) return true;
+    if (m_voice >= 0 && m_epoch == AudioSystem::Epoch()) {
+        return true;
+    }
     m_voice = AudioSystem::AcquireVoice(this);
     m_epoch = AudioSystem::Epoch();
-    if (m_voice < 0) return false;
+    if (m_voice < 0) {
+        return false;
+    }
     // A fresh voice learns everything set so far.
     AudioCommand c;
     c.type = AudioCommandType::SetClip;
@@ -59,8 +63,10 @@ void AudioSource::SetClip(std::shared_ptr<AudioClip> clip) {
     m_expectPlaying = m_expectPaused = false;
     m_expectTime = 0;
     if (m_voice < 0 || m_epoch != AudioSystem::Epoch()) {
-        if (!m_clip) return;  // nothing to tell a voice yet
-        EnsureVoice();        // sends the clip with the other settings
+        if (!m_clip) {
+            return;  // nothing to tell a voice yet
+        }
+        EnsureVoice();  // sends the clip with the other settings
     } else {
         AudioCommand c;
         c.type = AudioCommandType::SetClip;
@@ -72,7 +78,9 @@ void AudioSource::SetClip(std::shared_ptr<AudioClip> clip) {
 
 void AudioSource::SetVolume(float volume) {
     m_volume = std::clamp(volume, 0.0f, 1.0f);
-    if (m_voice < 0 || m_epoch != AudioSystem::Epoch()) return;
+    if (m_voice < 0 || m_epoch != AudioSystem::Epoch()) {
+        return;
+    }
     AudioCommand c;
     c.type = AudioCommandType::SetVolume;
     c.a = m_volume;
@@ -81,7 +89,9 @@ void AudioSource::SetVolume(float volume) {
 
 void AudioSource::SetLoop(bool loop) {
     m_loop = loop;
-    if (m_voice < 0 || m_epoch != AudioSystem::Epoch()) return;
+    if (m_voice < 0 || m_epoch != AudioSystem::Epoch()) {
+        return;
+    }
     AudioCommand c;
     c.type = AudioCommandType::SetLoop;
     c.flag = loop;
@@ -89,26 +99,40 @@ void AudioSource::SetLoop(bool loop) {
 }
 
 bool AudioSource::isPlaying() const {
-    if (m_voice < 0 || m_epoch != AudioSystem::Epoch()) return false;
-    if (AudioSystem::CommandsProcessed() < m_lastCommand) return m_expectPlaying;
+    if (m_voice < 0 || m_epoch != AudioSystem::Epoch()) {
+        return false;
+    }
+    if (AudioSystem::CommandsProcessed() < m_lastCommand) {
+        return m_expectPlaying;
+    }
     const VoiceState state = AudioSystem::Mixer().State(m_voice);
     return state == VoiceState::Playing || state == VoiceState::Scheduled;
 }
 
 bool AudioSource::isPaused() const {
-    if (m_voice < 0 || m_epoch != AudioSystem::Epoch()) return false;
-    if (AudioSystem::CommandsProcessed() < m_lastCommand) return m_expectPaused;
+    if (m_voice < 0 || m_epoch != AudioSystem::Epoch()) {
+        return false;
+    }
+    if (AudioSystem::CommandsProcessed() < m_lastCommand) {
+        return m_expectPaused;
+    }
     return AudioSystem::Mixer().State(m_voice) == VoiceState::Paused;
 }
 
 float AudioSource::time() const {
-    if (m_voice < 0 || m_epoch != AudioSystem::Epoch() || !m_data) return 0;
-    if (AudioSystem::CommandsProcessed() < m_lastCommand) return m_expectTime;
+    if (m_voice < 0 || m_epoch != AudioSystem::Epoch() || !m_data) {
+        return 0;
+    }
+    if (AudioSystem::CommandsProcessed() < m_lastCommand) {
+        return m_expectTime;
+    }
     return static_cast<float>(AudioSystem::Mixer().Position(m_voice) / m_data->frequency);
 }
 
 void AudioSource::SetTime(float seconds) {
-    if (!m_data || !EnsureVoice()) return;
+    if (!m_data || !EnsureVoice()) {
+        return;
+    }
     const float length = m_clip ? m_clip->length() : 0;
     m_expectTime = std::clamp(seconds, 0.0f, length);
     AudioCommand c;
@@ -122,7 +146,9 @@ void AudioSource::Play() {
 }
 
 void AudioSource::PlayScheduled(double dspTime) {
-    if (!EnsureVoice()) return;
+    if (!EnsureVoice()) {
+        return;
+    }
     AudioCommand c;
     c.type = AudioCommandType::Play;
     c.sample = dspTime < 0 ? -1 : std::llround(dspTime * kAudioSampleRate);
@@ -133,7 +159,9 @@ void AudioSource::PlayScheduled(double dspTime) {
 }
 
 void AudioSource::Pause() {
-    if (m_voice < 0 || m_epoch != AudioSystem::Epoch()) return;
+    if (m_voice < 0 || m_epoch != AudioSystem::Epoch()) {
+        return;
+    }
     m_expectPaused = isPlaying();
     m_expectTime = time();
     m_expectPlaying = false;
@@ -143,7 +171,9 @@ void AudioSource::Pause() {
 }
 
 void AudioSource::UnPause() {
-    if (m_voice < 0 || m_epoch != AudioSystem::Epoch()) return;
+    if (m_voice < 0 || m_epoch != AudioSystem::Epoch()) {
+        return;
+    }
     const bool paused = AudioSystem::CommandsProcessed() < m_lastCommand
                             ? m_expectPaused
                             : AudioSystem::Mixer().State(m_voice) == VoiceState::Paused;
@@ -156,7 +186,9 @@ void AudioSource::UnPause() {
 }
 
 void AudioSource::Stop() {
-    if (m_voice < 0 || m_epoch != AudioSystem::Epoch()) return;
+    if (m_voice < 0 || m_epoch != AudioSystem::Epoch()) {
+        return;
+    }
     m_expectPlaying = m_expectPaused = false;
     m_expectTime = 0;
     AudioCommand c;
@@ -165,7 +197,9 @@ void AudioSource::Stop() {
 }
 
 void AudioSource::UpdateSpatial(AudioListener* listener) {
-    if (m_voice < 0 || m_epoch != AudioSystem::Epoch()) return;
+    if (m_voice < 0 || m_epoch != AudioSystem::Epoch()) {
+        return;
+    }
     const float dt = Time::unscaledDeltaTime();
     const Vector3 position = transform() ? transform()->position() : Vector3{};
     const Vector3 velocity = (m_tracked && dt > 0) ? (position - m_lastPosition) * (1.0f / dt) : Vector3{};
@@ -196,8 +230,9 @@ void AudioSource::UpdateSpatial(AudioListener* listener) {
         }
     }
     if (std::abs(left - m_sentLeft) < 1e-5f && std::abs(right - m_sentRight) < 1e-5f &&
-        std::abs(pitch - m_sentPitch) < 1e-5f)
+        std::abs(pitch - m_sentPitch) < 1e-5f) {
         return;
+    }
     m_sentLeft = left;
     m_sentRight = right;
     m_sentPitch = pitch;
@@ -215,19 +250,31 @@ void AudioSource::Deserialize(const Json& fields, SceneReader& reader) {
     std::string clipName;
     if (reader.Read(fields, "clip", clipName) && !clipName.empty()) {
         auto loaded = Resources::LoadAudioClip(clipName);
-        if (!loaded) reader.Warn("audio clip '" + clipName + "' is not a built-in resource");
+        if (!loaded) {
+            reader.Warn("audio clip '" + clipName + "' is not a built-in resource");
+        }
         SetClip(std::move(loaded));
     }
     float value = m_volume;
-    if (reader.Read(fields, "volume", value)) SetVolume(value);
+    if (reader.Read(fields, "volume", value)) {
+        SetVolume(value);
+    }
     bool flag = m_loop;
-    if (reader.Read(fields, "loop", flag)) SetLoop(flag);
+    if (reader.Read(fields, "loop", flag)) {
+        SetLoop(flag);
+    }
     value = m_spatialBlend;
-    if (reader.Read(fields, "spatialBlend", value)) SetSpatialBlend(value);
+    if (reader.Read(fields, "spatialBlend", value)) {
+        SetSpatialBlend(value);
+    }
     value = m_spread;
-    if (reader.Read(fields, "spread", value)) SetSpread(value);
+    if (reader.Read(fields, "spread", value)) {
+        SetSpread(value);
+    }
     value = m_dopplerLevel;
-    if (reader.Read(fields, "dopplerLevel", value)) SetDopplerLevel(value);
+    if (reader.Read(fields, "dopplerLevel", value)) {
+        SetDopplerLevel(value);
+    }
     reader.Read(fields, "minDistance", minDistance);
     reader.Read(fields, "maxDistance", maxDistance);
 }

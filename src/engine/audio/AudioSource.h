@@ -79,7 +79,6 @@ private:
     float m_spatialBlend = 0;
     int m_voice = -1;
     int m_epoch = 0;
-    bool m_noVoice = false;
     std::uint64_t m_lastCommand = 0;
     // What the caller asked for, read until the mixer has applied the last command.
     bool m_expectPlaying = false;

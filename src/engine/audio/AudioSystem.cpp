@@ -23,8 +23,9 @@ std::atomic<int> s_epochCounter{0};
 struct AudioSystemState {
     AudioSystemState() : epoch(++s_epochCounter) {
         owners.assign(AudioMixer::kMaxVoices, nullptr);
-        for (int v = AudioMixer::kMaxVoices - 1; v >= 0; --v)
+        for (int v = AudioMixer::kMaxVoices - 1; v >= 0; --v) {
             freeVoices.push_back(v);
+        }
         hook = Runtime::AddStageHook(FrameStage::LateUpdate, [] { AudioSystem::Update(); });
     }
     ~AudioSystemState() { sink.reset(); }  // joins the audio thread before the mixer goes
@@ -46,20 +47,25 @@ ServiceState<AudioSystemState> s_state;
 
 AudioSystemState& State() {
     AudioSystemState& s = s_state.Get();
-    if (!s.started) AudioSystem::Start(AudioOutput::Null);
+    if (!s.started) {
+        AudioSystem::Start(AudioOutput::Null);
+    }
     return s;
 }
 
 void Flush(AudioSystemState& s) {
-    while (!s.backlog.empty() && s.mixer->TrySubmit(s.backlog.front()))
+    while (!s.backlog.empty() && s.mixer->TrySubmit(s.backlog.front())) {
         s.backlog.pop_front();
+    }
 }
 
 void Collect(AudioSystemState& s) {
     const std::uint64_t processed = s.mixer->CommandsProcessed();
     std::erase_if(s.retired, [processed](const auto& r) { return r.first <= processed; });
     std::erase_if(s.releasedVoices, [&](const auto& r) {
-        if (r.first > processed) return false;
+        if (r.first > processed) {
+            return false;
+        }
         s.freeVoices.push_back(r.second);
         return true;
     });
@@ -76,7 +82,9 @@ AudioOutput AudioSystem::Start(AudioOutput output) {
         s.sink = SdlAudioSink::Open(*s.mixer, &error);
         if (!s.sink) {
             Debug::Log("Audio: " + error + (output == AudioOutput::Auto ? "; using the null output" : ""));
-            if (output == AudioOutput::Auto) s.sink = std::make_unique<NullAudioSink>(*s.mixer);
+            if (output == AudioOutput::Auto) {
+                s.sink = std::make_unique<NullAudioSink>(*s.mixer);
+            }
         }
     } else if (output == AudioOutput::Null) {
         s.sink = std::make_unique<NullAudioSink>(*s.mixer);
@@ -120,9 +128,14 @@ std::vector<float> AudioSystem::RenderOffline(int frames) {
 void AudioSystem::Update() {
     AudioSystemState& s = State();
     AudioListener* listener = ActiveListener();
-    if (listener) listener->Track(Time::unscaledDeltaTime());
-    for (AudioSource* source : s.owners)
-        if (source) source->UpdateSpatial(listener);
+    if (listener) {
+        listener->Track(Time::unscaledDeltaTime());
+    }
+    for (AudioSource* source : s.owners) {
+        if (source) {
+            source->UpdateSpatial(listener);
+        }
+    }
     Flush(s);
     Collect(s);
 }
@@ -150,9 +163,13 @@ int AudioSystem::AcquireVoice(AudioSource* source) {
 }
 
 void AudioSystem::ReleaseVoice(int voice, AudioSource* source) {
-    if (!s_state.Exists() || voice < 0 || voice >= AudioMixer::kMaxVoices) return;
+    if (!s_state.Exists() || voice < 0 || voice >= AudioMixer::kMaxVoices) {
+        return;
+    }
     AudioSystemState& s = s_state.Get();
-    if (s.owners[static_cast<size_t>(voice)] != source) return;
+    if (s.owners[static_cast<size_t>(voice)] != source) {
+        return;
+    }
     s.owners[static_cast<size_t>(voice)] = nullptr;
     AudioCommand release;
     release.type = AudioCommandType::Release;
@@ -163,12 +180,16 @@ void AudioSystem::ReleaseVoice(int voice, AudioSource* source) {
 std::uint64_t AudioSystem::Send(const AudioCommand& command) {
     AudioSystemState& s = State();
     const std::uint64_t seq = ++s.sent;
-    if (!s.backlog.empty() || !s.mixer->TrySubmit(command)) s.backlog.push_back(command);
+    if (!s.backlog.empty() || !s.mixer->TrySubmit(command)) {
+        s.backlog.push_back(command);
+    }
     return seq;
 }
 
 void AudioSystem::Retire(std::shared_ptr<const AudioClipData> data) {
-    if (!data || !s_state.Exists()) return;
+    if (!data || !s_state.Exists()) {
+        return;
+    }
     AudioSystemState& s = s_state.Get();
     s.retired.emplace_back(s.sent, std::move(data));
 }
@@ -182,13 +203,18 @@ void AudioSystem::AddListener(AudioListener* listener) {
 }
 
 void AudioSystem::RemoveListener(AudioListener* listener) {
-    if (!s_state.Exists()) return;
+    if (!s_state.Exists()) {
+        return;
+    }
     std::erase(s_state.Get().listeners, listener);
 }
 
 AudioListener* AudioSystem::ActiveListener() {
-    for (AudioListener* l : s_state.Get().listeners)
-        if (l->isActiveAndEnabled()) return l;
+    for (AudioListener* l : s_state.Get().listeners) {
+        if (l->isActiveAndEnabled()) {
+            return l;
+        }
+    }
     return nullptr;
 }
 

@@ -40,7 +40,9 @@ void NullAudioSink::Run() {
         next += block;
         const auto now = Clock::now();
         // After a stall (a suspended process, a slow machine) the clock does not race to catch up.
-        if (next < now - 8 * block) next = now;
+        if (next < now - 8 * block) {
+            next = now;
+        }
         std::this_thread::sleep_until(next);
     }
 }

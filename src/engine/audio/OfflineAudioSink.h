@@ -19,7 +19,9 @@ public:
     void Render(float* out, int frames, const std::function<void()>& beforeBlock) {
         for (int done = 0; done < frames;) {
             const int n = frames - done < kBlockFrames ? frames - done : kBlockFrames;
-            if (beforeBlock) beforeBlock();
+            if (beforeBlock) {
+                beforeBlock();
+            }
             m_mixer.Render(out + static_cast<std::ptrdiff_t>(done) * kAudioChannels, n);
             done += n;
         }

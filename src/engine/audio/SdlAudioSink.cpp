@@ -6,7 +6,9 @@ namespace Engine {
 
 std::unique_ptr<SdlAudioSink> SdlAudioSink::Open(AudioMixer& mixer, std::string* error) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        if (error) *error = std::string("SDL audio does not start: ") + SDL_GetError();
+        if (error) {
+            *error = std::string("SDL audio does not start: ") + SDL_GetError();
+        }
         return nullptr;
     }
     std::unique_ptr<SdlAudioSink> sink(new SdlAudioSink(mixer));
@@ -20,7 +22,9 @@ std::unique_ptr<SdlAudioSink> SdlAudioSink::Open(AudioMixer& mixer, std::string*
     SDL_AudioSpec have{};
     sink->m_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);  // SDL converts if it must
     if (sink->m_device == 0) {
-        if (error) *error = std::string("no sound device opens: ") + SDL_GetError();
+        if (error) {
+            *error = std::string("no sound device opens: ") + SDL_GetError();
+        }
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return nullptr;
     }

@@ -22,7 +22,9 @@ public:
     bool TryPush(const T& item) {
         const std::size_t head = m_head.load(std::memory_order_relaxed);
         const std::size_t next = (head + 1) & (Capacity - 1);
-        if (next == m_tail.load(std::memory_order_acquire)) return false;
+        if (next == m_tail.load(std::memory_order_acquire)) {
+            return false;
+        }
         m_items[head] = item;
         m_head.store(next, std::memory_order_release);
         return true;
@@ -30,7 +32,9 @@ public:
     // Consumer thread only.
     bool TryPop(T& item) {
         const std::size_t tail = m_tail.load(std::memory_order_relaxed);
-        if (tail == m_head.load(std::memory_order_acquire)) return false;
+        if (tail == m_head.load(std::memory_order_acquire)) {
+            return false;
+        }
         item = m_items[tail];
         m_tail.store((tail + 1) & (Capacity - 1), std::memory_order_release);
         return true;

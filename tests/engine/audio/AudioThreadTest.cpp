@@ -23,7 +23,9 @@ protected:
     bool PumpUntil(const std::function<bool()>& done, double seconds = 10) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         while (!done()) {
-            if (std::chrono::steady_clock::now() > end) return false;
+            if (std::chrono::steady_clock::now() > end) {
+                return false;
+            }
             StepFrames(1);
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
@@ -52,20 +54,27 @@ TEST_F(AudioThreadTest, MainThreadDrivesVoicesWhileTheAudioThreadMixes) {
     for (int round = 0; round < 200; ++round) {
         for (auto* source : sources) {
             source->SetVolume(static_cast<float>(round % 10) / 10.0f);
-            if (round % 3 == 0) source->Play();
-            if (round % 7 == 0) source->SetClip(AudioTest::ConstantClip(0.02f, 0.02f));
+            if (round % 3 == 0) {
+                source->Play();
+            }
+            if (round % 7 == 0) {
+                source->SetClip(AudioTest::ConstantClip(0.02f, 0.02f));
+            }
             (void)source->isPlaying();
             (void)source->time();
         }
-        if (round % 20 == 0) StepFrames(1);
+        if (round % 20 == 0) {
+            StepFrames(1);
+        }
     }
     auto* shortOne = sources.front();
     shortOne->SetClip(AudioTest::ConstantClip(0.02f));
     shortOne->PlayScheduled(AudioSystem::dspTime() + 0.01);
     EXPECT_TRUE(shortOne->isPlaying());
     ASSERT_TRUE(PumpUntil([&] { return !shortOne->isPlaying(); })) << "a short clip ends on its own";
-    for (auto* source : sources)
+    for (auto* source : sources) {
         Engine::Object::Destroy(source->gameObject());
+    }
     StepFrames(1);
     ASSERT_TRUE(PumpUntil([] { return AudioSystem::Mixer().ActiveVoices() == 0; }));
 }

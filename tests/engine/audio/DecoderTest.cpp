@@ -23,8 +23,9 @@ std::string ReadAll(const std::filesystem::path& path) {
 }
 
 void PutLe(std::string& out, uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i)
+    for (int i = 0; i < bytes; ++i) {
         out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+    }
 }
 
 // A WAV file with the given format tag, bit depth, channels and raw data bytes.

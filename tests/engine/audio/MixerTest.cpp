@@ -77,8 +77,9 @@ TEST_F(MixerTest, StereoChannelsStaySeparate) {
 TEST_F(MixerTest, OtherRatesAreResampledToTheirLength) {
     // A 24 kHz ramp of 0.1 s lasts 4800 output frames and is interpolated between samples.
     std::vector<float> ramp(2400);
-    for (size_t i = 0; i < ramp.size(); ++i)
+    for (size_t i = 0; i < ramp.size(); ++i) {
         ramp[i] = static_cast<float>(i) / 2400.0f;
+    }
     auto* source = NewSource(Engine::AudioClip::Create("ramp", 1, 24000, ramp));
     EXPECT_FLOAT_EQ(source->clip()->length(), 0.1f);
     source->Play();
@@ -123,8 +124,9 @@ TEST_F(MixerTest, LoopsWrapAndTransportKeepsOrRewindsThePosition) {
 TEST_F(MixerTest, CommandsBeyondTheQueueCapacityAreAllApplied) {
     auto* source = NewSource(ConstantClip(1.0f, 1.0f));
     source->Play();
-    for (int i = 0; i < 3 * static_cast<int>(Engine::AudioMixer::kQueueCapacity); ++i)
+    for (int i = 0; i < 3 * static_cast<int>(Engine::AudioMixer::kQueueCapacity); ++i) {
         source->SetVolume(static_cast<float>(i % 10) / 10.0f);
+    }
     source->SetVolume(0.3f);
     const auto heard = AudioSystem::RenderOffline(2048);
     EXPECT_NEAR(heard[2 * 2047], 0.3f, 1e-6f);
@@ -151,8 +153,10 @@ TEST_F(MixerTest, PendingClipsPlaySilentlyAndEveryVoiceCanBeTaken) {
     EXPECT_EQ(FirstSound(AudioSystem::RenderOffline(512)), -1);
 
     std::vector<AudioSource*> sources;
-    for (int i = 0; i < Engine::AudioMixer::kMaxVoices; ++i)
+    sources.reserve(Engine::AudioMixer::kMaxVoices);
+    for (int i = 0; i < Engine::AudioMixer::kMaxVoices; ++i) {
         sources.push_back(NewSource(ConstantClip(0.01f, 0.001f)));
+    }
     EXPECT_EQ(sources.back()->voice(), -1) << "one voice is already taken by the first source";
     EXPECT_TRUE(Log().Contains("voices are in use"));
     sources.back()->Play();  // silent, no crash
