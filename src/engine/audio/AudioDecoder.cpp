@@ -1,5 +1,6 @@
 #include "engine/audio/AudioDecoder.h"
 
+#include <array>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -50,6 +51,57 @@ float ReadSample(std::string_view data, size_t at, int format, int bits) {
             return static_cast<float>(static_cast<double>(static_cast<int32_t>(Le(data, at, 4))) /
                                       2147483648.0);
     }
+}
+
+// CRC-32 of Ogg pages: polynomial 0x04C11DB7, no reflection, initial value and final xor 0.
+constexpr std::array<uint32_t, 256> MakeOggCrcTable() {
+    std::array<uint32_t, 256> table{};
+    for (uint32_t i = 0; i < 256; ++i) {
+        uint32_t r = i << 24;
+        for (int k = 0; k < 8; ++k)
+            r = (r & 0x80000000u) ? (r << 1) ^ 0x04C11DB7u : r << 1;
+        table[i] = r;
+    }
+    return table;
+}
+constexpr std::array<uint32_t, 256> kOggCrc = MakeOggCrcTable();
+
+// Walks every page of an Ogg stream and checks its layout and checksum, so damaged bytes are
+// refused here before the Vorbis decoder reads them.
+bool OggPagesIntact(std::string_view b, std::string* error) {
+    size_t pos = 0;
+    int pages = 0;
+    while (pos < b.size()) {
+        if (b.size() - pos < 27 || b.substr(pos, 4) != "OggS" || b[pos + 4] != 0) {
+            Fail(error, "Ogg page " + std::to_string(pages) + " is damaged");
+            return false;
+        }
+        const size_t segments = static_cast<unsigned char>(b[pos + 26]);
+        if (b.size() - pos < 27 + segments) {
+            Fail(error, "Ogg page " + std::to_string(pages) + " is cut off");
+            return false;
+        }
+        size_t body = 0;
+        for (size_t i = 0; i < segments; ++i)
+            body += static_cast<unsigned char>(b[pos + 27 + i]);
+        const size_t length = 27 + segments + body;
+        if (b.size() - pos < length) {
+            Fail(error, "Ogg page " + std::to_string(pages) + " is cut off");
+            return false;
+        }
+        uint32_t crc = 0;
+        for (size_t i = 0; i < length; ++i) {
+            const auto byte = (i >= 22 && i < 26) ? 0u : static_cast<unsigned char>(b[pos + i]);
+            crc = (crc << 8) ^ kOggCrc[((crc >> 24) ^ byte) & 0xFF];
+        }
+        if (crc != Le(b, pos + 22, 4)) {
+            Fail(error, "Ogg page " + std::to_string(pages) + " fails its checksum");
+            return false;
+        }
+        pos += length;
+        ++pages;
+    }
+    return true;
 }
 
 }  // namespace
@@ -131,6 +183,9 @@ std::shared_ptr<const AudioClipData> DecodeOgg(std::string_view b, std::string* 
     }
     if (b.size() > INT_MAX) {
         return Fail(error, "Ogg file is too large");
+    }
+    if (!OggPagesIntact(b, error)) {
+        return nullptr;
     }
     int vorbisError = 0;
     stb_vorbis* vorbis = stb_vorbis_open_memory(reinterpret_cast<const unsigned char*>(b.data()),

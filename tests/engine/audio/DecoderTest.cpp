@@ -111,7 +111,7 @@ TEST(AudioDecoderTest, BadFilesGiveAReasonAndNoClip) {
         {"no channels", Wav(1, 16, 0, std::string(4, '\0')), "channel count or rate"},
         {"adpcm", Wav(2, 4, 1, std::string(4, '\0')), "is not supported"},
         {"float 64", Wav(3, 64, 1, std::string(16, '\0')), "is not supported"},
-        {"ogg header only", std::string("OggS\0\x02garbage", 13), "cannot decode the Ogg Vorbis stream"},
+        {"ogg header only", std::string("OggS\0\x02garbage", 13), "Ogg page 0 is damaged"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -155,6 +155,19 @@ TEST(AudioDecoderTest, SampleOggMatchesTheReferenceDecoder) {
     }
     EXPECT_LE(worst, 1) << "within one 16-bit step of the reference everywhere";
     EXPECT_GT(energy, 1000.0) << "the clip is not silence";
+
+    // Damaged copies are refused before the Vorbis decoder reads them.
+    std::string flipped = ogg;
+    flipped[ogg.size() / 2] = static_cast<char>(flipped[ogg.size() / 2] ^ 0x10);
+    const std::pair<std::string, const char*> damaged[] = {
+        {flipped, "fails its checksum"},
+        {ogg.substr(0, ogg.size() - 7), "is cut off"},
+        {ogg + "tail", "is damaged"},
+    };
+    for (const auto& [bytes, reason] : damaged) {
+        EXPECT_FALSE(Decode(bytes, &error));
+        EXPECT_NE(error.find(reason), std::string::npos) << error;
+    }
 }
 
 }  // namespace
