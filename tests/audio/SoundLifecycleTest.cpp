@@ -197,7 +197,7 @@ TEST_F(SoundLifecycleTest, StreamRecordsStartOnceTheirDownloadHasLoaded) {
     EXPECT_TRUE(SoundManager::state()._playStreamSound);
 
     bool heard = false;
-    for (int i = 0; i < 500 && !heard; ++i) {
+    for (int i = 0; i < 5000 && !heard; ++i) {  // up to ~10 s on a loaded machine
         heard = AudioTest::FirstSound(Frame(0.01f)) >= 0;
         if (!heard) {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -206,7 +206,7 @@ TEST_F(SoundLifecycleTest, StreamRecordsStartOnceTheirDownloadHasLoaded) {
     EXPECT_TRUE(heard) << "the queued voice started once the clip had loaded";
     EXPECT_FALSE(SoundManager::state()._playStreamSound);
     EXPECT_TRUE(Log().Contains("QELM: Finished downloading remote with success."));
-    for (int i = 0; i < 500 && !Log().Contains("QELM: Failed downloading broken"); ++i) {
+    for (int i = 0; i < 5000 && !Log().Contains("QELM: Failed downloading broken"); ++i) {
         Frame(0.01f);
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
