@@ -11,6 +11,7 @@
 #include "engine/TextAsset.h"
 #include "engine/Texture2D.h"
 #include "engine/Time.h"
+#include "engine/audio/AudioClip.h"
 #include "packages/Assets.h"
 #include "packages/PackageSystem.h"
 
@@ -56,13 +57,15 @@ TEST_P(LoadingTest, EveryAssetTypeLoadsSynchronously) {
     ASSERT_TRUE(sprite);
     EXPECT_EQ(sprite->texture, texture) << "a sprite shares its atlas texture";
     EXPECT_EQ(sprite->rect.x, 8);
-    auto clip = PackageSystem::LoadAssetSyncAs<Packages::AudioClipAsset>("Audio/click");
+    auto clip = PackageSystem::LoadAssetSyncAs<Engine::AudioClip>("Audio/click");
     ASSERT_TRUE(clip);
-    EXPECT_EQ(clip->frequency, 22050);
-    EXPECT_NEAR(clip->Length(), 0.05f, 0.001f);
-    auto skeleton = PackageSystem::LoadAssetSyncAs<Packages::SkeletonDataAsset>("Spine/hero");
+    EXPECT_EQ(clip->frequency(), 22050);
+    EXPECT_NEAR(clip->length(), 0.05f, 0.001f);
+    auto skeleton = PackageSystem::LoadAssetSyncAs<Packages::SkeletonDataAsset>("Skeleton/hero");
     ASSERT_TRUE(skeleton);
     EXPECT_TRUE(skeleton->document.contains("bones"));
+    ASSERT_TRUE(skeleton->data) << "skeleton documents are read when loaded";
+    EXPECT_NE(skeleton->data->FindAnimation("attack"), nullptr);
     auto info = PackageSystem::GetAssetInfo("Scene/Battle.scene");
     ASSERT_TRUE(info);
     EXPECT_EQ(info->type, Packages::AssetType::Scene);
@@ -188,6 +191,7 @@ TEST_F(PackagesFixture, BrokenAssetBytesLoadNothing) {
         {"Bad/music.ogg", "OggS and nothing else"},
         {"Bad/panel.prefab", "{\"format\": \"qov-prefab\""},
         {"Bad/hero.skeleton", "[1, 2]"},
+        {"Bad/old.skeleton", R"({"format": "qov-skeleton", "version": 2, "bones": [{"name": "root"}]})"},
         {"Bad/level.scene", "not json"},
     };
     for (const auto& [name, bytes] : files)
@@ -199,7 +203,7 @@ TEST_F(PackagesFixture, BrokenAssetBytesLoadNothing) {
     auto init = PackageSystem::Initialize(p);
     ASSERT_TRUE(Await(init));
     for (const char* location :
-         {"Bad/image", "Bad/sound", "Bad/music", "Bad/panel", "Bad/hero", "Bad/level.scene"}) {
+         {"Bad/image", "Bad/sound", "Bad/music", "Bad/panel", "Bad/hero", "Bad/old", "Bad/level.scene"}) {
         Log().Clear();
         AssetHandle h = PackageSystem::LoadAssetSync(location);
         EXPECT_FALSE(h.AssetObject()) << location;
