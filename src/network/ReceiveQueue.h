@@ -24,7 +24,7 @@ namespace Network {
 class ReceiveQueue {
 public:
     // Slots kept between batches; a batch that was larger gives the rest back to the heap.
-    static constexpr std::size_t MAX_KEPT_SLOTS = 1024;
+    static constexpr std::size_t MAX_KEPT_SLOTS = 256;
 
     void PushBytes(std::span<const std::uint8_t> body);
     // Moves scratch into the queue; scratch gets a recycled envelope's storage in return.
