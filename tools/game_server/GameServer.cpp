@@ -136,14 +136,17 @@ public:
         m_socket.close(ignored);
         m_writeTimer.cancel();
         m_heartTimer.cancel();
-        Record([&](SessionRecord& r) {
-            r.closed = true;
-            r.closeReason = reason;
-        });
         {
+            // Marked and trimmed under one lock: a reader never sees more than the window.
             std::lock_guard lock(m_records.mutex);
+            for (auto& r : m_records.sessions) {
+                if (r.id != m_id) continue;
+                r.closed = true;
+                r.closeReason = reason;
+            }
             m_records.TrimClosedLocked();
         }
+        m_records.changed.notify_all();
     }
 
     bool Closed() const { return m_closed; }
