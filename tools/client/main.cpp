@@ -5,6 +5,7 @@
 #include "ClientOptions.h"
 #include "DemoSession.h"
 #include "app/App.h"
+#include "content/front/RegisterContentComponents.h"
 #include "core/CoreComponents.h"
 #include "core/Logger.h"
 #include "core/Observable.h"
@@ -23,6 +24,7 @@ void RegisterComponents() {
     Core::RegisterComponents();
     Core::RegisterUIComponents();
     Startup::App::RegisterComponents();
+    Core::RegisterContentComponents();
 }
 
 // A few seconds of the run-time services: a repeating timer, a frame hook and log lines.
