@@ -4,7 +4,13 @@
 // Deserializable(BinaryReader&); the file holds AES-ECB (PKCS#7) cipher text of those bytes
 // under KEY, with no header.
 //
-//   class Progress : public Core::SerializableObject { ... hooks ... };
+//   class Progress : public Core::SerializableObject {
+//   public:
+//       using SerializableObject::Serializable;     // the hooks below would hide the file forms
+//       using SerializableObject::Deserializable;
+//   protected:
+//       void Serializable(Core::BinaryWriter& w) override;  void Deserializable(Core::BinaryReader& r) override;
+//   };
 //   progress.Serializable(path);      // replaces the file atomically; throws on failure
 //   progress.Deserializable(path);    // nothing when the file does not exist
 //
