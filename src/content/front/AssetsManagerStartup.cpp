@@ -65,6 +65,8 @@ Async::Task<void> AssetsManager::Initialise(std::shared_ptr<Startup::AppConfig> 
     if (!config) throw std::invalid_argument("AssetsManager.Initialise needs the application configuration");
     co_await DownloadRemoteConfig();
     if (!RemoteJson()) throw std::runtime_error("初始化Remote文件失败");
+    // A box that ended in a quit (failing or maintained server, empty answer) stops here.
+    if (Engine::Application::isQuitRequested()) co_return;
     config->isDevelopment = false;
     auto* updater = Engine::GameObject::Create("Updater")->AddComponent<PackageUpdater>();
     co_await updater->InitializeAsync(config);
