@@ -35,16 +35,23 @@ public:
         ConfigObject GetCfg(const ConfigRowType& type);
     };
 
-    // One table: rows by key in file order (duplicates excluded), over the table's text.
+    // One table: rows by key in file order (duplicates excluded), over the table's text. The
+    // index is a flat open-addressing table (row number + 1 per slot, 0 empty): a 100,000-row
+    // table is indexed without a node allocation per row.
     struct Table {
-        struct Hash {
-            using is_transparent = void;
-            std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-        };
-        std::shared_ptr<const std::string> text;
+        std::shared_ptr<const void> owner;  // keeps the table's text alive (the text asset's bytes)
+        std::string_view text;
         std::vector<std::pair<std::string_view, ConfigInfo>> rows;
-        std::unordered_map<std::string_view, std::uint32_t, Hash, std::equal_to<>> index;
         ConfigInfo* Find(std::string_view key);
+        // Adds a row unless the key is there; false when it was.
+        bool Add(std::string_view key, std::string_view json);
+        void Reserve(std::size_t count);
+
+    private:
+        std::size_t Slot(std::string_view key, std::uint32_t hash) const;
+        void Rehash(std::size_t slotCount);
+        std::vector<std::uint32_t> m_slots;
+        std::vector<std::uint32_t> m_hashes;  // per row
     };
     using Rows = Table;
 
@@ -60,7 +67,9 @@ public:
     // Reads the table's asset into rows (throws as described above).
     static void CacheTable(Rows& rows, const std::string& tableName);
     // Splits and indexes a table's text (the part of CacheTable after the load).
-    static void ParseTable(Rows& rows, std::shared_ptr<const std::string> text, const std::string& tableName);
+    // owner keeps text alive for as long as the rows exist.
+    static void ParseTable(Rows& rows, std::shared_ptr<const void> owner, std::string_view text,
+                           const std::string& tableName);
 
     // Row types by name (a copy is kept), for bindings that only know a name.
     static void RegisterRowType(const ConfigRowType& type);

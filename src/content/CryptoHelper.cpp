@@ -76,21 +76,21 @@ std::string CryptoHelper::ToBase64(std::span<const std::uint8_t> bytes) {
 }
 
 std::optional<CryptoHelper::Bytes> CryptoHelper::FromBase64(std::string_view text) {
+    // EVP_DecodeBlock refuses characters outside the alphabet but trims white space at both
+    // ends and does not check where padding stands: check those here so that only canonical
+    // text passes.
     if (text.size() % 4 != 0) return std::nullopt;
-    // EVP_DecodeBlock skips leading and trailing white space and ignores padding in its count:
-    // check the alphabet first so that only canonical text passes.
+    if (text.empty()) return Bytes();
+    auto isAlphabet = [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
+    };
+    const std::size_t firstPad = text.find('=');
     std::size_t padding = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        const bool alpha = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
-                           c == '/';
-        if (c == '=') {
-            if (i + 2 < text.size()) return std::nullopt;
-            ++padding;
-        } else if (!alpha || padding > 0) {
-            return std::nullopt;
-        }
+    if (firstPad != std::string_view::npos) {
+        padding = text.size() - firstPad;
+        if (padding > 2 || (padding == 2 && text.back() != '=')) return std::nullopt;
     }
+    if (!isAlphabet(text.front()) || (padding == 0 && !isAlphabet(text.back()))) return std::nullopt;
     Bytes out(text.size() / 4 * 3);
     const int n = EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(text.data()),
                                   static_cast<int>(text.size()));

@@ -55,9 +55,10 @@ bool ReplaceFile(const std::string& path, std::span<const std::uint8_t> bytes) {
         Logger::LogWarning("cannot create the folder " + folder.string() + ": " + ec.message());
         return false;
     }
-    const std::string temp = (folder / ("." + target.filename().string() + ".tmp" + std::to_string(::getpid()) + "-" +
-                                        std::to_string(s_tempCounter.fetch_add(1))))
-                                 .string();
+    std::string tempName = ".";
+    tempName.append(target.filename().string()).append(".tmp").append(std::to_string(::getpid()));
+    tempName.append("-").append(std::to_string(s_tempCounter.fetch_add(1)));
+    const std::string temp = (folder / tempName).string();
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
         Logger::LogWarning(ErrnoText("cannot create", temp));
