@@ -47,7 +47,8 @@ void from_json(const nlohmann::json& j, Row& r) {
 
 std::string RowJson(int i) {
     return R"({"id":)" + std::to_string(i) + R"(,"name":"hero)" + std::to_string(i) + R"(","hp":)" +
-           std::to_string(300 + i % 97) + R"(,"atk":)" + std::to_string(40 + i % 13) + R"(,"skills":[1,2,3]})";
+           std::to_string(300 + i % 97) + R"(,"atk":)" + std::to_string(40 + i % 13) +
+           R"(,"skills":[1,2,3]})";
 }
 
 struct Fixture {
@@ -202,7 +203,8 @@ void BM_EncryptDecryptStr(benchmark::State& state) {
 void BM_EvpAndBase64Alone(benchmark::State& state) {
     const std::string payload = Payload();
     const auto* key = reinterpret_cast<const unsigned char*>(kKey.data());
-    std::vector<unsigned char> cipher(payload.size() + 16), plain(payload.size() + 16), raw(payload.size() + 32);
+    std::vector<unsigned char> cipher(payload.size() + 16), plain(payload.size() + 16),
+        raw(payload.size() + 32);
     std::string b64(4 * ((cipher.size() + 2) / 3) + 1, '\0');
     std::size_t n = 0;
     for (auto _ : state) {
@@ -213,12 +215,14 @@ void BM_EvpAndBase64Alone(benchmark::State& state) {
                           static_cast<int>(payload.size()));
         EVP_EncryptFinal_ex(ctx, cipher.data() + len, &tail);
         const int cipherLen = len + tail;
-        const int b64Len = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(b64.data()), cipher.data(), cipherLen);
-        const int rawLen = EVP_DecodeBlock(raw.data(), reinterpret_cast<const unsigned char*>(b64.data()), b64Len);
+        const int b64Len =
+            EVP_EncodeBlock(reinterpret_cast<unsigned char*>(b64.data()), cipher.data(), cipherLen);
+        const int rawLen =
+            EVP_DecodeBlock(raw.data(), reinterpret_cast<const unsigned char*>(b64.data()), b64Len);
         EVP_CIPHER_CTX_reset(ctx);
         EVP_DecryptInit_ex(ctx, EVP_aes_128_ecb(), nullptr, key, nullptr);
-        EVP_DecryptUpdate(ctx, plain.data(), &len, raw.data(), rawLen - (b64[b64Len - 1] == '=' ? 1 : 0) -
-                                                                (b64[b64Len - 2] == '=' ? 1 : 0));
+        EVP_DecryptUpdate(ctx, plain.data(), &len, raw.data(),
+                          rawLen - (b64[b64Len - 1] == '=' ? 1 : 0) - (b64[b64Len - 2] == '=' ? 1 : 0));
         EVP_DecryptFinal_ex(ctx, plain.data() + len, &tail);
         EVP_CIPHER_CTX_free(ctx);
         n += static_cast<std::size_t>(len + tail);

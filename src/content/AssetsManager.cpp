@@ -27,10 +27,16 @@ Engine::ServiceState<AssetsState> s_state;
 Async::Task<void> LoadWithCallback(std::string localPath, std::type_index type,
                                    std::function<void(std::shared_ptr<Engine::Asset>)> onCompleted) {
     auto asset = co_await AssetsManager::LoadObjectAsync(std::move(localPath));
-    if (!asset) co_return;
+    if (!asset) {
+        co_return;
+    }
     const Engine::Asset& object = *asset;
-    if (std::type_index(typeid(object)) != type) co_return;
-    if (onCompleted) onCompleted(asset);
+    if (std::type_index(typeid(object)) != type) {
+        co_return;
+    }
+    if (onCompleted) {
+        onCompleted(asset);
+    }
 }
 
 Async::Task<void> Download(std::string uid, std::string url,
@@ -44,10 +50,14 @@ Async::Task<void> Download(std::string uid, std::string url,
     }
     auto texture = Engine::Texture2D::Decode(
         std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(body.data()), body.size()));
-    if (!texture) co_return;
+    if (!texture) {
+        co_return;
+    }
     Logger::Log("下载头像: " + url);
     s_state.Get().playerHeadMap[uid] = texture;
-    if (onCompleted) onCompleted(texture);
+    if (onCompleted) {
+        onCompleted(texture);
+    }
 }
 
 }  // namespace
@@ -92,26 +102,35 @@ std::shared_ptr<Engine::Asset> AssetsManager::LoadObject(const std::string& loca
 }
 
 Async::Task<std::shared_ptr<Engine::Asset>> AssetsManager::LoadObjectAsync(std::string localPath) {
-    if (localPath.empty()) co_return nullptr;
+    if (localPath.empty()) {
+        co_return nullptr;
+    }
     Packages::AssetHandle handle = Packages::PackageSystem::LoadAssetAsync(localPath);
-    while (!handle.IsDone())
+    while (!handle.IsDone()) {
         co_await Async::NextFrame();
+    }
     auto asset = handle.AssetObject();
-    if (!asset) co_return nullptr;
+    if (!asset) {
+        co_return nullptr;
+    }
     s_state.Get().loadedAssets[localPath] = handle;
     co_return asset;
 }
 
 void AssetsManager::LoadAsync(const std::string& localPath, std::type_index type,
                               std::function<void(std::shared_ptr<Engine::Asset>)> onCompleted) {
-    if (localPath.empty()) return;
+    if (localPath.empty()) {
+        return;
+    }
     LoadWithCallback(localPath, type, std::move(onCompleted));
 }
 
 void AssetsManager::Unload(const std::string& localPath, bool /*isImmediate*/) {
     auto& loaded = s_state.Get().loadedAssets;
     auto it = loaded.find(localPath);
-    if (it == loaded.end() || !it->second.IsValid()) return;
+    if (it == loaded.end() || !it->second.IsValid()) {
+        return;
+    }
     it->second.Release();
     loaded.erase(it);
 }
@@ -125,20 +144,25 @@ std::shared_ptr<Packages::SpriteAsset> AssetsManager::GetSprite(const std::strin
     return Load<Packages::SpriteAsset>("Atlas/" + atlasName + "/" + spriteName);
 }
 
-Async::Task<void> AssetsManager::LoadSceneAsync(std::string sceneName, std::function<void(float)> /*onProgressChanged*/) {
+Async::Task<void> AssetsManager::LoadSceneAsync(std::string sceneName,
+                                                std::function<void(float)> /*onProgressChanged*/) {
     const std::string location = "Scene/" + sceneName + std::string(Packages::kSceneExtension);
     Packages::SceneHandle handle = Packages::PackageSystem::LoadSceneAsync(location, true, 100);
     s_state.Get().sceneOpHandle = handle;
-    while (!handle.IsDone())
+    while (!handle.IsDone()) {
         co_await Async::NextFrame();
+    }
 }
 
 Async::Task<void> AssetsManager::UnloadScene() {
     auto& state = s_state.Get();
-    if (!state.sceneOpHandle) co_return;
+    if (!state.sceneOpHandle) {
+        co_return;
+    }
     auto unload = state.sceneOpHandle->UnloadAsync();
-    while (unload && !unload->IsDone())
+    while (unload && !unload->IsDone()) {
         co_await Async::NextFrame();
+    }
     s_state.Get().sceneOpHandle.reset();
     Packages::PackageSystem::UnloadUnusedAssets();
 }
@@ -147,7 +171,9 @@ void AssetsManager::DownloadTexture(std::string uid, std::string url,
                                     std::function<void(std::shared_ptr<Engine::Texture2D>)> onCompleted) {
     auto& heads = s_state.Get().playerHeadMap;
     if (auto it = heads.find(uid); it != heads.end()) {
-        if (onCompleted) onCompleted(it->second);
+        if (onCompleted) {
+            onCompleted(it->second);
+        }
         return;
     }
     Download(std::move(uid), std::move(url), std::move(onCompleted));

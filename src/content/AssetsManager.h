@@ -76,7 +76,8 @@ public:
     static bool IsHasAsset(const std::string& assetName);
     static std::shared_ptr<Packages::SpriteAsset> GetSprite(const std::string& atlasName,
                                                             const std::string& spriteName);
-    static Async::Task<void> LoadSceneAsync(std::string sceneName, std::function<void(float)> onProgressChanged);
+    static Async::Task<void> LoadSceneAsync(std::string sceneName,
+                                            std::function<void(float)> onProgressChanged);
     static Async::Task<void> UnloadScene();
     static void DownloadTexture(std::string uid, std::string url,
                                 std::function<void(std::shared_ptr<Engine::Texture2D>)> onCompleted);

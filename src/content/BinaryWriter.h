@@ -4,6 +4,7 @@
 // the 7-bit variable-length encoding (low seven bits first, high bit set while more follow).
 // The reader throws std::runtime_error on data that ends early or a malformed length; the
 // stored format never changes without a new file name. Not thread-safe; one per stream.
+#include <bit>
 #include <cstdint>
 #include <span>
 #include <stdexcept>
@@ -17,7 +18,7 @@ namespace Core {
 class BinaryWriter {
 public:
     template <class T>
-        requires std::is_arithmetic_v<T>
+    requires std::is_arithmetic_v<T>
     void Write(T value) {
         if constexpr (std::is_same_v<T, bool>) {
             m_bytes.push_back(value ? 1 : 0);
@@ -31,7 +32,9 @@ public:
     void Write(std::string_view text);
     void Write(const char* text) { Write(std::string_view(text)); }
     void Write7BitEncodedInt(std::int32_t value);
-    void WriteBytes(std::span<const std::uint8_t> bytes) { m_bytes.insert(m_bytes.end(), bytes.begin(), bytes.end()); }
+    void WriteBytes(std::span<const std::uint8_t> bytes) {
+        m_bytes.insert(m_bytes.end(), bytes.begin(), bytes.end());
+    }
     const std::vector<std::uint8_t>& Bytes() const { return m_bytes; }
 
 private:
@@ -43,8 +46,7 @@ public:
     explicit BinaryReader(std::span<const std::uint8_t> bytes) : m_bytes(bytes) {}
 
     template <class T>
-        requires std::is_arithmetic_v<T>
-    T Read() {
+    requires std::is_arithmetic_v<T> T Read() {
         Need(sizeof(T));
         T value{};
         if constexpr (std::is_same_v<T, bool>) {
@@ -62,7 +64,9 @@ public:
 
 private:
     void Need(std::size_t count) const {
-        if (Remaining() < count) throw std::runtime_error("BinaryReader: the data ends early");
+        if (Remaining() < count) {
+            throw std::runtime_error("BinaryReader: the data ends early");
+        }
     }
     std::span<const std::uint8_t> m_bytes;
     std::size_t m_position = 0;

@@ -26,8 +26,12 @@ std::map<std::string, ConfigRowType, std::less<>>& RowTypes() {
 }  // namespace
 
 ConfigObject ConfigManager::ConfigInfo::GetCfg(const ConfigRowType& type) {
-    if (cfg) return cfg;
-    if (!json) return {};
+    if (cfg) {
+        return cfg;
+    }
+    if (!json) {
+        return {};
+    }
     try {
         cfg = type.Convert(*json);
         json.reset();
@@ -50,8 +54,12 @@ std::size_t ConfigManager::Table::Slot(std::string_view key, std::uint32_t hash)
     const std::size_t mask = m_slots.size() - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
         const std::uint32_t entry = m_slots[i];
-        if (entry == 0) return i;
-        if (m_hashes[entry - 1] == hash && rows[entry - 1].first == key) return i;
+        if (entry == 0) {
+            return i;
+        }
+        if (m_hashes[entry - 1] == hash && rows[entry - 1].first == key) {
+            return i;
+        }
     }
 }
 
@@ -60,8 +68,9 @@ void ConfigManager::Table::Rehash(std::size_t slotCount) {
     const std::size_t mask = slotCount - 1;
     for (std::size_t row = 0; row < rows.size(); ++row) {
         std::size_t i = m_hashes[row] & mask;
-        while (m_slots[i] != 0)
+        while (m_slots[i] != 0) {
             i = (i + 1) & mask;
+        }
         m_slots[i] = static_cast<std::uint32_t>(row + 1);
     }
 }
@@ -70,22 +79,31 @@ void ConfigManager::Table::Reserve(std::size_t count) {
     rows.reserve(count);
     m_hashes.reserve(count);
     std::size_t slots = 16;
-    while (slots < count * 2)
+    while (slots < count * 2) {
         slots *= 2;
-    if (slots > m_slots.size()) Rehash(slots);
+    }
+    if (slots > m_slots.size()) {
+        Rehash(slots);
+    }
 }
 
 ConfigManager::ConfigInfo* ConfigManager::Table::Find(std::string_view key) {
-    if (m_slots.empty()) return nullptr;
+    if (m_slots.empty()) {
+        return nullptr;
+    }
     const std::uint32_t entry = m_slots[Slot(key, HashKey(key))];
     return entry == 0 ? nullptr : &rows[entry - 1].second;
 }
 
 bool ConfigManager::Table::Add(std::string_view key, std::string_view json) {
-    if ((rows.size() + 1) * 2 > m_slots.size()) Rehash(std::max<std::size_t>(16, m_slots.size() * 2));
+    if ((rows.size() + 1) * 2 > m_slots.size()) {
+        Rehash(std::max<std::size_t>(16, m_slots.size() * 2));
+    }
     const std::uint32_t hash = HashKey(key);
     const std::size_t slot = Slot(key, hash);
-    if (m_slots[slot] != 0) return false;
+    if (m_slots[slot] != 0) {
+        return false;
+    }
     ConfigInfo info;
     info.json = json;
     rows.emplace_back(key, std::move(info));
@@ -102,16 +120,23 @@ void ConfigManager::ParseTable(Rows& rows, std::shared_ptr<const void> owner, st
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) end = text.size();
+        if (end == std::string_view::npos) {
+            end = text.size();
+        }
         const std::string_view record = text.substr(start, end - start);
         start = end + 1;
-        if (record.empty()) continue;
+        if (record.empty()) {
+            continue;
+        }
         const std::size_t eq = record.find('=');
-        if (eq == std::string_view::npos)
-            throw std::runtime_error("config table " + tableName + ": a record has no '=': " + std::string(record));
+        if (eq == std::string_view::npos) {
+            throw std::runtime_error("config table " + tableName +
+                                     ": a record has no '=': " + std::string(record));
+        }
         const std::string_view key = record.substr(0, eq);
-        if (!rows.Add(key, record.substr(eq + 1)))
+        if (!rows.Add(key, record.substr(eq + 1))) {
             Logger::LogWarning("配置存在相同的id id:" + std::string(key) + " tableName:" + tableName);
+        }
     }
 }
 
@@ -131,7 +156,9 @@ void ConfigManager::CacheTable(Rows& rows, const std::string& tableName) {
 
 ConfigManager::Rows& ConfigManager::TryGetTable(const std::string& tableName) {
     auto& tables = s_state.Get().cfgTableDic;
-    if (auto it = tables.find(tableName); it != tables.end()) return *it->second;
+    if (auto it = tables.find(tableName); it != tables.end()) {
+        return *it->second;
+    }
     auto rows = std::make_unique<Table>();
     CacheTable(*rows, tableName);
     return *(s_state.Get().cfgTableDic[tableName] = std::move(rows));
@@ -139,8 +166,12 @@ ConfigManager::Rows& ConfigManager::TryGetTable(const std::string& tableName) {
 
 ConfigObject ConfigManager::GetCfg(const std::string& id, const ConfigRowType& type, bool isTips) {
     Table& table = TryGetTable(type.Name());
-    if (ConfigInfo* info = table.Find(id)) return info->GetCfg(type);
-    if (isTips) Logger::LogWarning("没有找到配置数据: " + type.Name() + "  " + id);
+    if (ConfigInfo* info = table.Find(id)) {
+        return info->GetCfg(type);
+    }
+    if (isTips) {
+        Logger::LogWarning("没有找到配置数据: " + type.Name() + "  " + id);
+    }
     return {};
 }
 
@@ -148,7 +179,8 @@ ConfigObject ConfigManager::GetCfg(std::int32_t id, const ConfigRowType& type, b
     return GetCfg(std::to_string(id), type, isTips);
 }
 
-ConfigObject ConfigManager::GetCfg(const std::string& id, const std::string& subKey, const ConfigRowType& type) {
+ConfigObject ConfigManager::GetCfg(const std::string& id, const std::string& subKey,
+                                   const ConfigRowType& type) {
     return GetCfg(id + "_" + subKey, type, true);
 }
 
@@ -158,10 +190,13 @@ ConfigObject ConfigManager::GetCfg(std::int32_t id, std::int32_t subKey, const C
 
 void ConfigManager::GetCfgGroup(const std::function<void(const ConfigObject&)>& onAddList,
                                 const ConfigRowType& type) {
-    if (!onAddList) return;
+    if (!onAddList) {
+        return;
+    }
     Table& table = TryGetTable(type.Name());
-    for (auto& [key, info] : table.rows)
+    for (auto& [key, info] : table.rows) {
         onAddList(info.GetCfg(type));
+    }
 }
 
 std::int32_t ConfigManager::GetCfgCount(const ConfigRowType& type) {

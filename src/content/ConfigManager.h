@@ -59,7 +59,8 @@ public:
     static ConfigObject GetCfg(const std::string& id, const ConfigRowType& type, bool isTips);
     static ConfigObject GetCfg(std::int32_t id, std::int32_t subKey, const ConfigRowType& type);
     static ConfigObject GetCfg(const std::string& id, const std::string& subKey, const ConfigRowType& type);
-    static void GetCfgGroup(const std::function<void(const ConfigObject&)>& onAddList, const ConfigRowType& type);
+    static void GetCfgGroup(const std::function<void(const ConfigObject&)>& onAddList,
+                            const ConfigRowType& type);
     static std::int32_t GetCfgCount(const ConfigRowType& type);
 
     // The table's rows, reading it first if needed (throws as described above).

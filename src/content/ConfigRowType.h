@@ -26,14 +26,16 @@ namespace Core {
 class ConfigObject {
 public:
     ConfigObject() = default;
-    ConfigObject(std::shared_ptr<void> object, std::type_index type) : m_object(std::move(object)), m_type(type) {}
+    ConfigObject(std::shared_ptr<void> object, std::type_index type)
+        : m_object(std::move(object)), m_type(type) {}
     explicit operator bool() const { return m_object != nullptr; }
     const std::shared_ptr<void>& Object() const { return m_object; }
     std::type_index Type() const { return m_type; }
     // The object when it was made as a T, else null.
     template <class T>
     std::shared_ptr<T> As() const {
-        return m_object && m_type == std::type_index(typeid(T)) ? std::static_pointer_cast<T>(m_object) : nullptr;
+        return m_object && m_type == std::type_index(typeid(T)) ? std::static_pointer_cast<T>(m_object)
+                                                                : nullptr;
     }
 
 private:
@@ -55,9 +57,11 @@ public:
 
     template <class T>
     static const ConfigRowType& Native(std::string name) {
-        static const ConfigRowType type(std::move(name), std::type_index(typeid(T)), [](std::string_view json) {
-            return std::static_pointer_cast<void>(std::make_shared<T>(nlohmann::json::parse(json).get<T>()));
-        });
+        static const ConfigRowType type(std::move(name), std::type_index(typeid(T)),
+                                        [](std::string_view json) {
+                                            return std::static_pointer_cast<void>(
+                                                std::make_shared<T>(nlohmann::json::parse(json).get<T>()));
+                                        });
         return type;
     }
 

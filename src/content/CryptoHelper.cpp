@@ -18,25 +18,31 @@ using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherContextFree>;
 
 const EVP_CIPHER* CipherForKey(std::size_t keyBytes) {
     switch (keyBytes) {
-        case 16: return EVP_aes_128_ecb();
-        case 24: return EVP_aes_192_ecb();
-        case 32: return EVP_aes_256_ecb();
-        default: return nullptr;
+        case 16:
+            return EVP_aes_128_ecb();
+        case 24:
+            return EVP_aes_192_ecb();
+        case 32:
+            return EVP_aes_256_ecb();
+        default:
+            return nullptr;
     }
 }
 
 std::string OpenSslError() {
     const unsigned long code = ERR_get_error();
     ERR_clear_error();
-    if (code == 0) return "unknown OpenSSL error";
+    if (code == 0) {
+        return "unknown OpenSSL error";
+    }
     char text[256];
     ERR_error_string_n(code, text, sizeof text);
     return text;
 }
 
 // One pass of EVP encryption or decryption with PKCS#7 padding.
-std::optional<CryptoHelper::Bytes> Run(std::span<const std::uint8_t> input, std::string_view key, bool encrypt,
-                                       const char* what) {
+std::optional<CryptoHelper::Bytes> Run(std::span<const std::uint8_t> input, std::string_view key,
+                                       bool encrypt, const char* what) {
     const EVP_CIPHER* cipher = CipherForKey(key.size());
     if (!cipher) {
         Logger::LogError(std::string(what) + ": the AES key must be 16, 24 or 32 bytes, not " +
@@ -56,12 +62,14 @@ std::optional<CryptoHelper::Bytes> Run(std::span<const std::uint8_t> input, std:
     CryptoHelper::Bytes out(input.size() + 16);
     int written = 0;
     int tail = 0;
-    if (EVP_CipherUpdate(ctx.get(), out.data(), &written, input.data(), static_cast<int>(input.size())) != 1 ||
+    if (EVP_CipherUpdate(ctx.get(), out.data(), &written, input.data(), static_cast<int>(input.size())) !=
+            1 ||
         EVP_CipherFinal_ex(ctx.get(), out.data() + written, &tail) != 1) {
-        Logger::LogError(std::string(what) + ": " + (encrypt ? OpenSslError() : "bad padding or wrong key (" + OpenSslError() + ")"));
+        Logger::LogError(std::string(what) + ": " +
+                         (encrypt ? OpenSslError() : "bad padding or wrong key (" + OpenSslError() + ")"));
         return std::nullopt;
     }
-    out.resize(static_cast<std::size_t>(written + tail));
+    out.resize(static_cast<std::size_t>(written) + static_cast<std::size_t>(tail));
     return out;
 }
 
@@ -79,22 +87,33 @@ std::optional<CryptoHelper::Bytes> CryptoHelper::FromBase64(std::string_view tex
     // EVP_DecodeBlock refuses characters outside the alphabet but trims white space at both
     // ends and does not check where padding stands: check those here so that only canonical
     // text passes.
-    if (text.size() % 4 != 0) return std::nullopt;
-    if (text.empty()) return Bytes();
+    if (text.size() % 4 != 0) {
+        return std::nullopt;
+    }
+    if (text.empty()) {
+        return Bytes();
+    }
     auto isAlphabet = [](char c) {
-        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
+               c == '/';
     };
     const std::size_t firstPad = text.find('=');
     std::size_t padding = 0;
     if (firstPad != std::string_view::npos) {
         padding = text.size() - firstPad;
-        if (padding > 2 || (padding == 2 && text.back() != '=')) return std::nullopt;
+        if (padding > 2 || (padding == 2 && text.back() != '=')) {
+            return std::nullopt;
+        }
     }
-    if (!isAlphabet(text.front()) || (padding == 0 && !isAlphabet(text.back()))) return std::nullopt;
+    if (!isAlphabet(text.front()) || (padding == 0 && !isAlphabet(text.back()))) {
+        return std::nullopt;
+    }
     Bytes out(text.size() / 4 * 3);
     const int n = EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(text.data()),
                                   static_cast<int>(text.size()));
-    if (n < 0) return std::nullopt;
+    if (n < 0) {
+        return std::nullopt;
+    }
     out.resize(static_cast<std::size_t>(n) - padding);
     return out;
 }
@@ -112,7 +131,9 @@ std::optional<CryptoHelper::Bytes> CryptoHelper::AesDecrypt(std::span<const std:
 std::optional<std::string> CryptoHelper::EncryptStr(std::string_view value, std::string_view key) {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(value.data());
     auto cipher = Run({bytes, value.size()}, key, true, "EncryptStr");
-    if (!cipher) return std::nullopt;
+    if (!cipher) {
+        return std::nullopt;
+    }
     return ToBase64(*cipher);
 }
 
@@ -123,7 +144,9 @@ std::optional<std::string> CryptoHelper::DecryptStr(std::string_view value, std:
         return std::nullopt;
     }
     auto plain = Run(*cipher, key, false, "DecryptStr");
-    if (!plain) return std::nullopt;
+    if (!plain) {
+        return std::nullopt;
+    }
     return std::string(plain->begin(), plain->end());
 }
 

@@ -25,8 +25,10 @@ public:
 
     static std::optional<std::string> EncryptStr(std::string_view value, std::string_view key);
     static std::optional<std::string> DecryptStr(std::string_view value, std::string_view key);
-    static std::optional<Bytes> AesEncrypt(std::span<const std::uint8_t> toEncryptArray, std::string_view Key);
-    static std::optional<Bytes> AesDecrypt(std::span<const std::uint8_t> toDecryptArray, std::string_view Key);
+    static std::optional<Bytes> AesEncrypt(std::span<const std::uint8_t> toEncryptArray,
+                                           std::string_view Key);
+    static std::optional<Bytes> AesDecrypt(std::span<const std::uint8_t> toDecryptArray,
+                                           std::string_view Key);
 
     // Standard alphabet with padding; decoding refuses anything else (white space included).
     static std::string ToBase64(std::span<const std::uint8_t> bytes);

@@ -35,7 +35,9 @@ bool WriteFully(int fd, const std::uint8_t* data, std::size_t size) {
     while (size > 0) {
         const ssize_t n = ::write(fd, data, size);
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR) {
+                continue;
+            }
             return false;
         }
         data += n;
@@ -90,16 +92,21 @@ std::string FileHelper::DecryptFilePath(const std::string& fileName) {
     return Helper::PlatformHelper::AppDataPath() + ByteHelper::StringToHexString(fileName);
 }
 
-std::optional<std::string> FileHelper::ReadDecryptFile(const std::string& fileName, const std::string& decodeKey) {
+std::optional<std::string> FileHelper::ReadDecryptFile(const std::string& fileName,
+                                                       const std::string& decodeKey) {
     const auto text = ReadAllText(DecryptFilePath(fileName));
-    if (!text || text->empty()) return std::string();
+    if (!text || text->empty()) {
+        return std::string();
+    }
     return CryptoHelper::DecryptStr(*text, decodeKey);
 }
 
-bool FileHelper::WriteDecryptFile(const std::string& fileName, const std::string& json, const std::string& encodeKey) {
+bool FileHelper::WriteDecryptFile(const std::string& fileName, const std::string& json,
+                                  const std::string& encodeKey) {
     const auto cipher = CryptoHelper::EncryptStr(json, encodeKey);
     if (!cipher) {
-        Logger::LogError("WriteDecryptFile: " + fileName + " kept as it was; the text could not be enciphered");
+        Logger::LogError("WriteDecryptFile: " + fileName +
+                         " kept as it was; the text could not be enciphered");
         return false;
     }
     return WriteAllText(DecryptFilePath(fileName), *cipher);
@@ -111,7 +118,9 @@ void FileHelper::DeleteDecryptFile(const std::string& fileName) {
 
 std::optional<std::string> FileHelper::ReadAllText(const std::string& path) {
     std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) return std::nullopt;
+    if (!fs::is_regular_file(path, ec)) {
+        return std::nullopt;
+    }
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
@@ -133,32 +142,52 @@ bool FileHelper::WriteAllBytes(const std::string& path, std::span<const std::uin
 void FileHelper::CreateFileDir(const std::string& filePath) {
     std::error_code ec;
     const fs::path folder = fs::absolute(filePath, ec).parent_path();
-    if (!folder.empty() && !fs::exists(folder, ec)) fs::create_directories(folder, ec);
-    if (ec) Logger::LogWarning("cannot create the folder of " + filePath + ": " + ec.message());
+    if (!folder.empty() && !fs::exists(folder, ec)) {
+        fs::create_directories(folder, ec);
+    }
+    if (ec) {
+        Logger::LogWarning("cannot create the folder of " + filePath + ": " + ec.message());
+    }
 }
 
 void FileHelper::DeleteFile(const std::string& filePath) {
     std::error_code ec;
-    if (fs::is_regular_file(filePath, ec)) fs::remove(filePath, ec);
-    if (ec) Logger::LogWarning("cannot delete " + filePath + ": " + ec.message());
+    if (fs::is_regular_file(filePath, ec)) {
+        fs::remove(filePath, ec);
+    }
+    if (ec) {
+        Logger::LogWarning("cannot delete " + filePath + ": " + ec.message());
+    }
 }
 
 void FileHelper::DeleteDir(const std::string& dirName) {
     std::error_code ec;
-    if (fs::is_directory(dirName, ec)) fs::remove_all(dirName, ec);
-    if (ec) Logger::LogWarning("cannot delete " + dirName + ": " + ec.message());
+    if (fs::is_directory(dirName, ec)) {
+        fs::remove_all(dirName, ec);
+    }
+    if (ec) {
+        Logger::LogWarning("cannot delete " + dirName + ": " + ec.message());
+    }
 }
 
 void FileHelper::CopyDirectory(const std::string& sourceDirPath, const std::string& saveDirPath) {
     try {
-        if (!fs::exists(saveDirPath)) fs::create_directories(saveDirPath);
-        for (const auto& entry : fs::directory_iterator(sourceDirPath)) {
-            if (!entry.is_regular_file()) continue;
-            const std::string target = saveDirPath + "/" + entry.path().filename().string();
-            if (!fs::exists(target)) fs::copy_file(entry.path(), target);
+        if (!fs::exists(saveDirPath)) {
+            fs::create_directories(saveDirPath);
         }
         for (const auto& entry : fs::directory_iterator(sourceDirPath)) {
-            if (entry.is_directory()) CopyDirectory(entry.path().string(), saveDirPath + "/" + entry.path().filename().string());
+            if (!entry.is_regular_file()) {
+                continue;
+            }
+            const std::string target = saveDirPath + "/" + entry.path().filename().string();
+            if (!fs::exists(target)) {
+                fs::copy_file(entry.path(), target);
+            }
+        }
+        for (const auto& entry : fs::directory_iterator(sourceDirPath)) {
+            if (entry.is_directory()) {
+                CopyDirectory(entry.path().string(), saveDirPath + "/" + entry.path().filename().string());
+            }
         }
     } catch (const std::exception& e) {
         Logger::LogError(e.what());
@@ -166,15 +195,19 @@ void FileHelper::CopyDirectory(const std::string& sourceDirPath, const std::stri
 }
 
 std::string FileHelper::WriteCaptureScreenshot(const std::shared_ptr<Engine::Texture2D>& texture) {
-    if (!texture) return {};
+    if (!texture) {
+        return {};
+    }
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    const std::string path = Engine::Application::persistentDataPath() + "/CaptureScreenshot_" + stamp + ".png";
+    std::string path = Engine::Application::persistentDataPath() + "/CaptureScreenshot_" + stamp + ".png";
     const auto png = texture->EncodeToPNG();
-    if (png.empty() || !WriteAllBytes(path, png)) return {};
+    if (png.empty() || !WriteAllBytes(path, png)) {
+        return {};
+    }
     return path;
 }
 

@@ -27,10 +27,12 @@ namespace Core {
 class FileHelper {
 public:
     // The deciphered payload; "" when the file is missing or empty; nullopt when deciphering fails.
-    static std::optional<std::string> ReadDecryptFile(const std::string& fileName, const std::string& decodeKey);
+    static std::optional<std::string> ReadDecryptFile(const std::string& fileName,
+                                                      const std::string& decodeKey);
     // Enciphers json and replaces the file. When enciphering fails the error is logged and the
     // existing file is kept. True when the file was written.
-    static bool WriteDecryptFile(const std::string& fileName, const std::string& json, const std::string& encodeKey);
+    static bool WriteDecryptFile(const std::string& fileName, const std::string& json,
+                                 const std::string& encodeKey);
     static void DeleteDecryptFile(const std::string& fileName);
     // Data folder + hex form of the name.
     static std::string DecryptFilePath(const std::string& fileName);

@@ -9,7 +9,8 @@
 //       using SerializableObject::Serializable;     // the hooks below would hide the file forms
 //       using SerializableObject::Deserializable;
 //   protected:
-//       void Serializable(Core::BinaryWriter& w) override;  void Deserializable(Core::BinaryReader& r) override;
+//       void Serializable(Core::BinaryWriter& w) override;  void Deserializable(Core::BinaryReader& r)
+//       override;
 //   };
 //   progress.Serializable(path);      // replaces the file atomically; throws on failure
 //   progress.Deserializable(path);    // nothing when the file does not exist

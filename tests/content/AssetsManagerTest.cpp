@@ -27,7 +27,9 @@ protected:
         EXPECT_TRUE(ContentTest::Finish(task));
         return task.Result();
     }
-    static bool Held(const std::string& location) { return AssetsManager::LoadedAssets().count(location) > 0; }
+    static bool Held(const std::string& location) {
+        return AssetsManager::LoadedAssets().count(location) > 0;
+    }
 };
 
 TEST_F(AssetsManagerTest, HandlesAreKeptByLocationUntilUnload) {

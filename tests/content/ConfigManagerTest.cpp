@@ -27,7 +27,8 @@ void from_json(const nlohmann::json& j, Item& i) {
 // A second descriptor for the same table: the first request fixes the row's type.
 const ConfigRowType& HeroAsItem() {
     static const ConfigRowType type("Hero", std::type_index(typeid(Item)), [](std::string_view json) {
-        return std::static_pointer_cast<void>(std::make_shared<Item>(nlohmann::json::parse(json).get<Item>()));
+        return std::static_pointer_cast<void>(
+            std::make_shared<Item>(nlohmann::json::parse(json).get<Item>()));
     });
     return type;
 }
@@ -109,15 +110,15 @@ TEST_F(ConfigManagerTest, TheFirstTypeFixesTheObjectAndFailuresRetry) {
         EXPECT_EQ(Log().Count("{\"id\":\"not a number\",\"name\":\"x\"}"), attempt);
     }
     std::vector<std::string> names;
-    ConfigManager::GetCfgGroup([&](const Core::ConfigObject& row) { names.push_back(row ? row.As<Hero>()->name : "-"); },
-                               hero);
+    ConfigManager::GetCfgGroup(
+        [&](const Core::ConfigObject& row) { names.push_back(row ? row.As<Hero>()->name : "-"); }, hero);
     EXPECT_EQ(names, (std::vector<std::string>{"knight", "mage = wise", "sub", "-"}));
 }
 
 TEST_F(ConfigManagerTest, BrokenOrMissingTablesFailToTheCallerAndAreReadAgain) {
     const auto& item = ConfigRowType::Native<Item>("Item");
     EXPECT_THROW(ConfigManager::GetCfgCount(item), std::runtime_error);  // no asset
-    ConfigManager::GetCfgGroup(nullptr, item);                              // no callback: not read
+    ConfigManager::GetCfgGroup(nullptr, item);                           // no callback: not read
     Table("Item", "1={\"price\":3}\nno equals sign\n");
     Republish();
     EXPECT_THROW(ConfigManager::GetCfgCount(item), std::runtime_error);

@@ -6,12 +6,12 @@
 #include <string>
 
 #include "app/App.h"
-#include "async/Await.h"
-#include "core/Logger.h"
-#include "engine/Application.h"
 #include "app/AppConfig.h"
+#include "async/Await.h"
 #include "content/front/HotUpdateMsgBoxPanel.h"
 #include "content/front/RegisterContentComponents.h"
+#include "core/Logger.h"
+#include "engine/Application.h"
 #include "engine/GameObject.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/UISystem.h"

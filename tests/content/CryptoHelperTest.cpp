@@ -8,8 +8,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "content/CryptoHelper.h"
 #include "ContentTestSupport.h"
+#include "content/CryptoHelper.h"
 #include "support/EngineTest.h"
 #include "util/ByteHelper.h"
 
@@ -47,9 +47,14 @@ protected:
 };
 
 TEST_F(CryptoHelperTest, Base64MatchesTheStandardVectors) {
-    const std::vector<std::pair<std::string, std::string>> cases = {
-        {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"},
-        {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}, {"\xff\xfe", "//4="}};
+    const std::vector<std::pair<std::string, std::string>> cases = {{"", ""},
+                                                                    {"f", "Zg=="},
+                                                                    {"fo", "Zm8="},
+                                                                    {"foo", "Zm9v"},
+                                                                    {"foob", "Zm9vYg=="},
+                                                                    {"fooba", "Zm9vYmE="},
+                                                                    {"foobar", "Zm9vYmFy"},
+                                                                    {"\xff\xfe", "//4="}};
     for (const auto& [plain, text] : cases) {
         EXPECT_EQ(CryptoHelper::ToBase64(Bytes(plain)), text);
         auto back = CryptoHelper::FromBase64(text);
@@ -79,7 +84,8 @@ TEST_F(CryptoHelperTest, AesEcbMatchesTheStandardBlockVector) {
 
 TEST_F(CryptoHelperTest, EveryKeyLengthRoundTripsAndRepeatedBlocksRepeat) {
     const std::string payload = std::string(32, 'A') + "{\"name\":\"勇者\",\"gold\":120}";
-    for (const std::string key : {"0123456789ABCDEF", "0123456789ABCDEF01234567", "0123456789ABCDEF0123456789ABCDEF"}) {
+    for (const std::string key :
+         {"0123456789ABCDEF", "0123456789ABCDEF01234567", "0123456789ABCDEF0123456789ABCDEF"}) {
         auto text = CryptoHelper::EncryptStr(payload, key);
         ASSERT_TRUE(text) << key.size();
         EXPECT_EQ(CryptoHelper::DecryptStr(*text, key), payload);
@@ -98,15 +104,16 @@ TEST_F(CryptoHelperTest, AgreesWithTheOpensslCommandLineBothWays) {
     { std::ofstream(plainFile, std::ios::binary) << payload; }
 
     // openssl enciphers, we decipher.
-    const std::string ours = Run("openssl enc -aes-128-ecb -nosalt -K " + Hex(key) + " -base64 -A -in " +
-                                 plainFile.string());
+    const std::string ours =
+        Run("openssl enc -aes-128-ecb -nosalt -K " + Hex(key) + " -base64 -A -in " + plainFile.string());
     EXPECT_EQ(CryptoHelper::DecryptStr(ours, key), payload);
     EXPECT_EQ(CryptoHelper::EncryptStr(payload, key), ours);
 
     // We encipher, openssl deciphers.
     { std::ofstream(cipherFile, std::ios::binary) << *CryptoHelper::EncryptStr(payload, key) << "\n"; }
-    EXPECT_EQ(Run("openssl enc -d -aes-128-ecb -nosalt -K " + Hex(key) + " -base64 -A -in " + cipherFile.string()),
-              payload);
+    EXPECT_EQ(
+        Run("openssl enc -d -aes-128-ecb -nosalt -K " + Hex(key) + " -base64 -A -in " + cipherFile.string()),
+        payload);
 }
 
 TEST_F(CryptoHelperTest, FailuresAreLoggedAsErrorsAndGiveNothing) {
@@ -120,7 +127,8 @@ TEST_F(CryptoHelperTest, FailuresAreLoggedAsErrorsAndGiveNothing) {
         {"wrong key", [&] { return !CryptoHelper::DecryptStr(text, "FEDCBA9876543210"); }},
         {"bad Base64", [&] { return !CryptoHelper::DecryptStr("not base64!", key); }},
         {"cut cipher text", [&] { return !CryptoHelper::DecryptStr(text.substr(0, 12), key); }},
-        {"bad padding", [&] {
+        {"bad padding",
+         [&] {
              auto raw = *CryptoHelper::AesEncrypt(Bytes("0123456789abcdef"), key);  // two blocks
              raw.resize(16);  // the data block alone ends in 'f' (0x66), not a padding byte
              return !CryptoHelper::AesDecrypt(raw, key);

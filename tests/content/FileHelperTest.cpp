@@ -11,12 +11,12 @@
 #include <sstream>
 #include <thread>
 
+#include "ContentTestSupport.h"
 #include "content/BinaryWriter.h"
 #include "content/CryptoHelper.h"
 #include "content/FileHelper.h"
 #include "content/SerializableObject.h"
 #include "engine/Texture2D.h"
-#include "ContentTestSupport.h"
 #include "support/EngineTest.h"
 
 namespace {
@@ -155,7 +155,8 @@ TEST_F(FileHelperTest, ScreenshotsArePngFilesNamedByLocalTime) {
     const std::string bytes = Read(path);
     ASSERT_GE(bytes.size(), 8u);
     EXPECT_EQ(bytes.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
-    auto decoded = Engine::Texture2D::Decode({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+    auto decoded =
+        Engine::Texture2D::Decode({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
     ASSERT_TRUE(decoded);
     EXPECT_EQ(decoded->width(), 4);
     EXPECT_EQ(decoded->GetPixel(1, 1).r, 255);
@@ -192,8 +193,10 @@ TEST_F(FileHelperTest, BinaryLayoutIsLittleEndianWithSevenBitLengths) {
     w.Write(std::string(200, 'x'));
     w.Write("卡");
     const auto& b = w.Bytes();
-    EXPECT_EQ(std::vector<std::uint8_t>(b.begin(), b.begin() + 6), (std::vector<std::uint8_t>{4, 3, 2, 1, 0xC8, 0x01}));
-    EXPECT_EQ(std::vector<std::uint8_t>(b.end() - 4, b.end()), (std::vector<std::uint8_t>{3, 0xE5, 0x8D, 0xA1}));
+    EXPECT_EQ(std::vector<std::uint8_t>(b.begin(), b.begin() + 6),
+              (std::vector<std::uint8_t>{4, 3, 2, 1, 0xC8, 0x01}));
+    EXPECT_EQ(std::vector<std::uint8_t>(b.end() - 4, b.end()),
+              (std::vector<std::uint8_t>{3, 0xE5, 0x8D, 0xA1}));
     Core::BinaryReader r(b);
     EXPECT_EQ(r.Read<std::int32_t>(), 0x01020304);
     EXPECT_EQ(r.ReadString(), std::string(200, 'x'));
@@ -215,8 +218,8 @@ TEST_F(FileHelperTest, SerializableObjectsRoundTripEnciphered) {
     const std::string path = (DataDir() / "objects" / "progress.bin").string();
     saved.Serializable(path);
     const std::string bytes = Read(path);
-    auto plain = Core::CryptoHelper::AesDecrypt({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()},
-                                                Core::SerializableObject::KEY);
+    auto plain = Core::CryptoHelper::AesDecrypt(
+        {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, Core::SerializableObject::KEY);
     ASSERT_TRUE(plain);
     EXPECT_EQ(plain->size(), 4u + 4u + 1u + 1u + 6u);
 

@@ -67,8 +67,8 @@ protected:
         // The start-up screen the updater reports to.
         auto* screenGo = Engine::GameObject::CreateUI("StartupScreen");
         m_screen = screenGo->AddComponent<Startup::StartupScreen>();
-        m_screen->_txtMessage =
-            Engine::Ref<Engine::Text>(Engine::GameObject::CreateUI("Message", screenGo)->AddComponent<Engine::Text>());
+        m_screen->_txtMessage = Engine::Ref<Engine::Text>(
+            Engine::GameObject::CreateUI("Message", screenGo)->AddComponent<Engine::Text>());
         m_updater = Engine::GameObject::Create("Updater")->AddComponent<PackageUpdater>();
     }
     std::string Message() const { return m_screen->_txtMessage->text; }
@@ -172,13 +172,18 @@ TEST_P(UpdaterFailureTest, SureRetriesAndCancelQuits) {
 
 INSTANTIATE_TEST_SUITE_P(
     Boxes, UpdaterFailureTest,
-    ::testing::Values(
-        FailureCase{"VersionRetry", ".version", ContentServer::Fault::ServerError, "更新资源失败,请检查网络状态", true},
-        FailureCase{"VersionCancel", ".version", ContentServer::Fault::ServerError, "更新资源失败,请检查网络状态", false},
-        FailureCase{"ManifestRetry", ".manifest", ContentServer::Fault::NotFound, "更新资源失败,请检查网络状态", true},
-        FailureCase{"ManifestCancel", ".manifest", ContentServer::Fault::NotFound, "更新资源失败,请检查网络状态", false},
-        FailureCase{"FileRetry", "audio_", ContentServer::Fault::WrongBytes, "文件下载失败 : audio_", true},
-        FailureCase{"FileCancel", "audio_", ContentServer::Fault::WrongBytes, "文件下载失败 : audio_", false}),
+    ::testing::Values(FailureCase{"VersionRetry", ".version", ContentServer::Fault::ServerError,
+                                  "更新资源失败,请检查网络状态", true},
+                      FailureCase{"VersionCancel", ".version", ContentServer::Fault::ServerError,
+                                  "更新资源失败,请检查网络状态", false},
+                      FailureCase{"ManifestRetry", ".manifest", ContentServer::Fault::NotFound,
+                                  "更新资源失败,请检查网络状态", true},
+                      FailureCase{"ManifestCancel", ".manifest", ContentServer::Fault::NotFound,
+                                  "更新资源失败,请检查网络状态", false},
+                      FailureCase{"FileRetry", "audio_", ContentServer::Fault::WrongBytes,
+                                  "文件下载失败 : audio_", true},
+                      FailureCase{"FileCancel", "audio_", ContentServer::Fault::WrongBytes,
+                                  "文件下载失败 : audio_", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UpdaterFixture, OfflineModeRunsNoFlow) {
@@ -198,12 +203,15 @@ TEST_F(UpdaterFixture, TextsAndSizes) {
     profile.version = "1.2.3";
     Engine::Device::SetProfile(profile);
     m_config->AssetServerUrl = "https://cdn.example";
-    EXPECT_EQ(PackageUpdater::GetHostServerURL(*m_config), "https://cdn.example/mobile_release/1.2.3/Android");
+    EXPECT_EQ(PackageUpdater::GetHostServerURL(*m_config),
+              "https://cdn.example/mobile_release/1.2.3/Android");
 
     m_updater->startupScreen = m_screen;
     const std::vector<std::pair<Core::EPatchStates, std::string>> states = {
-        {Core::EPatchStates::UpdateStaticVersion, "正在加载资源..."}, {Core::EPatchStates::UpdateManifest, "正在更新资源..."},
-        {Core::EPatchStates::CreateDownloader, "正在更新资源..."}, {Core::EPatchStates::DownloadWebFiles, "正在下载资源..."},
+        {Core::EPatchStates::UpdateStaticVersion, "正在加载资源..."},
+        {Core::EPatchStates::UpdateManifest, "正在更新资源..."},
+        {Core::EPatchStates::CreateDownloader, "正在更新资源..."},
+        {Core::EPatchStates::DownloadWebFiles, "正在下载资源..."},
         {Core::EPatchStates::PatchDone, "资源加载完成!!!"}};
     for (const auto& [state, text] : states) {
         m_updater->OnHandleEvent(State(state));
@@ -245,7 +253,12 @@ protected:
     }
     std::string Tips() const { return m_window->Tips()->text; }
     static std::string TextOf(const Core::PatchWindow::MessageBox& box) {
-        return box.Object()->transform()->Find("txt_content")->gameObject()->GetComponent<Engine::Text>()->text;
+        return box.Object()
+            ->transform()
+            ->Find("txt_content")
+            ->gameObject()
+            ->GetComponent<Engine::Text>()
+            ->text;
     }
     Core::PatchWindow* m_window = nullptr;
 };
@@ -273,7 +286,8 @@ TEST_F(PatchWindowTest, AnswersInEnglishWithABoxPerMessage) {
     EXPECT_EQ(TextOf(*boxes[0]), "Found update patch files, Total count 4 Total szie 0.1MB");
     EXPECT_EQ(TextOf(*boxes[1]), "Failed to update patch manifest, please check the network status.");
     Engine::Transform* parent = boxes[1]->Object()->transform()->parent();
-    EXPECT_EQ(boxes[1]->Object()->transform()->GetSiblingIndex(), parent->childCount() - 1) << "newest in front";
+    EXPECT_EQ(boxes[1]->Object()->transform()->GetSiblingIndex(), parent->childCount() - 1)
+        << "newest in front";
     auto* yes = boxes[1]->Object()->transform()->Find("btn_yes")->gameObject();
     EXPECT_EQ(yes->rectTransform()->anchoredPosition.x, 0.0f);
     EXPECT_FALSE(boxes[1]->Object()->transform()->Find("btn_no")->gameObject()->activeSelf());
@@ -286,7 +300,8 @@ TEST_F(PatchWindowTest, AnswersInEnglishWithABoxPerMessage) {
     EXPECT_EQ(TextOf(*boxes[1]), "Failed to download file : audio_1.pkg");
 
     bool no = false;
-    m_window->ShowMessageBox("two buttons", [] {}, [&] { no = true; });
+    m_window->ShowMessageBox(
+        "two buttons", [] {}, [&] { no = true; });
     ASSERT_EQ(boxes.size(), 3u);
     auto* third = boxes[2]->Object()->transform();
     EXPECT_EQ(third->Find("btn_yes")->gameObject()->rectTransform()->anchoredPosition.x, -178.0f);

@@ -15,10 +15,10 @@ struct RemoteCase {
     const char* name;
     std::optional<std::string> json;  // none: the server has no such file (HTTP 404)
     std::string appVersion;
-    std::string box;                  // expected box text, "" for none
+    std::string box;  // expected box text, "" for none
     bool quits;
     bool initialised;
-    std::string failure;              // expected text in Initialise's failure, "" for success
+    std::string failure;  // expected text in Initialise's failure, "" for success
     friend void PrintTo(const RemoteCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -105,14 +105,17 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, RemoteJsonTest,
     ::testing::Values(
         RemoteCase{"Failing", R"({"state":1})", "1.0.0", "服务器异常", true, false, ""},
-        RemoteCase{"Maintenance", R"({"state":2,"clientVersion":"0.0.1"})", "1.0.0", kMaintenance, true, false, ""},
+        RemoteCase{"Maintenance", R"({"state":2,"clientVersion":"0.0.1"})", "1.0.0", kMaintenance, true,
+                   false, ""},
         RemoteCase{"State3IsNormal", R"({"state":3,"clientVersion":"1.0.0"})", "1.0.0", "", false, true, ""},
         RemoteCase{"Empty", "", "1.0.0", "未连接到服务器", true, false, ""},
         RemoteCase{"NoClientVersion", R"({"notice":"hi"})", "1.0.0", "", false, true, ""},
-        RemoteCase{"ComponentsCompareAsNumbers", R"({"clientVersion":"1.0.10"})", "1.1.0", "", false, true, ""},
-        RemoteCase{"TooOld", R"({"clientVersion":"1.3.0"})", "1.2.10", "当前版本过低,请下载最新版本进行游玩", true,
-                   false, "初始化Remote文件失败"},
-        RemoteCase{"NonDigitVersion", R"({"clientVersion":"1.a.0"})", "1.0.0", "", false, false, "correct format"},
+        RemoteCase{"ComponentsCompareAsNumbers", R"({"clientVersion":"1.0.10"})", "1.1.0", "", false, true,
+                   ""},
+        RemoteCase{"TooOld", R"({"clientVersion":"1.3.0"})", "1.2.10", "当前版本过低,请下载最新版本进行游玩",
+                   true, false, "初始化Remote文件失败"},
+        RemoteCase{"NonDigitVersion", R"({"clientVersion":"1.a.0"})", "1.0.0", "", false, false,
+                   "correct format"},
         RemoteCase{"VersionTooLarge", R"({"clientVersion":"1.99999999999"})", "1.0.0", "", false, false,
                    "correct format"},
         RemoteCase{"NotJson", "{\"state\":", "1.0.0", "", false, false, "parse"},
@@ -136,8 +139,10 @@ TEST_F(RemoteFixture, TheBoxIsAwaitedUntilItClosesAndShowsOnlyTheLatestTexts) {
     EXPECT_FALSE(box->MoveNext()) << "a fresh box starts hidden";
     EXPECT_EQ(box->gameObject()->transform()->parent()->gameObject()->name(), "Canvas");
     std::vector<std::string> ran;
-    box->Show("first", [&] { ran.push_back("first sure"); }, nullptr);
-    box->Show("second", [&] { ran.push_back("second sure"); }, [&] { ran.push_back("second cancel"); }, "OK", "No");
+    box->Show(
+        "first", [&] { ran.push_back("first sure"); }, nullptr);
+    box->Show(
+        "second", [&] { ran.push_back("second sure"); }, [&] { ran.push_back("second cancel"); }, "OK", "No");
     EXPECT_EQ(ContentTest::BoxText(), "second");
     EXPECT_EQ(box->_txtSureBtnName->text, "OK");
     EXPECT_TRUE(box->MoveNext());

@@ -91,15 +91,18 @@ TEST_F(SceneObjectPoolTest, ClearingReleasesTheTemplateOnlyWhenNothingIsOut) {
 
 TEST_F(SceneObjectPoolTest, AsynchronousFormsAndCache) {
     std::vector<Engine::GameObject*> got;
-    SceneObjectPool::GetAsync(kPanel, [&](Engine::GameObject* go) { got.push_back(go); }, m_parent);
+    SceneObjectPool::GetAsync(
+        kPanel, [&](Engine::GameObject* go) { got.push_back(go); }, m_parent);
     EXPECT_TRUE(got.empty()) << "a new pool answers after the load";
     ASSERT_TRUE(Async::StepUntilRealtime([&] { return !got.empty(); }, 10));
     EXPECT_EQ(got[0]->transform()->parent(), m_parent);
-    SceneObjectPool::GetAsync(kPanel, [&](Engine::GameObject* go) { got.push_back(go); }, m_parent);
+    SceneObjectPool::GetAsync(
+        kPanel, [&](Engine::GameObject* go) { got.push_back(go); }, m_parent);
     EXPECT_EQ(got.size(), 2u) << "an existing pool calls back before returning";
 
     bool missingCalled = false;
-    SceneObjectPool::GetAsync("Prefab/None", [&](Engine::GameObject*) { missingCalled = true; }, nullptr);
+    SceneObjectPool::GetAsync(
+        "Prefab/None", [&](Engine::GameObject*) { missingCalled = true; }, nullptr);
     auto missing = SceneObjectPool::GetAsync("Prefab/None2", nullptr);
     ASSERT_TRUE(ContentTest::Finish(missing));
     EXPECT_EQ(missing.Result(), nullptr);

@@ -53,7 +53,9 @@ struct DemoSession::State {
         Finish();
     }
     void Finish() {
-        if (finished) return;
+        if (finished) {
+            return;
+        }
         finished = true;
         Engine::Application::Quit();
     }
@@ -75,7 +77,9 @@ bool DemoSession::Succeeded() const {
 void DemoSession::Begin() {
     State& s = *m_state;
     const auto config = Startup::App::Config();
-    if (!config) return s.Fail("no application configuration");
+    if (!config) {
+        return s.Fail("no application configuration");
+    }
     const std::string channel(Startup::ToString(config->RemoteChannel));
     const std::string version = Engine::Application::version();
     const std::filesystem::path sample = s.paths.sampleDir;
@@ -99,7 +103,9 @@ void DemoSession::Begin() {
         std::tie(pack.privateKeyPem, publicPem) = Packages::Ed25519::GenerateKeyPair();
     }
     auto packed = Packages::Pack(pack);
-    if (!packed) return s.Fail("packing the sample content failed: " + packed.Error());
+    if (!packed) {
+        return s.Fail("packing the sample content failed: " + packed.Error());
+    }
     Core::Logger::Log("demo: packed " + std::to_string(packed->assetCount) + " assets into " +
                       std::to_string(packed->packageCount) + " packages");
     // The remote JSON, served at remoteBaseUrl + channel: the game server is up and this
@@ -124,21 +130,31 @@ void DemoSession::Begin() {
     settings.cacheRoot = (std::filesystem::path(s.paths.dataDir) / "Bundles").string();
     settings.publicKeyPem = publicPem;
     auto* assets = Engine::Object::FindObjectOfType<Core::AssetsManager>();
-    if (!assets) return s.Fail("the main scene has no AssetsManager");
+    if (!assets) {
+        return s.Fail("the main scene has no AssetsManager");
+    }
     assets->remoteBaseUrl = s.contentServer->BaseUrl() + "/remote/";
     // The player: press the sure button of every box the patch host shows.
     Common::Observable::OnUpdate.Add([&s] {
-        auto* box = Core::HotUpdateMsgBoxPanel::IsShowing() ? Core::HotUpdateMsgBoxPanel::Instance() : nullptr;
-        if (!box || !box->_btnSure.Get()) return;
+        auto* box =
+            Core::HotUpdateMsgBoxPanel::IsShowing() ? Core::HotUpdateMsgBoxPanel::Instance() : nullptr;
+        if (!box || !box->_btnSure.Get()) {
+            return;
+        }
         Core::Logger::Log("demo: box \"" + (box->_txtContent.Get() ? box->_txtContent->text : std::string()) +
-                          "\" answered " + (box->_txtSureBtnName.Get() ? box->_txtSureBtnName->text : "sure"));
-        if (++s.retries > kRetryLimit) return s.Fail("too many boxes; giving up");
+                          "\" answered " +
+                          (box->_txtSureBtnName.Get() ? box->_txtSureBtnName->text : "sure"));
+        if (++s.retries > kRetryLimit) {
+            return s.Fail("too many boxes; giving up");
+        }
         box->_btnSure->onClick.Invoke();
     });
 
     auto afterPatch = [&s, gamePort] {
         auto table = Core::AssetsManager::Load<Engine::TextAsset>("TextAsset/Config/Hero");
-        if (!table) return s.Fail("the updated packages have no TextAsset/Config/Hero");
+        if (!table) {
+            return s.Fail("the updated packages have no TextAsset/Config/Hero");
+        }
         Core::Logger::Log("demo: resource version " + std::to_string(Core::AssetsManager::RemoteResVer()) +
                           " active; TextAsset/Config/Hero has " + std::to_string(table->bytes.size()) +
                           " bytes");
@@ -174,7 +190,9 @@ void DemoSession::Begin() {
             state.Fail(std::string("content initialisation failed: ") + e.what());
             co_return;
         }
-        if (!manager->IsInitialised()) co_return state.Fail("content initialisation stopped");
+        if (!manager->IsInitialised()) {
+            co_return state.Fail("content initialisation stopped");
+        }
         then();
     }(s, assets, config, afterPatch);
 }

@@ -36,14 +36,20 @@ std::vector<std::int32_t> VersionComponents(std::string_view version) {
     std::size_t start = 0;
     for (;;) {
         const std::size_t dot = version.find('.', start);
-        const std::string_view part = version.substr(start, dot == std::string_view::npos ? dot : dot - start);
+        const std::string_view part =
+            version.substr(start, dot == std::string_view::npos ? dot : dot - start);
         std::int32_t value = 0;
         const auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), value);
-        const bool digitsOnly = !part.empty() && part.find_first_not_of("0123456789") == std::string_view::npos;
-        if (!digitsOnly || error != std::errc() || end != part.data() + part.size())
-            throw std::invalid_argument("the version \"" + std::string(version) + "\" is not in a correct format");
+        const bool digitsOnly =
+            !part.empty() && part.find_first_not_of("0123456789") == std::string_view::npos;
+        if (!digitsOnly || error != std::errc() || end != part.data() + part.size()) {
+            throw std::invalid_argument("the version \"" + std::string(version) +
+                                        "\" is not in a correct format");
+        }
         components.push_back(value);
-        if (dot == std::string_view::npos) return components;
+        if (dot == std::string_view::npos) {
+            return components;
+        }
         start = dot + 1;
     }
 }
@@ -53,7 +59,9 @@ int CompareVersions(const std::vector<std::int32_t>& a, const std::vector<std::i
     for (std::size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
         const std::int32_t x = i < a.size() ? a[i] : 0;
         const std::int32_t y = i < b.size() ? b[i] : 0;
-        if (x != y) return x < y ? -1 : 1;
+        if (x != y) {
+            return x < y ? -1 : 1;
+        }
     }
     return 0;
 }
@@ -61,12 +69,20 @@ int CompareVersions(const std::vector<std::int32_t>& a, const std::vector<std::i
 }  // namespace
 
 Async::Task<void> AssetsManager::Initialise(std::shared_ptr<Startup::AppConfig> config) {
-    if (m_isInitialised) co_return;
-    if (!config) throw std::invalid_argument("AssetsManager.Initialise needs the application configuration");
+    if (m_isInitialised) {
+        co_return;
+    }
+    if (!config) {
+        throw std::invalid_argument("AssetsManager.Initialise needs the application configuration");
+    }
     co_await DownloadRemoteConfig();
-    if (!RemoteJson()) throw std::runtime_error("初始化Remote文件失败");
+    if (!RemoteJson()) {
+        throw std::runtime_error("初始化Remote文件失败");
+    }
     // A box that ended in a quit (failing or maintained server, empty answer) stops here.
-    if (Engine::Application::isQuitRequested()) co_return;
+    if (Engine::Application::isQuitRequested()) {
+        co_return;
+    }
     config->isDevelopment = false;
     auto* updater = Engine::GameObject::Create("Updater")->AddComponent<PackageUpdater>();
     co_await updater->InitializeAsync(config);
@@ -78,7 +94,9 @@ Async::Task<void> AssetsManager::Initialise(std::shared_ptr<Startup::AppConfig> 
 
 Async::Task<void> AssetsManager::DownloadRemoteConfig() {
     const auto config = Startup::App::Config();
-    if (!config) throw std::runtime_error("no application configuration");
+    if (!config) {
+        throw std::runtime_error("no application configuration");
+    }
     std::string text;
     std::exception_ptr requestError;
     try {
@@ -104,7 +122,8 @@ Async::Task<void> AssetsManager::DownloadRemoteConfig() {
     if (json.is_object() && state != json.end() && state->is_number_integer()) {
         const auto value = state->get<std::int64_t>();
         if (value == 1 || value == 2) {
-            co_await ShowAndWait(value == 1 ? "服务器异常" : "服务器维护中  请耐心等待一段时间后再登录，谢谢您的理解");
+            co_await ShowAndWait(value == 1 ? "服务器异常"
+                                            : "服务器维护中  请耐心等待一段时间后再登录，谢谢您的理解");
             Startup::App::Quit();
             co_return;
         }
@@ -112,7 +131,9 @@ Async::Task<void> AssetsManager::DownloadRemoteConfig() {
     std::string clientVersion;
     if (json.is_object()) {
         const auto version = json.find("clientVersion");
-        if (version != json.end() && version->is_string()) clientVersion = version->get<std::string>();
+        if (version != json.end() && version->is_string()) {
+            clientVersion = version->get<std::string>();
+        }
     }
     co_await CheckVerify(clientVersion);
 }
@@ -124,13 +145,19 @@ Async::Task<std::string> AssetsManager::GetRemoteJson(Startup::RemoteChannel typ
 }
 
 Async::Task<void> AssetsManager::CheckVerify(std::string gateFileClientersion) {
-    if (gateFileClientersion.empty()) co_return;
+    if (gateFileClientersion.empty()) {
+        co_return;
+    }
     const auto local = VersionComponents(Engine::Application::version());
     const auto remote = VersionComponents(gateFileClientersion);
-    if (CompareVersions(local, remote) >= 0) co_return;
+    if (CompareVersions(local, remote) >= 0) {
+        co_return;
+    }
     SetRemoteJson(std::nullopt);
     co_await ShowAndWait("当前版本过低,请下载最新版本进行游玩");
-    if (auto& open = OpenStoreForum()) open();
+    if (auto& open = OpenStoreForum()) {
+        open();
+    }
     Startup::App::Quit();
 }
 

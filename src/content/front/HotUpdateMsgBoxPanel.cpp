@@ -22,7 +22,9 @@ Engine::ServiceState<BoxState> s_state;
 
 HotUpdateMsgBoxPanel* HotUpdateMsgBoxPanel::Instance() {
     auto& state = s_state.Get();
-    if (HotUpdateMsgBoxPanel* box = state.msgBoxPanel.Get()) return box;
+    if (HotUpdateMsgBoxPanel* box = state.msgBoxPanel.Get()) {
+        return box;
+    }
     auto prefab = Engine::Resources::LoadPrefab(TEMPLATE_NAME);
     if (!prefab) {
         Logger::LogError(std::string("the built-in resource ") + TEMPLATE_NAME + " is missing");
@@ -31,14 +33,18 @@ HotUpdateMsgBoxPanel* HotUpdateMsgBoxPanel::Instance() {
     Engine::GameObject* go = prefab->Instantiate();
     HotUpdateMsgBoxPanel* box = go ? go->GetComponent<HotUpdateMsgBoxPanel>() : nullptr;
     if (!box) {
-        Logger::LogError(std::string("the built-in resource ") + TEMPLATE_NAME + " has no HotUpdateMsgBoxPanel");
-        if (go) Engine::Object::Destroy(go);
+        Logger::LogError(std::string("the built-in resource ") + TEMPLATE_NAME +
+                         " has no HotUpdateMsgBoxPanel");
+        if (go) {
+            Engine::Object::Destroy(go);
+        }
         return nullptr;
     }
-    if (auto* canvas = Engine::Object::FindObjectOfType<Engine::Canvas>())
+    if (auto* canvas = Engine::Object::FindObjectOfType<Engine::Canvas>()) {
         UIHelper::SetUIPanelParent(canvas->gameObject(), go);
-    else
+    } else {
         Logger::LogWarning("HotUpdateMsgBoxPanel: no canvas in the scene; the box stays at the scene root");
+    }
     state.msgBoxPanel = Engine::Ref<HotUpdateMsgBoxPanel>(box);
     return box;
 }
@@ -54,27 +60,44 @@ void HotUpdateMsgBoxPanel::Deserialize(const Engine::Json& fields, Engine::Scene
 
 void HotUpdateMsgBoxPanel::Awake() {
     Engine::Ref<HotUpdateMsgBoxPanel> self(this);
-    if (auto* sure = _btnSure.Get()) sure->onClick.AddListener([self] {
-            if (auto* box = self.Get()) box->OnSure();
+    if (auto* sure = _btnSure.Get()) {
+        sure->onClick.AddListener([self] {
+            if (auto* box = self.Get()) {
+                box->OnSure();
+            }
         });
-    if (auto* cancel = _btnCancel.Get()) cancel->onClick.AddListener([self] {
-            if (auto* box = self.Get()) box->OnCancel();
+    }
+    if (auto* cancel = _btnCancel.Get()) {
+        cancel->onClick.AddListener([self] {
+            if (auto* box = self.Get()) {
+                box->OnCancel();
+            }
         });
+    }
     Close();
 }
 
-void HotUpdateMsgBoxPanel::Show(const std::string& content, std::function<void()> sure, std::function<void()> cancel,
-                                const std::string& sureBtnName, const std::string& cancelBtnName) {
-    if (auto* text = _txtContent.Get()) text->text = content;
-    if (auto* text = _txtSureBtnName.Get()) text->text = sureBtnName;
-    if (auto* text = _txtCancelBtnName.Get()) text->text = cancelBtnName;
+void HotUpdateMsgBoxPanel::Show(const std::string& content, std::function<void()> sure,
+                                std::function<void()> cancel, const std::string& sureBtnName,
+                                const std::string& cancelBtnName) {
+    if (auto* text = _txtContent.Get()) {
+        text->text = content;
+    }
+    if (auto* text = _txtSureBtnName.Get()) {
+        text->text = sureBtnName;
+    }
+    if (auto* text = _txtCancelBtnName.Get()) {
+        text->text = cancelBtnName;
+    }
     _onSureCallback = std::move(sure);
     _onCancelCallback = std::move(cancel);
     gameObject()->SetActive(true);
 }
 
-void HotUpdateMsgBoxPanel::Show(const std::string& content, std::function<void()> sure, std::function<void()> cancel) {
-    Show(content, std::move(sure), std::move(cancel), StringHelper::ToLanguage("确定"), StringHelper::ToLanguage("取消"));
+void HotUpdateMsgBoxPanel::Show(const std::string& content, std::function<void()> sure,
+                                std::function<void()> cancel) {
+    Show(content, std::move(sure), std::move(cancel), StringHelper::ToLanguage("确定"),
+         StringHelper::ToLanguage("取消"));
 }
 
 void HotUpdateMsgBoxPanel::Close() {
@@ -82,7 +105,8 @@ void HotUpdateMsgBoxPanel::Close() {
 }
 
 bool HotUpdateMsgBoxPanel::MoveNext() const {
-    return !IsDestroyed() && gameObject() && !gameObject()->IsDestroyed() && gameObject()->activeInHierarchy();
+    return !IsDestroyed() && gameObject() && !gameObject()->IsDestroyed() &&
+           gameObject()->activeInHierarchy();
 }
 
 bool HotUpdateMsgBoxPanel::IsShowing() {

@@ -4,8 +4,8 @@
 //
 //   auto* box = Core::HotUpdateMsgBoxPanel::Instance();        // created on first use, hidden
 //   box->Show("未连接到服务器", onSure, onCancel);              // labels "确定" / "取消", localised
-//   co_await Core::HotUpdateMsgBoxPanel::WaitClosed();          // ends in the first frame it is hidden or gone
-//   if (box->IsOK()) ...
+//   co_await Core::HotUpdateMsgBoxPanel::WaitClosed();          // ends in the first frame it is hidden or
+//   gone if (box->IsOK()) ...
 //
 // A second Show while the box is up replaces its texts and actions; no showing hides either
 // button. Sure: Close, IsOK = true, then the sure action. Cancel: IsOK = false, Close, then the

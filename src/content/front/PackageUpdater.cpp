@@ -41,15 +41,20 @@ float ToMB(std::int64_t bytes) {
 
 const char* ModeName(Packages::EPlayMode mode) {
     switch (mode) {
-        case Packages::EPlayMode::Development: return "Development";
-        case Packages::EPlayMode::Offline: return "Offline";
-        case Packages::EPlayMode::Host: return "Host";
+        case Packages::EPlayMode::Development:
+            return "Development";
+        case Packages::EPlayMode::Offline:
+            return "Offline";
+        case Packages::EPlayMode::Host:
+            return "Host";
     }
     return "Unknown";
 }
 
 std::string HostPublicKey(const PackageUpdater::PackageSettings& settings) {
-    if (!settings.publicKeyPem.empty()) return settings.publicKeyPem;
+    if (!settings.publicKeyPem.empty()) {
+        return settings.publicKeyPem;
+    }
     auto resource = Engine::Resources::LoadTextAsset(PackageUpdater::PUBLIC_KEY_RESOURCE);
     return resource ? resource->text() : std::string();
 }
@@ -65,8 +70,8 @@ PackageUpdater* PackageUpdater::Instance() {
 }
 
 std::string PackageUpdater::GetHostServerURL(const Startup::AppConfig& config) {
-    return config.AssetServerUrl.value_or("") + "/" + std::string(Startup::ToString(config.RemoteChannel)) + "/" +
-           Engine::Application::version() + "/Android";
+    return config.AssetServerUrl.value_or("") + "/" + std::string(Startup::ToString(config.RemoteChannel)) +
+           "/" + Engine::Application::version() + "/Android";
 }
 
 std::string PackageUpdater::FormatMB(float megabytes) {
@@ -97,16 +102,21 @@ Async::Task<void> PackageUpdater::InitializeAsync(std::shared_ptr<Startup::AppCo
         parameters.clearCacheWhenDirty = false;
         parameters.hostServer = GetHostServerURL(*config);
         parameters.fallbackHostServer.clear();
-        parameters.cacheRoot = settings.cacheRoot.empty() ? Helper::PlatformHelper::LoadBundlePath() : settings.cacheRoot;
+        parameters.cacheRoot =
+            settings.cacheRoot.empty() ? Helper::PlatformHelper::LoadBundlePath() : settings.cacheRoot;
         parameters.publicKeyPem = HostPublicKey(settings);
         Logger::Log(parameters.hostServer);
     }
     auto initialization = Packages::PackageSystem::Initialize(parameters);
     co_await *initialization;
-    if (!config->isHotUpdate || config->isDevelopment) co_return;
+    if (!config->isHotUpdate || config->isDevelopment) {
+        co_return;
+    }
 
     startupScreen = Engine::Object::FindObjectOfType<Startup::StartupScreen>(true);
-    if (!startupScreen) throw std::runtime_error("the patch flow needs a start-up screen in the scene");
+    if (!startupScreen) {
+        throw std::runtime_error("the patch flow needs a start-up screen in the scene");
+    }
 
     const EventListener listener([this](const IEventMessage& message) { OnHandleEvent(message); });
     _eventGroup.AddListener<Messages::PatchStatesChange>(listener);
@@ -118,12 +128,15 @@ Async::Task<void> PackageUpdater::InitializeAsync(std::shared_ptr<Startup::AppCo
 
     PatchUpdater::SetRoutineHost(this);
     PatchUpdater::Run();
-    while (!PatchUpdater::IsCompleted())
+    while (!PatchUpdater::IsCompleted()) {
         co_await Async::NextFrame();
+    }
 }
 
 void PackageUpdater::OnHandleEvent(const IEventMessage& msg) {
-    if (startupScreen) startupScreen->OnInit();
+    if (startupScreen) {
+        startupScreen->OnInit();
+    }
     auto box = [] { return HotUpdateMsgBoxPanel::Instance(); };
     // Declining (退出) and the cancel button of a failure box both quit: leaving the flow in
     // its failed step with no box would leave the player waiting for ever.
@@ -133,21 +146,35 @@ void PackageUpdater::OnHandleEvent(const IEventMessage& msg) {
     if (const auto* state = dynamic_cast<const Messages::PatchStatesChange*>(&msg)) {
         const char* text = nullptr;
         switch (state->CurrentStates) {
-            case EPatchStates::UpdateStaticVersion: text = "正在加载资源..."; break;
+            case EPatchStates::UpdateStaticVersion:
+                text = "正在加载资源...";
+                break;
             case EPatchStates::UpdateManifest:
-            case EPatchStates::CreateDownloader: text = "正在更新资源..."; break;
-            case EPatchStates::DownloadWebFiles: text = "正在下载资源..."; break;
-            case EPatchStates::PatchDone: text = "资源加载完成!!!"; break;
+            case EPatchStates::CreateDownloader:
+                text = "正在更新资源...";
+                break;
+            case EPatchStates::DownloadWebFiles:
+                text = "正在下载资源...";
+                break;
+            case EPatchStates::PatchDone:
+                text = "资源加载完成!!!";
+                break;
         }
-        if (!text) throw NotImplementedException(std::to_string(static_cast<int>(state->CurrentStates)));
-        if (startupScreen) startupScreen->OnMessage(text);
+        if (!text) {
+            throw NotImplementedException(std::to_string(static_cast<int>(state->CurrentStates)));
+        }
+        if (startupScreen) {
+            startupScreen->OnMessage(text);
+        }
     } else if (const auto* found = dynamic_cast<const Messages::FoundUpdateFiles*>(&msg)) {
         const float size = std::max(0.1f, ToMB(found->TotalSizeBytes));
-        if (auto* b = box())
-            b->Show("检测到可更新资源(约: <color=yellow>" + FormatMB(size) +
-                        "MB</color>)\n若使用移动网络需消耗流量，请确认是否更新？",
-                    [] { PatchUpdater::HandleOperation(EPatchOperation::BeginDownloadWebFiles); }, quit, "确定",
-                    "退出");
+        if (auto* b = box()) {
+            b->Show(
+                "检测到可更新资源(约: <color=yellow>" + FormatMB(size) +
+                    "MB</color>)\n若使用移动网络需消耗流量，请确认是否更新？",
+                [] { PatchUpdater::HandleOperation(EPatchOperation::BeginDownloadWebFiles); }, quit, "确定",
+                "退出");
+        }
     } else if (const auto* progress = dynamic_cast<const Messages::DownloadProgressUpdate*>(&msg)) {
         if (startupScreen) {
             startupScreen->SetProgress(progress->TotalDownloadCount > 0
@@ -158,15 +185,21 @@ void PackageUpdater::OnHandleEvent(const IEventMessage& msg) {
                                      FormatMB(ToMB(progress->TotalDownloadSizeBytes)) + "MB");
         }
     } else if (dynamic_cast<const Messages::StaticVersionUpdateFailed*>(&msg)) {
-        if (auto* b = box())
-            b->Show(failed, [] { PatchUpdater::HandleOperation(EPatchOperation::TryUpdateStaticVersion); }, quit);
+        if (auto* b = box()) {
+            b->Show(
+                failed, [] { PatchUpdater::HandleOperation(EPatchOperation::TryUpdateStaticVersion); }, quit);
+        }
     } else if (dynamic_cast<const Messages::PatchManifestUpdateFailed*>(&msg)) {
-        if (auto* b = box())
-            b->Show(failed, [] { PatchUpdater::HandleOperation(EPatchOperation::TryUpdatePatchManifest); }, quit);
+        if (auto* b = box()) {
+            b->Show(
+                failed, [] { PatchUpdater::HandleOperation(EPatchOperation::TryUpdatePatchManifest); }, quit);
+        }
     } else if (const auto* file = dynamic_cast<const Messages::WebFileDownloadFailed*>(&msg)) {
-        if (auto* b = box())
-            b->Show("文件下载失败 : " + file->Name,
-                    [] { PatchUpdater::HandleOperation(EPatchOperation::TryDownloadWebFiles); }, quit);
+        if (auto* b = box()) {
+            b->Show(
+                "文件下载失败 : " + file->Name,
+                [] { PatchUpdater::HandleOperation(EPatchOperation::TryDownloadWebFiles); }, quit);
+        }
     } else {
         throw NotImplementedException(typeid(msg).name());
     }
@@ -180,8 +213,12 @@ void PackageUpdater::Update() {
 void PackageUpdater::OnDestroy() {
     _eventGroup.RemoveAllListener();
     auto& state = s_state.Get();
-    if (state.instance.Get() == this || !state.instance.Get()) state.instance.Reset();
-    if (PatchUpdater::RoutineHost() == this) PatchUpdater::SetRoutineHost(nullptr);
+    if (state.instance.Get() == this || !state.instance.Get()) {
+        state.instance.Reset();
+    }
+    if (PatchUpdater::RoutineHost() == this) {
+        PatchUpdater::SetRoutineHost(nullptr);
+    }
 }
 
 }  // namespace Core

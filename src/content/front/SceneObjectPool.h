@@ -6,7 +6,8 @@
 //
 //   Engine::GameObject* go = Core::SceneObjectPool::Get("Prefab/UI/LoginPanel", parent);
 //   Core::SceneObjectPool::Put("Prefab/UI/LoginPanel", go);
-//   Core::SceneObjectPool::ClearPool("Prefab/UI/LoginPanel");   // destroys parked ones, releases the template
+//   Core::SceneObjectPool::ClearPool("Prefab/UI/LoginPanel");   // destroys parked ones, releases the
+//   template
 //
 // RefCount counts instances out (taken minus put back; Cache's do not count). ClearPool clears
 // even with instances out (with a warning); those stay alive and find no pool when put back.
