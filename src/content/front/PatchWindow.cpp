@@ -64,13 +64,23 @@ PatchWindow::MessageBox::MessageBox(Engine::GameObject* cloneObject) : _cloneObj
     _content = Engine::Ref<Engine::Text>(FindComponent<Engine::Text>(t, "txt_content"));
     _btnYes = Engine::Ref<Engine::Button>(FindComponent<Engine::Button>(t, "btn_yes"));
     _btnNo = Engine::Ref<Engine::Button>(FindComponent<Engine::Button>(t, "btn_no"));
-    // The box lives as long as the window's list; the buttons die with the box's object.
-    if (auto* yes = _btnYes.Get()) {
-        yes->onClick.AddListener([this] { OnClickYes(); });
+}
+
+std::shared_ptr<PatchWindow::MessageBox> PatchWindow::MessageBox::Create(Engine::GameObject* cloneObject) {
+    auto box = std::make_shared<MessageBox>(cloneObject);
+    // The buttons may outlive the window's list (the window's behaviour destroyed alone).
+    const std::weak_ptr<MessageBox> weak = box;
+    if (auto* yes = box->_btnYes.Get()) {
+        yes->onClick.AddListener([weak] {
+            if (auto b = weak.lock()) b->OnClickYes();
+        });
     }
-    if (auto* no = _btnNo.Get()) {
-        no->onClick.AddListener([this] { OnClickNo(); });
+    if (auto* no = box->_btnNo.Get()) {
+        no->onClick.AddListener([weak] {
+            if (auto b = weak.lock()) b->OnClickNo();
+        });
     }
+    return box;
 }
 
 bool PatchWindow::MessageBox::IsActive() const {
@@ -192,7 +202,7 @@ void PatchWindow::ShowMessageBox(const std::string& content, std::function<void(
         if (!clone) {
             return;
         }
-        box = std::make_shared<MessageBox>(clone);
+        box = MessageBox::Create(clone);
         _msgBoxList.push_back(box);
     }
     box->Show(content, std::move(yes), std::move(no));

@@ -30,7 +30,9 @@ public:
     // One reusable box made from the template.
     class MessageBox {
     public:
-        explicit MessageBox(Engine::GameObject* cloneObject);
+        explicit MessageBox(
+            Engine::GameObject* cloneObject);  // finds its parts; Create also wires the buttons
+        static std::shared_ptr<MessageBox> Create(Engine::GameObject* cloneObject);
         bool IsActive() const;
         void Show(const std::string& content, std::function<void()> clickYes, std::function<void()> clickNo);
         void Hide();
