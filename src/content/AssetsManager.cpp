@@ -19,7 +19,6 @@ struct AssetsState {
     std::optional<std::string> remoteJson;
     std::optional<Packages::SceneHandle> sceneOpHandle;
     std::map<std::string, std::shared_ptr<Engine::Texture2D>> playerHeadMap;
-    std::function<void()> openStoreForum;
 };
 
 Engine::ServiceState<AssetsState> s_state;
@@ -78,12 +77,6 @@ const std::optional<std::string>& AssetsManager::RemoteJson() {
 }
 void AssetsManager::SetRemoteJson(std::optional<std::string> text) {
     s_state.Get().remoteJson = std::move(text);
-}
-void AssetsManager::SetOpenStoreForum(std::function<void()> open) {
-    s_state.Get().openStoreForum = std::move(open);
-}
-std::function<void()>& AssetsManager::OpenStoreForum() {
-    return s_state.Get().openStoreForum;
 }
 
 const std::map<std::string, Packages::AssetHandle>& AssetsManager::LoadedAssets() {

@@ -53,8 +53,6 @@ public:
     // Fails with std::invalid_argument (the number-format error) for a version component that
     // is not decimal digits or does not fit 32 bits.
     Async::Task<void> CheckVerify(std::string gateFileClientersion);
-    // The store's forum page, opened when the client is too old (the SDK bridge sets it).
-    static void SetOpenStoreForum(std::function<void()> open);
 
     static std::int32_t RemoteResVer();
     static const std::optional<std::string>& RemoteJson();
@@ -94,7 +92,6 @@ public:
     // Used by the start-up half.
     static void SetRemoteResVer(std::int32_t version);
     static void SetRemoteJson(std::optional<std::string> text);
-    static std::function<void()>& OpenStoreForum();
 
 private:
     bool m_isInitialised = false;

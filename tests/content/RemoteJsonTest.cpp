@@ -6,6 +6,7 @@
 #include "ContentTestSupport.h"
 #include "content/AssetsManager.h"
 #include "engine/DeviceProfile.h"
+#include "qovfx/Sandbox.h"
 
 namespace {
 using Core::AssetsManager;
@@ -77,8 +78,6 @@ class RemoteJsonTest : public RemoteFixture, public ::testing::WithParamInterfac
 TEST_P(RemoteJsonTest, Initialise) {
     const RemoteCase& c = GetParam();
     Start(c.json, c.appVersion);
-    int forumOpened = 0;
-    AssetsManager::SetOpenStoreForum([&] { ++forumOpened; });
     auto task = m_assets->Initialise(m_config);
     ASSERT_TRUE(Run(task));
     EXPECT_EQ(m_boxes, c.box.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.box});
@@ -90,7 +89,9 @@ TEST_P(RemoteJsonTest, Initialise) {
     } else {
         EXPECT_NE(failure.find(c.failure), std::string::npos) << failure;
     }
-    EXPECT_EQ(forumOpened, c.box == "当前版本过低,请下载最新版本进行游玩" ? 1 : 0);
+    const auto& journal = Qovfx::Sandbox::Journal();
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "forum vertical"),
+              c.box == "当前版本过低,请下载最新版本进行游玩" ? 1 : 0);
     EXPECT_TRUE(Log().Contains(m_server->BaseUrl() + "/remote/inner_test"));
     if (c.initialised) {
         EXPECT_EQ(AssetsManager::RemoteJson(), c.json);

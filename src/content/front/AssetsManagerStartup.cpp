@@ -16,6 +16,7 @@
 #include "engine/Json.h"
 #include "engine/Log.h"
 #include "network/WebHelper.h"
+#include "sdk/SdkManager.h"
 #include "util/StringHelper.h"
 
 namespace Core {
@@ -155,9 +156,7 @@ Async::Task<void> AssetsManager::CheckVerify(std::string gateFileClientersion) {
     }
     SetRemoteJson(std::nullopt);
     co_await ShowAndWait("当前版本过低,请下载最新版本进行游玩");
-    if (auto& open = OpenStoreForum()) {
-        open();
-    }
+    SdkManager::Ins()->OpenTapTapForum();
     Startup::App::Quit();
 }
 
