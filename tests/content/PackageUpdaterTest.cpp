@@ -15,6 +15,7 @@
 #include "engine/RectTransform.h"
 #include "engine/Resources.h"
 #include "engine/Transform.h"
+#include "packages/Ed25519.h"
 
 namespace {
 using Core::PackageUpdater;
@@ -185,6 +186,32 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"FileCancel", "audio_", ContentServer::Fault::WrongBytes,
                                   "文件下载失败 : audio_", false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Without a key in the settings the built-in resource ContentPublicKey signs off the version
+// file: the right key lets the flow through, another key stops it at the version step.
+class UpdaterKeyTest : public UpdaterFixture, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(UpdaterKeyTest, HostModeTakesTheBuiltInPublicKey) {
+    const bool rightKey = GetParam();
+    Pack(1);
+    const auto resources = DataDir() / "builtin";
+    std::filesystem::copy(QovTest::SampleDir() / "BuiltinResources", resources,
+                          std::filesystem::copy_options::recursive);
+    Engine::Resources::SetRoot(resources.string());
+    PackageUpdater::Settings().publicKeyPem.clear();
+    ContentTest::WriteFile(
+        resources / "ContentPublicKey.txt",
+        rightKey ? PackagesTest::TestKeys().publicPem : Packages::Ed25519::GenerateKeyPair().second);
+    bool versionRefused = false;
+    ASSERT_TRUE(RunUpdater([&](const std::string& text) {
+        versionRefused = versionRefused || text == "更新资源失败,请检查网络状态";
+        return !versionRefused;  // download: yes; a refused version: quit
+    }));
+    EXPECT_EQ(versionRefused, !rightKey);
+    EXPECT_EQ(PatchUpdater::IsCompleted(), rightKey);
+}
+INSTANTIATE_TEST_SUITE_P(Keys, UpdaterKeyTest, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Right" : "Other"; });
 
 TEST_F(UpdaterFixture, OfflineModeRunsNoFlow) {
     m_config->isHotUpdate = false;
