@@ -157,6 +157,7 @@ Async::Task<void> AssetsManager::UnloadScene() {
         co_await Async::NextFrame();
     }
     s_state.Get().sceneOpHandle.reset();
+    // Freeing the assets no handle holds is the whole reclamation pass: there is no collector.
     Packages::PackageSystem::UnloadUnusedAssets();
 }
 

@@ -1,6 +1,7 @@
 #include "content/front/PackageUpdater.h"
 
 #include <cstdio>
+#include <stdexcept>
 #include <typeinfo>
 
 #include "app/App.h"
@@ -81,6 +82,9 @@ std::string PackageUpdater::FormatMB(float megabytes) {
 }
 
 Async::Task<void> PackageUpdater::InitializeAsync(std::shared_ptr<Startup::AppConfig> config) {
+    if (!config) {
+        throw std::invalid_argument("PackageUpdater.InitializeAsync needs the application configuration");
+    }
     s_state.Get().instance = Engine::Ref<PackageUpdater>(this);
     const PackageSettings settings = Settings();
     Packages::InitializeParameters parameters;
