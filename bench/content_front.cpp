@@ -2,8 +2,8 @@
 //  - first read of a 100,000-row config table (load from a package, split, index) against
 //    splitting the same text alone into records; goal <= 2.
 //  - a row's conversion on first use against parsing its JSON alone; goal <= 1.3.
-//  - pool Get/Put of a 50-object template against instantiating and destroying it (speed-up,
-//    goal >= 10: the ratio printed is pool / instantiate, so goal <= 0.1).
+//  - pool Get/Put of a 50-object template against instantiating and destroying it: the ratio
+//    printed is instantiate / pool, the speed-up; goal >= 10.
 //  - EncryptStr + DecryptStr of 4 KiB against OpenSSL EVP plus Base64 on the same bytes; goal <= 1.2.
 #include <malloc.h>
 #include <openssl/evp.h>
@@ -249,6 +249,6 @@ int main(int argc, char** argv) {
     return QovBench::RunAndSummarise(argc, argv,
                                      {{"BM_ConfigFirstRead", "BM_SplitTextAlone"},
                                       {"BM_RowConversion", "BM_RowJsonParseAlone"},
-                                      {"BM_PoolGetPut", "BM_InstantiateDestroy"},
+                                      {"BM_InstantiateDestroy", "BM_PoolGetPut"},
                                       {"BM_EncryptDecryptStr", "BM_EvpAndBase64Alone"}});
 }
