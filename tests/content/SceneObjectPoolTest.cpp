@@ -128,6 +128,19 @@ TEST_F(SceneObjectPoolTest, AsynchronousFormsAndCache) {
     EXPECT_EQ(Pool().Count(), 3);
 }
 
+TEST_F(SceneObjectPoolTest, TwoRequestsBeforeThePoolExistsShareTheFirstPool) {
+    std::vector<Engine::GameObject*> got;
+    SceneObjectPool::GetAsync(kPanel, [&](Engine::GameObject* go) { got.push_back(go); }, nullptr);
+    auto task = SceneObjectPool::GetAsync(kPanel, nullptr);
+    ASSERT_TRUE(ContentTest::Finish(task));
+    ASSERT_TRUE(Async::StepUntilRealtime([&] { return !got.empty(); }, 10));
+    EXPECT_NE(task.Result(), got[0]);
+    EXPECT_EQ(Pool().RefCount, 2);
+    std::ostringstream info;
+    SceneObjectPool::BuildProfilerInfo(info);
+    EXPECT_EQ(info.str(), kPanel + "   RefCount:2 PoolCount:0\n") << "one pool";
+}
+
 TEST_F(SceneObjectPoolTest, CacheOnANewLocationLoadsTheTemplateFirst) {
     auto cache = SceneObjectPool::Cache(kPanel, 3);
     ASSERT_TRUE(ContentTest::Finish(cache));
