@@ -1,6 +1,11 @@
 #include "app/App.h"
 
+#include "app/BeginLogos.h"
 #include "app/DevicePerformanceUtil.h"
+#include "app/HyperlinkText.h"
+#include "app/PrivacyView.h"
+#include "app/SplashView.h"
+#include "app/StartupLife.h"
 #include "app/StartupScreen.h"
 #include "content/LanguageManager.h"
 #include "core/Logger.h"
@@ -223,6 +228,11 @@ void App::OnApplicationPause(bool pauseStatus) {
 void App::RegisterComponents() {
     Engine::ComponentRegistry::Register<App>("App");
     Engine::ComponentRegistry::Register<StartupScreen>("StartupScreen");
+    Engine::ComponentRegistry::Register<StartupLife>("StartupLife");
+    Engine::ComponentRegistry::Register<PrivacyView>("PrivacyView");
+    Engine::ComponentRegistry::Register<SplashView>("SplashView");
+    Engine::ComponentRegistry::Register<HyperlinkText>("HyperlinkText");
+    Engine::ComponentRegistry::Register<BeginLogos>("BeginLogos");
     Engine::ComponentRegistry::Register<Core::GCouldLoginView>("GCouldLoginView");
     Engine::ComponentRegistry::Register<Core::SdkManager>("SdkManager");
 }
