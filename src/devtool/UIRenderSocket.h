@@ -50,6 +50,7 @@ private:
     mutable std::mutex m_cacheLock;
     UIFrameDataPtr m_framedataCache;
     std::atomic<bool> m_connectionOpen{false};
+    bool m_destroyed = false;  // main thread only
 };
 
 }  // namespace QOV::DevTool
