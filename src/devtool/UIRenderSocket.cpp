@@ -40,15 +40,13 @@ std::vector<std::string> UIRenderSocket::HostAddresses() {
 }
 
 UIRenderSocket::UIRenderSocket(int port, std::optional<std::string> ipaddr) {
-    std::string address;
-    if (ipaddr) {
-        address = *ipaddr;
-    } else if (Engine::Application::internetReachability() != Engine::NetworkReachability::NotReachable) {
-        address = ChooseAddress(HostAddresses());
-    } else {
-        address = "0.0.0.0";
-    }
-    m_socket = std::make_unique<WebSocketWrap>(address, port);
+    std::string listen = ipaddr ? *ipaddr : std::string(WebSocketWrap::DEFAULT_LISTEN_ADDRESS);
+    std::string shown = listen;
+    if (listen == "0.0.0.0")
+        shown = Engine::Application::internetReachability() != Engine::NetworkReachability::NotReachable
+                    ? ChooseAddress(HostAddresses())
+                    : listen;
+    m_socket = std::make_unique<WebSocketWrap>(shown, port, listen);
     m_socket->OnReceiveCallback.Add(this, [this](const std::string& text) { OnReceive(text); });
     m_socket->OnOpened.Add(this, [this] {
         m_connectionOpen = true;

@@ -353,18 +353,23 @@ TEST_F(DevToolProtocol, PortTakenGivesTheNextPort) {
     int port = taken.local_endpoint().port();
     if (port >= 65535) GTEST_SKIP() << "no port above the one taken";
     DevToolUISample other;
-    auto second = DevToolService::Create(&other, port, std::string("10.0.0.5"));
+    auto second = DevToolService::Create(&other, port, std::string("127.0.0.1"));
     int got = second->render()->socket().port();
     EXPECT_GT(got, port);
     EXPECT_TRUE(second->render()->socket().IsListening());
-    EXPECT_EQ(second->render()->socket().getSocketAddress(), "ws://10.0.0.5:" + std::to_string(got));
+    EXPECT_EQ(second->render()->socket().getSocketAddress(), "ws://127.0.0.1:" + std::to_string(got));
     {
         std::lock_guard l(m_lock);
         EXPECT_EQ(m_toasts.back().rfind(
-                      "QOVDevTool WebSocket|http://10.0.0.5:" + std::to_string(got) + "/?token=", 0),
+                      "QOVDevTool WebSocket|http://127.0.0.1:" + std::to_string(got) + "/?token=", 0),
                   0u);
     }
     second->Destroy();
+    // The address asked for is bound exactly: one that is not this machine's is given up on.
+    DevToolUISample third;
+    auto foreign = DevToolService::Create(&third, 0, std::string("192.0.2.1"));
+    EXPECT_FALSE(foreign->render()->socket().HasServer());
+    foreign->Destroy();
 }
 
 TEST_F(DevToolProtocol, SlowBrowserGetsTheLatestFrameAndEveryAction) {
