@@ -10,6 +10,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "async/AcceptLoop.h"
 #include "network/DH64KeyPair.h"
 #include "network/Packer.h"
 #include "network/RC4Cipher.h"
@@ -71,6 +72,7 @@ public:
     }
 
     bool Ready() const { return m_ready; }
+    void HoldSlot(Async::AcceptLoop::Slot slot) { m_slot = std::move(slot); }
 
     void SendEnvelope(const JProtocol& envelope) { SendFrame(EnvelopeFrame(envelope)); }
 
@@ -113,6 +115,7 @@ public:
         m_socket.close(ignored);
         m_writeTimer.cancel();
         m_heartTimer.cancel();
+        m_slot.reset();  // a closed session no longer counts against the connection cap
         Record([&](SessionRecord& r) {
             r.closed = true;
             r.closeReason = reason;
@@ -337,6 +340,7 @@ private:
     int m_heartReplies = 0;
     asio::steady_timer m_writeTimer;
     asio::steady_timer m_heartTimer;
+    Async::AcceptLoop::Slot m_slot;
 };
 
 struct Server::Impl {
@@ -345,11 +349,21 @@ struct Server::Impl {
     std::thread thread;
     Records records;
     std::vector<std::shared_ptr<Session>> sessions;  // server thread only
+    std::shared_ptr<Async::AcceptLoop> acceptLoop;
     int nextId = 1;
 
     void Accept(const GameServerOptions& options) {
-        acceptor.async_accept([this, &options](const boost::system::error_code& ec, tcp::socket socket) {
-            if (ec) return;
+        acceptLoop = Async::AcceptLoop::Start(
+            acceptor,
+            {.maxConnections = static_cast<std::size_t>(std::max(1, options.maxConnections)),
+             .name = "game_server"},
+            [this, &options](tcp::socket socket, Async::AcceptLoop::Slot slot) {
+                OnAccepted(options, std::move(socket), std::move(slot));
+            });
+    }
+
+    void OnAccepted(const GameServerOptions& options, tcp::socket socket, Async::AcceptLoop::Slot slot) {
+        {
             const int id = nextId++;
             {
                 std::lock_guard lock(records.mutex);
@@ -359,10 +373,10 @@ struct Server::Impl {
             }
             records.changed.notify_all();
             auto session = std::make_shared<Session>(std::move(socket), options, records, id);
+            session->HoldSlot(std::move(slot));
             sessions.push_back(session);
             session->Begin();
-            Accept(options);
-        });
+        }
     }
 
     template <typename Fn>
@@ -402,6 +416,7 @@ void Server::Stop() {
     if (!m_impl || !m_impl->thread.joinable()) return;
     asio::post(m_impl->io, [impl = m_impl.get()] {
         boost::system::error_code ignored;
+        if (impl->acceptLoop) impl->acceptLoop->Stop();
         impl->acceptor.close(ignored);
         for (auto& session : impl->sessions)
             session->Close("server stopped");
