@@ -12,6 +12,9 @@ mkdir -p "$QOV_TEST_ARTIFACTS"
 
 step() { printf '\n==== %s ====\n' "$*"; }
 
+step "clang-tidy over src/"
+scripts/tidy.sh
+
 step "release build"
 scripts/build.sh release
 step "release tests"

@@ -34,7 +34,7 @@ struct LoggerState {
 
     int fd = -1;  // the open log file, or -1
 
-    LoggerState() { buffer.reserve(Logger::MAX_BUFF_SIZE * 2); }
+    LoggerState() { buffer.reserve(std::size_t{Logger::MAX_BUFF_SIZE} * 2); }
     ~LoggerState() {
         if (fd >= 0) ::close(fd);
     }

@@ -29,7 +29,7 @@ using tcp = net::ip::tcp;
 
 // ---- WebSocketBehavior ------------------------------------------------------------------
 
-void WebSocketBehavior::AttachConnection(std::shared_ptr<WebSocketConnection> connection) {
+void WebSocketBehavior::AttachConnection(const std::shared_ptr<WebSocketConnection>& connection) {
     std::lock_guard lock(m_connectionLock);
     m_connection = connection;
 }
@@ -262,7 +262,7 @@ public:
           m_factory(std::move(factory)),
           m_slot(std::move(slot)) {}
 
-    void Accept(http::request<http::string_body> req) {
+    void Accept(const http::request<http::string_body>& req) {
         // The upgrade must complete within the request limit, like any request.
         auto timeouts = websocket::stream_base::timeout::suggested(beast::role_type::server);
         timeouts.handshake_timeout = m_impl->requestTimeout;
@@ -435,8 +435,8 @@ public:
 private:
     void DoRead() {
         m_parser.emplace();
-        m_parser->header_limit(16 * 1024);
-        m_parser->body_limit(16 * 1024);
+        m_parser->header_limit(std::uint32_t{16} * 1024);
+        m_parser->body_limit(std::uint64_t{16} * 1024);
         // A request (or upgrade) that has not arrived whole within the limit is dropped, so idle
         // or trickling peers cannot hold connections open.
         m_stream.expires_after(m_impl->requestTimeout);
@@ -473,7 +473,7 @@ private:
             m_stream.expires_never();
             std::make_shared<WsSession>(m_stream.release_socket(), m_impl, std::move(factory),
                                         std::move(m_slot))
-                ->Accept(std::move(req));
+                ->Accept(req);
             return;
         }
 

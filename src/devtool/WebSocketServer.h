@@ -55,11 +55,11 @@ public:
     virtual void OnOpen() {}
     virtual void OnClose(int code, const std::string& reason) { (void)code, (void)reason; }
     virtual void OnMessage(const std::string& text) { (void)text; }
-    virtual void OnError(const std::string& message, std::exception_ptr failure) {
+    virtual void OnError(const std::string& message, const std::exception_ptr& failure) {
         (void)message, (void)failure;
     }
 
-    void AttachConnection(std::shared_ptr<WebSocketConnection> connection);
+    void AttachConnection(const std::shared_ptr<WebSocketConnection>& connection);
 
 protected:
     // Sends through the connection; false when it is gone.

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Runs the committed .clang-tidy over src/ and fails on any finding.
+#   scripts/tidy.sh              every .cpp file of src/ (3.5 minutes with 2 jobs, measured)
+#   scripts/tidy.sh --since REV  only the .cpp files changed since REV (a header's change also
+#                                checks the .cpp beside it), plus those not yet committed
+# Compile commands come from a configure-only tree (build/tidy, clang, no precompiled headers),
+# so nothing is built.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs="${QOV_JOBS:-$(nproc)}"
+
+cmake -S . -B build/tidy -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang-14 \
+    -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON \
+    -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
+
+files=()
+if [ "${1:-}" != "--since" ]; then
+    mapfile -t files < <(find src -name '*.cpp' | sort)
+else
+    base="${2:?--since needs a revision}"
+    if ! git cat-file -e "$base^{commit}" 2>/dev/null; then
+        echo "tidy: $base is not a commit here" >&2
+        exit 2
+    else
+        declare -A picked=()
+        while IFS= read -r changed; do
+            case "$changed" in
+                *.cpp) candidate="$changed" ;;
+                *.h) candidate="${changed%.h}.cpp" ;;
+                *) continue ;;
+            esac
+            if [ -f "$candidate" ]; then picked["$candidate"]=1; fi
+        done < <( (git diff --name-only "$base" -- src; git ls-files --others --exclude-standard src) | sort -u)
+        files=("${!picked[@]}")
+    fi
+fi
+if [ ${#files[@]} -eq 0 ]; then
+    echo "tidy: no changed source files"
+    exit 0
+fi
+echo "tidy: ${#files[@]} files"
+start=$(date +%s)
+# run-clang-tidy takes file name patterns; anchor each to its full path.
+patterns=()
+for f in "${files[@]}"; do patterns+=("$PWD/$f\$"); done
+run-clang-tidy-14 -p build/tidy -j "$jobs" -quiet "${patterns[@]}" \
+    > build/tidy/tidy.log 2>&1 || { grep -E "error:|warning:" -A3 build/tidy/tidy.log | head -200; \
+                                    echo "tidy: findings above (full log: build/tidy/tidy.log)"; exit 1; }
+echo "tidy: clean in $(( $(date +%s) - start )) s"
