@@ -63,6 +63,18 @@ std::vector<Server> Servers() {
     };
 }
 
+// The sanitizer runtimes test whether memory is readable through a pipe; with every descriptor
+// taken that probe fails and UBSan reports a false "invalid vptr" (seen in game_server), so the
+// exhaustion case runs in the uninstrumented build only.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define QOV_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define QOV_SANITIZED 1
+#endif
+
 template <typename Pred>
 bool Eventually(Pred pred, std::chrono::seconds within = 20s) {
     const auto end = std::chrono::steady_clock::now() + within;
@@ -76,6 +88,9 @@ bool Eventually(Pred pred, std::chrono::seconds within = 20s) {
 }  // namespace
 
 TEST(ToolExhaustion, ServersServeAgainAfterRunningOutOfDescriptors) {
+#ifdef QOV_SANITIZED
+    GTEST_SKIP() << "sanitizer runtimes need descriptors of their own (see above)";
+#endif
     for (const auto& server : Servers()) {
         SCOPED_TRACE(server.name);
         ToolProcess process(server.path, server.args, kFdLimit);
