@@ -65,7 +65,11 @@ RectTransform* GameObject::EnsureRectTransform() {
                              [old](const auto& component) { return component.get() == old; });
     RectTransform* raw = rect.get();
     m_transform = raw;
-    *slot = std::move(rect);  // the transform is always one of the object's components
+    // The transform is always one of the object's components. The old one stays allocated
+    // with the object, so a pointer some code still holds reads a destroyed transform, never
+    // freed memory.
+    m_replacedTransforms.push_back(std::move(*slot));
+    *slot = std::move(rect);
     return raw;
 }
 

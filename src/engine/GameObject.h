@@ -84,6 +84,7 @@ private:
     int m_scene = 0;
     Transform* m_transform = nullptr;
     std::vector<std::shared_ptr<Component>> m_components;
+    std::vector<std::shared_ptr<Component>> m_replacedTransforms;  // see EnsureRectTransform
 };
 
 }  // namespace Engine
