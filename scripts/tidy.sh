@@ -40,10 +40,12 @@ if [ ${#files[@]} -eq 0 ]; then
 fi
 echo "tidy: ${#files[@]} files"
 start=$(date +%s)
-# run-clang-tidy takes file name patterns; anchor each to its full path.
+# run-clang-tidy takes file name patterns; anchor each to its full path. -Wno-error turns the
+# build's compiler errors-from-warnings back into warnings, so they reach tidy as findings
+# (which still fail the step, and which a NOLINT can answer).
 patterns=()
 for f in "${files[@]}"; do patterns+=("$PWD/$f\$"); done
-run-clang-tidy-14 -p build/tidy -j "$jobs" -quiet "${patterns[@]}" \
+run-clang-tidy-14 -p build/tidy -j "$jobs" -quiet -extra-arg=-Wno-error "${patterns[@]}" \
     > build/tidy/tidy.log 2>&1 || { grep -E "error:|warning:" -A3 build/tidy/tidy.log | head -200; \
                                     echo "tidy: findings above (full log: build/tidy/tidy.log)"; exit 1; }
 echo "tidy: clean in $(( $(date +%s) - start )) s"
