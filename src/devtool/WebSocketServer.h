@@ -2,7 +2,7 @@
 // The developer tool's server: one port serving the browser page over HTTP and WebSocket
 // services at fixed paths, on a thread of its own (Boost.Beast).
 //
-// Set-up: WebSocketServer server("ws://0.0.0.0:5566"); AddWebSocketService("/", factory);
+// Set-up: WebSocketServer server("ws://127.0.0.1:5566"); AddWebSocketService("/", factory);
 // SetAccessToken(token); SetDocumentRoot(folder); Start(). Stop() closes every connection and
 // joins the thread; the server can be started again.
 // Access: when a token is set, a WebSocket upgrade and a page request must carry it as the
