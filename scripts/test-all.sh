@@ -12,7 +12,7 @@ mkdir -p "$QOV_TEST_ARTIFACTS"
 
 step() { printf '\n==== %s ====\n' "$*"; }
 
-step "clang-tidy over src/"
+step "clang-tidy over src/ (files changed since scripts/tidy-base; scripts/tidy.sh --all for every file)"
 scripts/tidy.sh
 
 step "release build"
