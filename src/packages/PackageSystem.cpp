@@ -24,7 +24,7 @@
 namespace Packages {
 namespace {
 
-constexpr uint64_t kMaxVersionFileBytes = 64 * 1024;
+constexpr uint64_t kMaxVersionFileBytes = uint64_t{64} * 1024;
 
 struct Record {
     std::shared_ptr<Engine::Asset> asset;

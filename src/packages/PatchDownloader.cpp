@@ -45,7 +45,7 @@ void PatchDownloader::BeginDownload() {
         auto post = m_setup.postToMain;
         worker->Download(m_group, std::move(request), [self, post, i](DownloadResult result) {
             post([self, i, result = std::move(result)]() mutable {
-                if (auto alive = self.lock(); alive && *alive) (*alive)->OnFileDone(i, std::move(result));
+                if (auto alive = self.lock(); alive && *alive) (*alive)->OnFileDone(i, result);
             });
         });
     }
@@ -73,7 +73,7 @@ void PatchDownloader::PollProgress() {
     }
 }
 
-void PatchDownloader::OnFileDone(size_t index, DownloadResult result) {
+void PatchDownloader::OnFileDone(size_t index, const DownloadResult& result) {
     if (IsDone()) return;
     --m_outstanding;
     const PlanItem& item = m_setup.plan[index];

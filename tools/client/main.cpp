@@ -47,8 +47,9 @@ int main(int argc, char** argv) {
     Client::ClientOptions defaults;
     defaults.sampleDir = QOV_SAMPLE_DIR;
     defaults.dataDir = (std::filesystem::current_path() / "qov-data").string();
-    const auto options = Client::ParseClientOptions(argc, argv, defaults);
-    if (!options) return 2;
+    const auto parsed = Client::ParseClientOptions(argc, argv, defaults);
+    if (const int* exit = std::get_if<int>(&parsed)) return *exit;
+    const auto* options = &std::get<Client::ClientOptions>(parsed);
 
     Engine::DeviceProfile profile;
     profile.persistentDataPath = options->dataDir;
