@@ -474,7 +474,13 @@ void AddMethod(lua_State* L, const ClassInfo* info, const std::string& name) {
     lua_pushlstring(L, name.data(), name.size());
     lua_pushvalue(L, -4);
     lua_rawset(L, -3);
-    lua_pop(L, 3);
+    lua_pop(L, 2);
+    // Also reachable from the class table: Class.Method(object, ...).
+    PushClassTable(L, info);
+    lua_pushlstring(L, name.data(), name.size());
+    lua_pushvalue(L, -3);
+    lua_rawset(L, -3);
+    lua_pop(L, 2);
 }
 
 void AddAccessor(lua_State* L, int tableIndex, bool setter, const std::string& key, Accessor* accessor) {

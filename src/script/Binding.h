@@ -112,15 +112,21 @@ void PushResult(lua_State* L, R&& value) {
 [[noreturn]] void TooMany(lua_State* L, const char* fn, int expected, int got);
 
 template <class F, class Tuple, std::size_t... I>
-int CallWith(lua_State* L, F& f, const char* name, int first, std::index_sequence<I...>) {
+int CallWith(lua_State* L, F& f, [[maybe_unused]] const char* name, [[maybe_unused]] int first,
+             std::index_sequence<I...>) {
     using Info = CallableInfo<F>;
     using R = typename Info::Ret;
+    // The object first, so that a call with '.' instead of ':' names argument #1.
+    [[maybe_unused]] auto* self = [&] {
+        if constexpr (Info::member)
+            return GetObject<std::remove_const_t<typename Info::Class>>(L, 1, name, false);
+        else
+            return static_cast<void*>(nullptr);
+    }();
     std::tuple<decltype(TraitsOf<std::tuple_element_t<I, Tuple>>::Get(L, 0, name))...> args{
         TraitsOf<std::tuple_element_t<I, Tuple>>::Get(L, first + static_cast<int>(I), name)...};
     auto call = [&]() -> decltype(auto) {
         if constexpr (Info::member) {
-            using C = std::remove_const_t<typename Info::Class>;
-            C* self = GetObject<C>(L, 1, name, false);
             return (self->*f)(std::forward<std::tuple_element_t<I, decltype(args)>>(std::get<I>(args))...);
         } else {
             return f(std::forward<std::tuple_element_t<I, decltype(args)>>(std::get<I>(args))...);
@@ -152,7 +158,7 @@ int Invoke(lua_State* L, F& f, const char* name) {
 }
 
 template <class F, class Tuple, std::size_t... I>
-bool AcceptsArgs(lua_State* L, int first, std::index_sequence<I...>) {
+bool AcceptsArgs([[maybe_unused]] lua_State* L, [[maybe_unused]] int first, std::index_sequence<I...>) {
     return (TraitsOf<std::tuple_element_t<I, Tuple>>::Is(L, first + static_cast<int>(I)) && ...);
 }
 template <class F>

@@ -252,28 +252,42 @@ void ScriptDomain::LoadText(lua_State* L, std::string_view source, const std::st
 void ScriptDomain::LoadAssembly(ScriptAssembly assembly, ScriptSymbols symbols) {
     auto& s = State();
     lua_State* L = s.core->L;
+    const int top = lua_gettop(L);
+    std::vector<std::string> compiled;
+    try {
+        lua_getglobal(L, LUA_LOADLIBNAME);
+        lua_getfield(L, -1, "preload");
+        for (const auto& module : assembly.modules) {
+            const ModuleSymbols* ms = symbols.Find(module.name);
+            LoadText(L, module.source, "@" + (ms ? ms->path : module.name));
+            lua_setfield(L, -2, module.name.c_str());
+            compiled.push_back(module.name);
+        }
+        lua_settop(L, top);
+    } catch (...) {
+        lua_settop(L, top);
+        lua_getglobal(L, LUA_LOADLIBNAME);
+        lua_getfield(L, -1, "preload");
+        for (const auto& name : compiled) {
+            lua_pushnil(L);
+            lua_setfield(L, -2, name.c_str());
+        }
+        lua_settop(L, top);
+        throw;
+    }
     s.assembly = std::make_unique<ScriptAssembly>(std::move(assembly));
     s.symbols = std::make_unique<ScriptSymbols>(std::move(symbols));
-    try {
-        for (const auto& module : s.assembly->modules) {
-            lua_getglobal(L, "require");
-            lua_pushstring(L, module.name.c_str());
-            Call(L, 1, 0);
-        }
-        s.loaded = true;
-    } catch (...) {
-        lua_getglobal(L, LUA_LOADLIBNAME);
-        lua_getfield(L, -1, "loaded");
-        for (const auto& module : s.assembly->modules) {
-            lua_pushnil(L);
-            lua_setfield(L, -2, module.name.c_str());
-        }
-        lua_pop(L, 2);
-        ScriptClass::Forget(L);
-        s.assembly.reset();
-        s.symbols.reset();
-        s.loaded = false;
-        throw;
+    s.loaded = true;
+}
+
+void ScriptDomain::RunModules() {
+    auto& s = State();
+    if (!s.assembly) return;
+    lua_State* L = s.core->L;
+    for (const auto& module : s.assembly->modules) {
+        lua_getglobal(L, "require");
+        lua_pushstring(L, module.name.c_str());
+        Call(L, 1, 0);
     }
 }
 

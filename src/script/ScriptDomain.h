@@ -56,9 +56,13 @@ public:
     // debugger only; false with a reason otherwise). Returns the bound port through port.
     static bool StartDebugger(const std::string& address, std::uint16_t& port, std::string& error);
 
-    // Loads every module of the assembly, in order, into the domain (the modules define their
-    // classes). On failure the modules' entries are dropped again and the error is thrown.
+    // Compiles every module of the assembly (text mode, chunk "@" + its symbols path) into
+    // package.preload; nothing runs yet. On failure nothing stays loaded and the error
+    // (ScriptException) is thrown.
     static void LoadAssembly(ScriptAssembly assembly, ScriptSymbols symbols);
+    // Runs the loaded modules in assembly order (require), so that they define their classes.
+    // Throws the first module's failure (ScriptException).
+    static void RunModules();
     static bool IsAssemblyLoaded();
     static const ScriptAssembly* Assembly();
     static const ScriptSymbols* Symbols();
