@@ -11,6 +11,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "script/Binding.h"
+#include "script/ScriptBehaviourAdaptor.h"
 #include "script/ScriptRoutine.h"
 
 namespace Script {
@@ -92,6 +93,9 @@ void EngineBindings::Register(lua_State* L) {
             if (c) b.StopCoroutine(*c);
         })
         .Method("StopAllCoroutines", &Behaviour::StopAllCoroutines);
+    Bind::Class<ScriptBehaviourAdaptor>(L, "Engine.ScriptBehaviour")
+        .Base<Behaviour>()
+        .Property("instance", [](ScriptBehaviourAdaptor& a) { return a.Instance(); });
     Bind::Class<Coroutine>(L, "Engine.Coroutine").Property("IsRunning", &Coroutine::IsRunning);
     // StartCoroutine takes a script routine (function or enumerator), checked by the adaptor.
     lua_rawgetp(L, LUA_REGISTRYINDEX, ClassOf<Behaviour>());

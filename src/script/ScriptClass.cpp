@@ -117,6 +117,7 @@ bool ScriptClass::Push(lua_State* L, const std::string& fullName) {
 }
 
 bool ScriptClass::IsClass(lua_State* L, int index) {
+    index = lua_absindex(L, index);
     if (!lua_istable(L, index)) return false;
     lua_getfield(L, index, "__isclass");
     const bool is = lua_toboolean(L, -1);

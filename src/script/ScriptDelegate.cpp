@@ -27,8 +27,8 @@ void DelegateRegistry::Add(std::type_index sig, std::string shape) {
 
 void DelegateRegistry::AddConverter(std::type_index to, std::shared_ptr<void> factory, std::string name) {
     auto& s = s_state.Get();
-    if (!s.converters.count(to)) s.converterOrder.push_back(name);
-    s.converters[to] = {std::move(factory), std::move(name)};
+    s.converterOrder.push_back(name);
+    if (!s.converters.count(to)) s.converters[to] = {std::move(factory), std::move(name)};
 }
 
 std::shared_ptr<void> DelegateRegistry::Converter(std::type_index to) {

@@ -24,6 +24,19 @@ struct ValueKey {
     static inline const char* name = "value";
 };
 
+#define QOV_VALUE_NAME(Type, Name)          \
+    template <>                             \
+    struct ValueKey<Type> {                 \
+        static inline char key = 0;         \
+        static inline const char* name = Name; \
+    };
+QOV_VALUE_NAME(Engine::Vector2, "Vector2")
+QOV_VALUE_NAME(Engine::Vector3, "Vector3")
+QOV_VALUE_NAME(Engine::Quaternion, "Quaternion")
+QOV_VALUE_NAME(Engine::Color, "Color")
+QOV_VALUE_NAME(Engine::Rect, "Rect")
+#undef QOV_VALUE_NAME
+
 template <class T>
 struct ValueTraits {
     static_assert(std::is_trivially_destructible_v<T>, "value types have no finaliser");
