@@ -312,6 +312,17 @@ void ScriptRuntimeHelper::RegisterBindingTable(lua_State* L) {
     ScriptBindingTable::Register(L);
 }
 
+void ScriptRuntimeHelper::RegisterAll(lua_State* L) {
+    RegisterDelegates();
+    RegisterValueTypeBinders(L);
+    RegisterDelegateConverters();
+    RegisterBehaviourRedirection(L);
+    RegisterDebugRedirection(L);
+    RegisterCrossBindingAdaptor(L);
+    RegisterJsonRedirection(L);
+    RegisterBindingTable(L);
+}
+
 void ScriptRuntimeHelper::ReleaseBindingTable(lua_State* L) {
     ScriptBindingTable::Release(L);
 }

@@ -25,6 +25,8 @@ public:
     // The binding table of the framework's members that script code uses.
     static void RegisterBindingTable(lua_State* L);
     static void ReleaseBindingTable(lua_State* L);
+    // Steps 3 to 9 in order (shapes ... binding table).
+    static void RegisterAll(lua_State* L);
 };
 
 }  // namespace Core

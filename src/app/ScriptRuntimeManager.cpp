@@ -46,6 +46,10 @@ void LogScriptFailure(const std::string& where, const std::exception& e) {
 }
 
 void InvokeLogged(const char* method) {
+    if (!Script::ScriptDomain::IsAssemblyLoaded()) {
+        Engine::Debug::LogWarning(std::string("Hotfix.Global.") + method + ": no hot-fix assembly is loaded");
+        return;
+    }
     try {
         Script::ScriptClass::Invoke("Hotfix.Global", method, {}, {});
     } catch (const std::exception& e) {
@@ -104,14 +108,9 @@ void ScriptRuntimeManager::InitializeScriptRuntime(bool development) {
             Engine::Debug::LogWarning("script debugger not started: " + error);
     }
 #endif
-    ScriptRuntimeHelper::RegisterDelegates();                // 3.
-    ScriptRuntimeHelper::RegisterValueTypeBinders(L);        // 4.
-    ScriptRuntimeHelper::RegisterDelegateConverters();       // 5.
-    ScriptRuntimeHelper::RegisterBehaviourRedirection(L);    // 6.
-    ScriptRuntimeHelper::RegisterDebugRedirection(L);
-    ScriptRuntimeHelper::RegisterCrossBindingAdaptor(L);     // 7.
-    ScriptRuntimeHelper::RegisterJsonRedirection(L);         // 8.
-    ScriptRuntimeHelper::RegisterBindingTable(L);            // 9.
+    // 3. callback shapes, 4. value types, 5. converters, 6. redirections, 7. adaptors,
+    // 8. JSON, 9. the binding table.
+    ScriptRuntimeHelper::RegisterAll(L);
     s_state.Get().prepared = true;
     // The modules define their classes now that every registration is in place.
     try {

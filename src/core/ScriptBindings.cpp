@@ -84,6 +84,7 @@ void RegisterCoreScriptBindings(lua_State* L) {
 
     Class<CoroutineManager>(L, "Core.CoroutineManager")
         .Base<Engine::Behaviour>()
+        .Component()
         .Function("Ins", [] { return CoroutineManager::Ins(); })
         .Method("PushCoroutine",
                 [](CoroutineManager& m, std::function<void()> func, int type) {

@@ -50,6 +50,7 @@ void RegisterNetworkScriptBindings(lua_State* L) {
     Script::ScriptDelegate::Register<void(const SocketErrorInfo&)>();
 
     Class<SocketErrorInfo>(L, "Network.SocketErrorInfo")
+        .Function("new", [] { return std::make_shared<SocketErrorInfo>(); })
         .Property("netError", [](SocketErrorInfo& e) { return static_cast<int>(e.netError); })
         .Field("socketError", &SocketErrorInfo::socketError)
         .Field("msg", &SocketErrorInfo::msg);

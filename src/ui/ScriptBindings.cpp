@@ -39,6 +39,7 @@ void RegisterUIScriptBindings(lua_State* L) {
     Class<Engine::Camera>(L, "Engine.Camera").Base<Engine::Behaviour>();
     Class<UIRoot>(L, "Core.UIRoot")
         .Base<Engine::Behaviour>()
+        .Component()
         .Function("Width", [] { return UIRoot::Width(); })
         .Function("Height", [] { return UIRoot::Height(); })
         .Function("Instance", [] { return UIRoot::Instance(); })
