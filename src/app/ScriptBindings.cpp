@@ -1,6 +1,8 @@
 #include "app/ScriptBindings.h"
 
 #include "app/App.h"
+#include "engine/TextAsset.h"
+#include "packages/PackageSystem.h"
 #include "script/Binding.h"
 
 namespace Startup {
@@ -37,6 +39,16 @@ void RegisterAppScriptBindings(lua_State* L) {
                         })
         .StaticProperty("IsMute", [] { return App::IsMute(); }, [](bool v) { App::SetIsMute(v); })
         .Function("Quit", [] { App::Quit(); });
+    // Text assets by location, until the asset manager serves script code: the text, or nil
+    // (with the package system's warning) when the location has none.
+    Static(L, "Packages.PackageSystem").Function("LoadText", [](const std::string& location) -> std::optional<std::string> {
+        Packages::AssetHandle handle;
+        auto asset = Packages::PackageSystem::LoadAssetSyncAs<Engine::TextAsset>(location, &handle);
+        std::optional<std::string> text;
+        if (asset) text = asset->text();
+        handle.Release();
+        return text;
+    });
 }
 
 }  // namespace Startup

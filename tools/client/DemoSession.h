@@ -7,7 +7,9 @@
 // 3. Runs the patch flow in host mode against the content server, answering every prompt
 //    (download, retry) itself, and loads a config table from the updated packages.
 // 4. Opens the main channel to the game server, sends a "login" request and logs the answer.
-// 5. Quits the application.
+// 5. Loads the hot-fix assembly from the updated packages and calls its Startup; its demo work
+//    (a behaviour, a routine, an async request to the game server) runs, then the application
+//    quits and the quit hooks call its OnAppQuit.
 // Every step logs what it does; a failed step logs the reason and quits.
 #include <memory>
 #include <string>
