@@ -278,7 +278,16 @@ const char* TypeNameAt(lua_State* L, int index) {
     return luaL_typename(L, index);
 }
 
+namespace {
+const char* NameOf(lua_State* L, const char* fn) {
+    if (fn) return fn;
+    const char* name = lua_tostring(L, lua_upvalueindex(1));
+    return name ? name : "?";
+}
+}  // namespace
+
 void ArgError(lua_State* L, int pos, const char* fn, const char* expected) {
+    fn = NameOf(L, fn);
     if (lua_type(L, pos) != LUA_TNONE) {
         if (ObjectBox* box = Detail::TestBox(L, pos); box && Detail::IsDead(box))
             luaL_error(L, "bad argument #%d to '%s' (attempt to use a destroyed %s)", pos, fn, box->cls->name.c_str());
@@ -288,6 +297,7 @@ void ArgError(lua_State* L, int pos, const char* fn, const char* expected) {
 }
 
 void ArgMessage(lua_State* L, int pos, const char* fn, const char* message) {
+    fn = NameOf(L, fn);
     luaL_error(L, "bad argument #%d to '%s' (%s)", pos, fn, message);
     std::terminate();
 }
@@ -295,6 +305,7 @@ void ArgMessage(lua_State* L, int pos, const char* fn, const char* message) {
 namespace Detail {
 
 void TooMany(lua_State* L, const char* fn, int expected, int got) {
+    fn = NameOf(L, fn);
     luaL_error(L, "too many arguments to '%s' (expected %d, got %d)", fn, expected, got);
     std::terminate();
 }

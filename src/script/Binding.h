@@ -217,9 +217,10 @@ F& LoadCallable(lua_State* L, int upvalue) {
     return *static_cast<F*>(box->object);
 }
 
+// The name (upvalue 1) is read only when an error needs it (fn null means "this closure's").
 template <class F>
 int Closure(lua_State* L) {
-    return Invoke<F>(L, LoadCallable<F>(L, 2), lua_tostring(L, lua_upvalueindex(1)));
+    return Invoke<F>(L, LoadCallable<F>(L, 2), nullptr);
 }
 
 // Pushes a Lua function for f named name.

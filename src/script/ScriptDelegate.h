@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "engine/Log.h"
+#include "script/ErrorObject.h"
 #include "script/LuaTraits.h"
 #include "script/ObjectHandle.h"
 #include "script/ScriptDomain.h"
@@ -146,7 +147,8 @@ private:
     static std::function<R(A...)> MakeUnchecked(const ScriptRef& fn, std::function<R(A...)>*) {
         if (!fn.IsValid()) return {};
         const std::string shape = ShapeName<R(A...)>();
-        return [fn, shape](A... args) -> R {
+        const std::string where = "script callback " + shape;
+        return [fn, shape, where](A... args) -> R {
             lua_State* L = fn.State();
             if (!L) {
                 Detail::LogCallbackFailure(shape, "called after the script domain was closed");
@@ -157,13 +159,32 @@ private:
                 return R();
             }
             const int top = lua_gettop(L);
+            lua_pushcfunction(L, &ErrorObject::MessageHandler);
             fn.Push(L);
             (Detail::PushArg<A>(L, args), ...);
             constexpr int results = std::is_void_v<R> ? 0 : 1;
-            if (!ScriptDomain::CallLogged(L, static_cast<int>(sizeof...(A)), results, "script callback " + shape))
-                return R();
+            if (!ScriptDomain::CallWithHandler(L, static_cast<int>(sizeof...(A)), results, where)) return R();
             if constexpr (std::is_void_v<R>) {
                 lua_settop(L, top);
+            } else if constexpr (std::is_arithmetic_v<R> || std::is_enum_v<R> || std::is_same_v<R, std::string>) {
+                // Plain results: a type check is all a conversion needs.
+                R value{};
+                bool ok = false;
+                if constexpr (std::is_integral_v<R> && !std::is_same_v<R, bool>) {
+                    int isInteger = 0;
+                    const lua_Integer v = lua_tointegerx(L, -1, &isInteger);
+                    ok = isInteger && lua_type(L, -1) == LUA_TNUMBER && v >= std::numeric_limits<R>::min() &&
+                         v <= std::numeric_limits<R>::max();
+                    value = static_cast<R>(v);
+                } else if (Traits<R>::Is(L, -1)) {
+                    value = Traits<R>::Get(L, -1, "callback result");
+                    ok = true;
+                }
+                if (!ok)
+                    Detail::LogCallbackFailure(shape, std::string("returned ") + TypeNameAt(L, -1) + ", expected " +
+                                                          Detail::ArgName<R>());
+                lua_settop(L, top);
+                return value;
             } else {
                 Detail::ResultReader<R> reader;
                 lua_pushcfunction(L, &Detail::ResultReader<R>::Read);

@@ -305,7 +305,8 @@ const ScriptSymbols* ScriptDomain::Symbols() {
 
 void ScriptDomain::Call(lua_State* L, int nargs, int nresults) {
     auto& s = State();
-    CheckThread();
+    if (std::this_thread::get_id() != s.mainThread)
+        throw std::logic_error("script code called off the script domain's main thread");
     const int base = lua_gettop(L) - nargs;  // index of the function
     lua_pushcfunction(L, ErrorObject::MessageHandler);
     lua_insert(L, base);
@@ -333,6 +334,32 @@ bool ScriptDomain::CallLogged(lua_State* L, int nargs, int nresults, std::string
         Engine::Debug::LogError(std::string(where) + ": " + e.what());
     }
     lua_settop(L, base < 0 ? 0 : base);
+    return false;
+}
+
+bool ScriptDomain::CallWithHandler(lua_State* L, int nargs, int nresults, std::string_view where) {
+    auto& s = State();
+    const int handler = lua_gettop(L) - nargs - 1;
+    if (std::this_thread::get_id() != s.mainThread) {
+        lua_settop(L, handler - 1);
+        Engine::Debug::LogError(std::string(where) + ": called off the script domain's main thread");
+        return false;
+    }
+    int status;
+    {
+        DepthGuard guard(s);
+        status = lua_pcall(L, nargs, nresults, handler);
+    }
+    if (status == LUA_OK) {
+        lua_remove(L, handler);
+        return true;
+    }
+    try {
+        std::rethrow_exception(ErrorObject::ToException(L, -1));
+    } catch (const ScriptException& e) {
+        Engine::Debug::LogError(std::string(where) + ": " + e.ToString());
+    }
+    lua_settop(L, handler - 1);
     return false;
 }
 

@@ -73,6 +73,10 @@ public:
     // The same for callbacks from native code: a failure is logged with its traceback as
     // "<where>: <message>\n<traceback>" and false is returned (nothing left on the stack).
     static bool CallLogged(lua_State* L, int nargs, int nresults, std::string_view where);
+    // The fast form for native callbacks: the caller pushed ErrorObject::MessageHandler, then
+    // the function and its nargs arguments; on return the handler and the call are gone and
+    // nresults values are left (nothing, with the failure logged as CallLogged does, on error).
+    static bool CallWithHandler(lua_State* L, int nargs, int nresults, std::string_view where);
     // Resumes a script coroutine under the instruction budget; returns lua_resume's status
     // and the number of results in nresults. A failure leaves a ScriptException in error.
     static int Resume(lua_State* co, int nargs, int& nresults, std::exception_ptr& error);

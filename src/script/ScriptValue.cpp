@@ -4,18 +4,17 @@
 
 namespace Script {
 
+// The box keeps the domain's core (a small record, not the state): once the domain closes,
+// core->L is null and the reference reads as empty without touching the freed state.
 struct ScriptRef::Box {
-    std::weak_ptr<DomainCore> core;
+    std::shared_ptr<DomainCore> core;
     int ref = LUA_NOREF;
-    Box(std::weak_ptr<DomainCore> c, int r) : core(std::move(c)), ref(r) {}
+    Box(std::shared_ptr<DomainCore> c, int r) : core(std::move(c)), ref(r) {}
     Box(const Box&) = delete;
     ~Box() {
-        if (auto c = core.lock(); c && c->L) luaL_unref(c->L, LUA_REGISTRYINDEX, ref);
+        if (core->L) luaL_unref(core->L, LUA_REGISTRYINDEX, ref);
     }
-    lua_State* Live() const {
-        auto c = core.lock();
-        return c ? c->L : nullptr;
-    }
+    lua_State* Live() const { return core->L; }
 };
 
 ScriptRef ScriptRef::FromStack(lua_State* L, int index) {

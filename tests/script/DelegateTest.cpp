@@ -46,7 +46,7 @@ TEST_F(DelegateTest, AFailingCallbackIsLoggedWithItsTracebackAndReturnsTheDefaul
     // A result of the wrong type is reported, not trusted.
     auto wrong = ScriptDelegate::Make<bool(int)>(Function("function(v) return 'yes' end"));
     EXPECT_FALSE(wrong(1));
-    EXPECT_TRUE(Log().Contains("boolean expected, got string"));
+    EXPECT_TRUE(Log().Contains("returned string, expected boolean"));
     // A void callback that fails does not stop the caller's loop.
     int calls = 0;
     auto say = ScriptDelegate::Make<void(std::string)>(Function("function(s) error(s) end"));
