@@ -366,10 +366,15 @@ bool ScriptDomain::CallWithHandler(lua_State* L, int nargs, int nresults, std::s
 int ScriptDomain::Resume(lua_State* co, int nargs, int& nresults, std::exception_ptr& error) {
     auto& s = State();
     CheckThread();
+    // A coroutine keeps the hook it was created with: give it the state's current one (the
+    // guard's budget and the debugger's line events).
+    lua_State* L = s.core->L;
+    if (lua_gethook(co) != lua_gethook(L) || lua_gethookmask(co) != lua_gethookmask(L))
+        lua_sethook(co, lua_gethook(L), lua_gethookmask(L), lua_gethookcount(L));
     int status;
     {
         DepthGuard guard(s);
-        status = lua_resume(co, s.core->L, nargs, &nresults);
+        status = lua_resume(co, L, nargs, &nresults);
     }
     if (status != LUA_OK && status != LUA_YIELD) {
         // The coroutine is dead; its stack still holds the frames for the traceback.

@@ -261,3 +261,40 @@ TEST_F(ScriptHostTest, RoutinesAndAsyncFunctionsRunOnTheEngine) {
 }
 
 }  // namespace
+
+#if QOV_SCRIPT_DEBUGGER
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+// The build setting starts the debugger at domain preparation, on 127.0.0.1:56000, speaking
+// the Debug Adapter Protocol.
+TEST_F(ScriptHostTest, TheDebuggerBuildSettingStartsTheDebugAdapterOnLoopback) {
+    ServeSources({{"Hotfix/Global.lua", kGlobal}});
+    ASSERT_TRUE(Load());
+    EXPECT_TRUE(Log().Contains("script debugger listening on 127.0.0.1:56000"));
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(56000);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const std::string body = R"({"seq":1,"type":"request","command":"initialize","arguments":{"adapterID":"test"}})";
+    const std::string frame = "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    ASSERT_EQ(write(fd, frame.data(), frame.size()), static_cast<ssize_t>(frame.size()));
+    timeval timeout{5, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    std::string received;
+    char buffer[4096];
+    while (received.find("\"command\":\"initialize\"") == std::string::npos) {
+        const auto n = read(fd, buffer, sizeof buffer);
+        if (n <= 0) break;
+        received.append(buffer, static_cast<size_t>(n));
+    }
+    close(fd);
+    EXPECT_NE(received.find("\"command\":\"initialize\""), std::string::npos) << received;
+}
+}  // namespace
+#endif
