@@ -1,6 +1,7 @@
 #include "app/ScriptBindingTable.h"
 
 #include "app/ScriptBindings.h"
+#include "audio/ScriptBindings.h"
 #include "core/ScriptBindings.h"
 #include "engine/ServiceState.h"
 #include "network/ScriptBindings.h"
@@ -26,6 +27,7 @@ void ScriptBindingTable::Register(lua_State* L) {
     Network::RegisterNetworkScriptBindings(L);
     RegisterUIScriptBindings(L);
     RegisterSdkScriptBindings(L);
+    Audio::RegisterAudioScriptBindings(L);
     Startup::RegisterAppScriptBindings(L);
     s_state.Get().registered = true;
 }

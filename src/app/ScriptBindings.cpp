@@ -1,6 +1,8 @@
 #include "app/ScriptBindings.h"
 
 #include "app/App.h"
+#include "app/HyperlinkText.h"
+#include "app/PermissionHelper.h"
 #include "engine/TextAsset.h"
 #include "packages/PackageSystem.h"
 #include "script/Binding.h"
@@ -39,6 +41,22 @@ void RegisterAppScriptBindings(lua_State* L) {
                         })
         .StaticProperty("IsMute", [] { return App::IsMute(); }, [](bool v) { App::SetIsMute(v); })
         .Function("Quit", [] { App::Quit(); });
+    Static(L, "Startup.PermissionHelper")
+        .Function("IsHasNetworking", [] { return PermissionHelper::IsHasNetworking(); })
+        .Function("IsHasStorageWrite", [] { return PermissionHelper::IsHasStorageWrite(); })
+        .Function("IsHasPhoneInfo", [] { return PermissionHelper::IsHasPhoneInfo(); })
+        .Function("RequestExternalStorage", [] { return PermissionHelper::RequestExternalStorage(); });
+    Script::ScriptDelegate::Register<void(const std::string&, const std::string&)>();
+    Class<HyperlinkText>(L, "Startup.HyperlinkText")
+        .Base<Engine::Text>()
+        .Component()
+        .Function("RegisterClickCallback",
+                  [](HyperlinkText::ClickCallback callback, const std::string& innerColor) {
+                      HyperlinkText::RegisterClickCallback(std::move(callback), innerColor);
+                  })
+        .StaticProperty(
+            "InnerTextClolr", [] { return HyperlinkText::InnerTextClolr(); },
+            [](const Engine::Color& c) { HyperlinkText::InnerTextClolr(c); });
     // Text assets by location, until the asset manager serves script code: the text, or nil
     // (with the package system's warning) when the location has none.
     Static(L, "Packages.PackageSystem").Function("LoadText", [](const std::string& location) -> std::optional<std::string> {
