@@ -105,8 +105,10 @@ struct Fixture {
     }
     // Compiles a loop body into a function of the loop count.
     int Loop(const char* body) {
-        std::string code = std::string("local mover, rawMover = mover, rawMover return function(n) local r for i = 1, n do ") +
-                           body + " end return r end";
+        std::string code =
+            std::string(
+                "local mover, rawMover = mover, rawMover return function(n) local r for i = 1, n do ") +
+            body + " end return r end";
         Script::ScriptDomain::LoadText(L, code, "=bench");
         Script::ScriptDomain::Call(L, 0, 1);
         return luaL_ref(L, LUA_REGISTRYINDEX);
@@ -131,14 +133,30 @@ void RunLoop(benchmark::State& state, const char* body) {
     luaL_unref(L, LUA_REGISTRYINDEX, fn);
 }
 
-void BM_BoundFreeFunction(benchmark::State& s) { RunLoop(s, "r = Bench.Add(i, 2)"); }
-void BM_RawFreeFunction(benchmark::State& s) { RunLoop(s, "r = Bench.RawAdd(i, 2)"); }
-void BM_BoundMethod(benchmark::State& s) { RunLoop(s, "r = mover:Hit(1)"); }
-void BM_RawMethod(benchmark::State& s) { RunLoop(s, "r = rawMover:Hit(1)"); }
-void BM_BoundProperty(benchmark::State& s) { RunLoop(s, "r = mover.speed"); }
-void BM_RawProperty(benchmark::State& s) { RunLoop(s, "r = rawMover.speed"); }
-void BM_BoundVector3(benchmark::State& s) { RunLoop(s, "r = mover:Where()"); }
-void BM_RawVector3(benchmark::State& s) { RunLoop(s, "r = rawMover:Where()"); }
+void BM_BoundFreeFunction(benchmark::State& s) {
+    RunLoop(s, "r = Bench.Add(i, 2)");
+}
+void BM_RawFreeFunction(benchmark::State& s) {
+    RunLoop(s, "r = Bench.RawAdd(i, 2)");
+}
+void BM_BoundMethod(benchmark::State& s) {
+    RunLoop(s, "r = mover:Hit(1)");
+}
+void BM_RawMethod(benchmark::State& s) {
+    RunLoop(s, "r = rawMover:Hit(1)");
+}
+void BM_BoundProperty(benchmark::State& s) {
+    RunLoop(s, "r = mover.speed");
+}
+void BM_RawProperty(benchmark::State& s) {
+    RunLoop(s, "r = rawMover.speed");
+}
+void BM_BoundVector3(benchmark::State& s) {
+    RunLoop(s, "r = mover:Where()");
+}
+void BM_RawVector3(benchmark::State& s) {
+    RunLoop(s, "r = rawMover:Where()");
+}
 
 void BM_BoundCallback(benchmark::State& state) {
     lua_State* L = F().L;

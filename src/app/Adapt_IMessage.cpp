@@ -20,14 +20,16 @@ using WireFormatLite = google::protobuf::internal::WireFormatLite;
 struct InputStreamRef {
     CodedInputStream* stream = nullptr;
     CodedInputStream& Get() const {
-        if (!stream) throw std::runtime_error("a CodedInputStream is only valid during the call it was passed to");
+        if (!stream)
+            throw std::runtime_error("a CodedInputStream is only valid during the call it was passed to");
         return *stream;
     }
 };
 struct OutputStreamRef {
     CodedOutputStream* stream = nullptr;
     CodedOutputStream& Get() const {
-        if (!stream) throw std::runtime_error("a CodedOutputStream is only valid during the call it was passed to");
+        if (!stream)
+            throw std::runtime_error("a CodedOutputStream is only valid during the call it was passed to");
         return *stream;
     }
 };
@@ -86,7 +88,8 @@ void Adapt_IMessage::WriteTo(CodedOutputStream& output) {
 int Adapt_IMessage::CalculateSize() {
     const auto size = Invoke(2, Script::ScriptArgs{});
     const auto n = size.AsInteger();
-    if (size.IsNil() || n < 0 || n > (1 << 30)) throw std::runtime_error("CalculateSize returned no valid size");
+    if (size.IsNil() || n < 0 || n > (1 << 30))
+        throw std::runtime_error("CalculateSize returned no valid size");
     return static_cast<int>(n);
 }
 
@@ -151,13 +154,16 @@ void Adapt_IMessage::Register(lua_State* L) {
         });
     Class<OutputStreamRef>(L, "Google.Protobuf.CodedOutputStream")
         .Method("WriteTag", [](OutputStreamRef& out, std::uint32_t tag) { out.Get().WriteTag(tag); })
-        .Method("WriteInt32", [](OutputStreamRef& out, std::int32_t v) { out.Get().WriteVarint32SignExtended(v); })
-        .Method("WriteInt64",
-                [](OutputStreamRef& out, std::int64_t v) { out.Get().WriteVarint64(static_cast<std::uint64_t>(v)); })
+        .Method("WriteInt32",
+                [](OutputStreamRef& out, std::int32_t v) { out.Get().WriteVarint32SignExtended(v); })
+        .Method("WriteInt64", [](OutputStreamRef& out,
+                                 std::int64_t v) { out.Get().WriteVarint64(static_cast<std::uint64_t>(v)); })
         .Method("WriteUInt32", [](OutputStreamRef& out, std::uint32_t v) { out.Get().WriteVarint32(v); })
         .Method("WriteBool", [](OutputStreamRef& out, bool v) { out.Get().WriteVarint32(v ? 1 : 0); })
-        .Method("WriteString", [](OutputStreamRef& out, const std::string& s) { WriteLengthDelimited(out, s); })
-        .Method("WriteBytes", [](OutputStreamRef& out, const std::string& s) { WriteLengthDelimited(out, s); })
+        .Method("WriteString",
+                [](OutputStreamRef& out, const std::string& s) { WriteLengthDelimited(out, s); })
+        .Method("WriteBytes",
+                [](OutputStreamRef& out, const std::string& s) { WriteLengthDelimited(out, s); })
         .Method("WriteFloat",
                 [](OutputStreamRef& out, float f) {
                     std::uint32_t bits;
@@ -171,28 +177,38 @@ void Adapt_IMessage::Register(lua_State* L) {
                     out.Get().WriteLittleEndian64(bits);
                 })
         .Function("ComputeTagSize",
-                  [](int field) { return static_cast<int>(CodedOutputStream::VarintSize32(static_cast<std::uint32_t>(field) << 3)); })
-        .Function("ComputeInt32Size", [](std::int32_t v) { return static_cast<int>(CodedOutputStream::VarintSize32SignExtended(v)); })
+                  [](int field) {
+                      return static_cast<int>(
+                          CodedOutputStream::VarintSize32(static_cast<std::uint32_t>(field) << 3));
+                  })
+        .Function(
+            "ComputeInt32Size",
+            [](std::int32_t v) { return static_cast<int>(CodedOutputStream::VarintSize32SignExtended(v)); })
         .Function("ComputeInt64Size",
-                  [](std::int64_t v) { return static_cast<int>(CodedOutputStream::VarintSize64(static_cast<std::uint64_t>(v))); })
-        .Function("ComputeUInt32Size", [](std::uint32_t v) { return static_cast<int>(CodedOutputStream::VarintSize32(v)); })
+                  [](std::int64_t v) {
+                      return static_cast<int>(CodedOutputStream::VarintSize64(static_cast<std::uint64_t>(v)));
+                  })
+        .Function("ComputeUInt32Size",
+                  [](std::uint32_t v) { return static_cast<int>(CodedOutputStream::VarintSize32(v)); })
         .Function("ComputeBoolSize", [](bool) { return 1; })
         .Function("ComputeStringSize",
                   [](const std::string& s) {
-                      return static_cast<int>(CodedOutputStream::VarintSize32(static_cast<std::uint32_t>(s.size())) + s.size());
+                      return static_cast<int>(
+                          CodedOutputStream::VarintSize32(static_cast<std::uint32_t>(s.size())) + s.size());
                   })
         .Function("ComputeFloatSize", [](float) { return 4; })
         .Function("ComputeDoubleSize", [](double) { return 8; });
     Class<Adapt_IMessage>(L, "Google.Protobuf.IMessageAdaptor").Property("instance", [](Adapt_IMessage& a) {
         return a.Instance();
     });
-    Static(L, "Google.Protobuf.WireFormat")
-        .Function("MakeTag", [](int field, int wireType) {
-            if (field <= 0 || wireType < 0 || wireType > 5) throw std::invalid_argument("bad field number or wire type");
-            return (static_cast<std::uint32_t>(field) << 3) | static_cast<std::uint32_t>(wireType);
-        });
+    Static(L, "Google.Protobuf.WireFormat").Function("MakeTag", [](int field, int wireType) {
+        if (field <= 0 || wireType < 0 || wireType > 5)
+            throw std::invalid_argument("bad field number or wire type");
+        return (static_cast<std::uint32_t>(field) << 3) | static_cast<std::uint32_t>(wireType);
+    });
     Static(L, "Google.Protobuf")
-        .Function("Serialize", [](Script::ScriptObject message) { return Adapt_IMessage(std::move(message)).Serialize(); })
+        .Function("Serialize",
+                  [](Script::ScriptObject message) { return Adapt_IMessage(std::move(message)).Serialize(); })
         .Function("Parse", [](Script::ScriptObject message, const std::string& bytes) {
             return Adapt_IMessage(std::move(message)).Parse(bytes);
         });

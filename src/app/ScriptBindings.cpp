@@ -17,21 +17,30 @@ void RegisterAppScriptBindings(lua_State* L) {
         .Property("HomeUrl", &AppConfig::Channel::HomeUrl);
     Class<AppConfig>(L, "Startup.AppConfig")
         .Property("ChannelInfo",
-                  [](AppConfig& c) -> const AppConfig::Channel* { return c.ChannelInfo() ? &*c.ChannelInfo() : nullptr; })
+                  [](AppConfig& c) -> const AppConfig::Channel* {
+                      return c.ChannelInfo() ? &*c.ChannelInfo() : nullptr;
+                  })
         .Property(
             "RemoteChannel", [](AppConfig& c) { return static_cast<int>(c.RemoteChannel); },
             [](AppConfig& c, int v) { c.RemoteChannel = static_cast<::Startup::RemoteChannel>(v); })
         .Field("isGMTools", &AppConfig::isGMTools);
     Static(L, "Startup.App")
         .StaticProperty("IsEnableLog", [] { return App::IsEnableLog(); })
-        .StaticProperty("BgMusicVolume", [] { return App::BgMusicVolume(); }, [](float v) { App::SetBgMusicVolume(v); })
-        .StaticProperty("HeroVoiceVolume", [] { return App::HeroVoiceVolume(); }, [](float v) { App::SetHeroVoiceVolume(v); })
-        .StaticProperty("UiSoundVolume", [] { return App::UiSoundVolume(); }, [](float v) { App::SetUiSoundVolume(v); })
+        .StaticProperty(
+            "BgMusicVolume", [] { return App::BgMusicVolume(); }, [](float v) { App::SetBgMusicVolume(v); })
+        .StaticProperty(
+            "HeroVoiceVolume", [] { return App::HeroVoiceVolume(); },
+            [](float v) { App::SetHeroVoiceVolume(v); })
+        .StaticProperty(
+            "UiSoundVolume", [] { return App::UiSoundVolume(); }, [](float v) { App::SetUiSoundVolume(v); })
         .StaticProperty("Config", [] { return App::Config(); })
         .StaticProperty("IsLowDevice", [] { return App::IsLowDevice(); })
         .StaticProperty("SDKInterface", [] { return App::SDKInterface() != nullptr; })
-        .StaticProperty("IsFullScreen", [] { return App::IsFullScreen(); }, [](bool v) { App::SetIsFullScreen(v); })
-        .StaticProperty("ResolutionIndex", [] { return App::ResolutionIndex(); }, [](int v) { App::SetResolutionIndex(v); })
+        .StaticProperty(
+            "IsFullScreen", [] { return App::IsFullScreen(); }, [](bool v) { App::SetIsFullScreen(v); })
+        .StaticProperty(
+            "ResolutionIndex", [] { return App::ResolutionIndex(); },
+            [](int v) { App::SetResolutionIndex(v); })
         .StaticProperty("Resolution",
                         [] {
                             std::vector<Engine::Vector2> out;
@@ -39,7 +48,8 @@ void RegisterAppScriptBindings(lua_State* L) {
                                 out.push_back({static_cast<float>(r.x), static_cast<float>(r.y)});
                             return out;
                         })
-        .StaticProperty("IsMute", [] { return App::IsMute(); }, [](bool v) { App::SetIsMute(v); })
+        .StaticProperty(
+            "IsMute", [] { return App::IsMute(); }, [](bool v) { App::SetIsMute(v); })
         .Function("Quit", [] { App::Quit(); });
     Static(L, "Startup.PermissionHelper")
         .Function("IsHasNetworking", [] { return PermissionHelper::IsHasNetworking(); })
@@ -59,14 +69,15 @@ void RegisterAppScriptBindings(lua_State* L) {
             [](const Engine::Color& c) { HyperlinkText::InnerTextClolr(c); });
     // Text assets by location, until the asset manager serves script code: the text, or nil
     // (with the package system's warning) when the location has none.
-    Static(L, "Packages.PackageSystem").Function("LoadText", [](const std::string& location) -> std::optional<std::string> {
-        Packages::AssetHandle handle;
-        auto asset = Packages::PackageSystem::LoadAssetSyncAs<Engine::TextAsset>(location, &handle);
-        std::optional<std::string> text;
-        if (asset) text = asset->text();
-        handle.Release();
-        return text;
-    });
+    Static(L, "Packages.PackageSystem")
+        .Function("LoadText", [](const std::string& location) -> std::optional<std::string> {
+            Packages::AssetHandle handle;
+            auto asset = Packages::PackageSystem::LoadAssetSyncAs<Engine::TextAsset>(location, &handle);
+            std::optional<std::string> text;
+            if (asset) text = asset->text();
+            handle.Release();
+            return text;
+        });
 }
 
 }  // namespace Startup

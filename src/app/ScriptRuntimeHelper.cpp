@@ -38,7 +38,8 @@ struct NullReference : std::runtime_error {
 
 // The game object at index 1: a null or destroyed object is a null-reference error.
 GameObject* TargetObject(lua_State* L, const char* fn) {
-    if (lua_isnoneornil(L, 1) || (Script::Detail::TestBox(L, 1) && Script::Detail::IsDead(Script::Detail::TestBox(L, 1)))) {
+    if (lua_isnoneornil(L, 1) ||
+        (Script::Detail::TestBox(L, 1) && Script::Detail::IsDead(Script::Detail::TestBox(L, 1)))) {
         Script::ErrorObject::PushNative(L, std::make_exception_ptr(NullReference()));
         lua_pushliteral(L, "NullReferenceException");
         lua_setfield(L, -2, "Type");
@@ -252,18 +253,22 @@ void ScriptRuntimeHelper::RegisterDelegateConverters() {
     // The generic shape () is what the no-argument converters are made from.
     ScriptDelegate::Register<void()>();
     ScriptDelegate::RegisterConverter<Engine::UIEvent<>::Listener, void()>("engine UI event action");
-    ScriptDelegate::RegisterConverter<Engine::UIEvent<bool>::Listener, void(bool)>("engine UI event action<bool>");
-    ScriptDelegate::RegisterConverter<Engine::UIEvent<int>::Listener, void(int)>("engine UI event action<int>");
+    ScriptDelegate::RegisterConverter<Engine::UIEvent<bool>::Listener, void(bool)>(
+        "engine UI event action<bool>");
+    ScriptDelegate::RegisterConverter<Engine::UIEvent<int>::Listener, void(int)>(
+        "engine UI event action<int>");
     ScriptDelegate::RegisterConverter<Engine::UIEvent<std::string>::Listener, void(Text)>(
         "engine UI event action<string>");
-    ScriptDelegate::RegisterConverter<Engine::UIEvent<float>::Listener, void(float)>("engine UI event action<float>");
+    ScriptDelegate::RegisterConverter<Engine::UIEvent<float>::Listener, void(float)>(
+        "engine UI event action<float>");
     ScriptDelegate::RegisterConverter<std::function<bool(ScriptObject)>, bool(ScriptObject)>("predicate");
-    ScriptDelegate::RegisterConverter<std::function<int(ScriptObject, ScriptObject)>, int(ScriptObject, ScriptObject)>(
-        "comparison");
+    ScriptDelegate::RegisterConverter<std::function<int(ScriptObject, ScriptObject)>,
+                                      int(ScriptObject, ScriptObject)>("comparison");
     ScriptDelegate::RegisterConverter<std::function<void()>, void()>("tween completion callback");
     ScriptDelegate::RegisterConverter<Engine::UIEvent<std::string, int>::Listener, void(Text, int)>(
         "engine UI event action<string, int>");
-    ScriptDelegate::RegisterConverter<Engine::LogCallback, void(Text, Text, Engine::LogType)>("engine log callback");
+    ScriptDelegate::RegisterConverter<Engine::LogCallback, void(Text, Text, Engine::LogType)>(
+        "engine log callback");
 }
 
 void ScriptRuntimeHelper::RegisterBehaviourRedirection(lua_State* L) {
@@ -275,13 +280,15 @@ void ScriptRuntimeHelper::RegisterBehaviourRedirection(lua_State* L) {
     }
     lua_getfield(L, -1, "__methods");
     Script::Detail::PushClassTable(L, Script::ClassOf<GameObject>());
-    const std::pair<const char*, lua_CFunction> redirected[] = {{"AddComponent", AddComponent}, {"GetComponent", GetComponent}};
+    const std::pair<const char*, lua_CFunction> redirected[] = {{"AddComponent", AddComponent},
+                                                                {"GetComponent", GetComponent}};
     for (const auto& [name, fn] : redirected) {
         lua_pushcfunction(L, fn);
         lua_pushvalue(L, -1);
         lua_setfield(L, -3, name);
         lua_setfield(L, -3, name);
-        Script::BindingRegistry::Add({"Engine.GameObject", name, Script::BindingKind::Method, {{"table"}, "any"}});
+        Script::BindingRegistry::Add(
+            {"Engine.GameObject", name, Script::BindingKind::Method, {{"table"}, "any"}});
     }
     lua_pop(L, 3);
 }

@@ -31,7 +31,8 @@ Async::Task<std::vector<std::uint8_t>> LoadFromPackages(std::string location) {
     if (!asset) {
         const std::string error = handle.LastError();
         handle.Release();
-        throw std::runtime_error("cannot load the text asset " + location + (error.empty() ? "" : ": " + error));
+        throw std::runtime_error("cannot load the text asset " + location +
+                                 (error.empty() ? "" : ": " + error));
     }
     std::vector<std::uint8_t> bytes = asset->bytes;
     handle.Release();
@@ -125,11 +126,13 @@ void ScriptRuntimeManager::HotfixStartup() {
 }
 
 Script::ScriptValue ScriptRuntimeManager::Invoke(const std::string& type, const std::string& method,
-                                                 const Script::ScriptValue& instance, const Script::ScriptArgs& p) {
+                                                 const Script::ScriptValue& instance,
+                                                 const Script::ScriptArgs& p) {
     return Script::ScriptClass::Invoke(type, method, instance, p);
 }
 
-Script::ScriptValue ScriptRuntimeManager::Instantiate(const std::string& typeName, const Script::ScriptArgs& args) {
+Script::ScriptValue ScriptRuntimeManager::Instantiate(const std::string& typeName,
+                                                      const Script::ScriptArgs& args) {
     return Script::ScriptClass::Instantiate(typeName, args);
 }
 

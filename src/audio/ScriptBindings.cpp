@@ -7,7 +7,8 @@ namespace Audio {
 
 void RegisterAudioScriptBindings(lua_State* L) {
     Script::Bind::Static(L, "Audio.SoundManager")
-        .StaticProperty("backgroundVolume", &SoundManager::backgroundVolume, &SoundManager::SetBackgroundVolume)
+        .StaticProperty("backgroundVolume", &SoundManager::backgroundVolume,
+                        &SoundManager::SetBackgroundVolume)
         .StaticProperty("voiceVolume", &SoundManager::voiceVolume, &SoundManager::SetVoiceVolume)
         .StaticProperty("effectsVolume", &SoundManager::effectsVolume, &SoundManager::SetEffectsVolume)
         .StaticProperty("allMuted", &SoundManager::allMuted, &SoundManager::SetAllMuted)

@@ -38,7 +38,10 @@ int LogValues(lua_State* L) {
 template <class... Args>
 void HookEvent(Script::Bind::Static& table, const std::string& name, Common::HookList<Args...>& list) {
     table.Event<std::function<void(Args...)>>(
-        name, [&list](std::function<void(Args...)> handler) -> std::int64_t { return static_cast<std::int64_t>(list.Add(std::move(handler))); },
+        name,
+        [&list](std::function<void(Args...)> handler) -> std::int64_t {
+            return static_cast<std::int64_t>(list.Add(std::move(handler)));
+        },
         [&list](std::int64_t id) { list.Remove(static_cast<Common::HookHandle>(id)); });
 }
 }  // namespace
@@ -55,19 +58,32 @@ void RegisterCoreScriptBindings(lua_State* L) {
     Static observable(L, "Common.Observable");
     observable
         .Overloads(
-            "Delay", [](float s, std::function<void()> cb) { return Common::Observable::Delay(s, std::move(cb)); },
-            [](float s, std::function<void()> cb, int loops) { return Common::Observable::Delay(s, std::move(cb), loops); },
+            "Delay",
+            [](float s, std::function<void()> cb) { return Common::Observable::Delay(s, std::move(cb)); },
+            [](float s, std::function<void()> cb, int loops) {
+                return Common::Observable::Delay(s, std::move(cb), loops);
+            },
             [](float s, std::function<void()> cb, int loops, std::optional<std::string> flag) {
                 return Common::Observable::Delay(s, std::move(cb), loops, std::move(flag));
             })
-        .Function("DelayLoop", [](float s, std::function<void()> cb) { return Common::Observable::DelayLoop(s, std::move(cb)); })
+        .Function(
+            "DelayLoop",
+            [](float s, std::function<void()> cb) { return Common::Observable::DelayLoop(s, std::move(cb)); })
         .Overloads(
-            "DelayFrame", [](float f, std::function<void()> cb) { return Common::Observable::DelayFrame(f, std::move(cb)); },
-            [](float f, std::function<void()> cb, int loops) { return Common::Observable::DelayFrame(f, std::move(cb), loops); })
-        .Function("NextFrame", [](std::function<void()> cb) { return Common::Observable::NextFrame(std::move(cb)); })
+            "DelayFrame",
+            [](float f, std::function<void()> cb) {
+                return Common::Observable::DelayFrame(f, std::move(cb));
+            },
+            [](float f, std::function<void()> cb, int loops) {
+                return Common::Observable::DelayFrame(f, std::move(cb), loops);
+            })
+        .Function("NextFrame",
+                  [](std::function<void()> cb) { return Common::Observable::NextFrame(std::move(cb)); })
         .Function("RemoveTimer", [](std::int64_t id) { return Common::Observable::RemoveTimer(id); })
-        .Function("RemoveTimersByFlag", [](std::optional<std::string> flag) { Common::Observable::RemoveTimersByFlag(flag); })
-        .Function("GetKeyDown", [](int key) { return Common::Observable::GetKeyDown(static_cast<Engine::KeyCode>(key)); })
+        .Function("RemoveTimersByFlag",
+                  [](std::optional<std::string> flag) { Common::Observable::RemoveTimersByFlag(flag); })
+        .Function("GetKeyDown",
+                  [](int key) { return Common::Observable::GetKeyDown(static_cast<Engine::KeyCode>(key)); })
         .Function("MousePos", [] { return Common::Observable::MousePos(); });
     HookEvent(observable, "OnUpdate", Common::Observable::OnUpdate);
     HookEvent(observable, "OnLateUpdate", Common::Observable::OnLateUpdate);
@@ -95,7 +111,8 @@ void RegisterCoreScriptBindings(lua_State* L) {
                     m.PushDelayCoroutine(delay, std::move(func), static_cast<eCoroutineType>(type));
                 })
         .Method("DelayPlay",
-                [](CoroutineManager& m, float delay, std::function<void()> func) -> std::shared_ptr<Engine::Coroutine> {
+                [](CoroutineManager& m, float delay,
+                   std::function<void()> func) -> std::shared_ptr<Engine::Coroutine> {
                     auto c = m.DelayPlay(delay, std::move(func));
                     return c ? std::make_shared<Engine::Coroutine>(*c) : nullptr;
                 })

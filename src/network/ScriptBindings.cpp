@@ -55,20 +55,27 @@ void RegisterNetworkScriptBindings(lua_State* L) {
         .Field("socketError", &SocketErrorInfo::socketError)
         .Field("msg", &SocketErrorInfo::msg);
     Static(L, "Network.NetError")
-        .Enum("Values", {{"CONNECT_ERROR", 0}, {"SEND_ERROR", 1}, {"RECV_ERROR", 2}, {"REMOTE_CLOSE", 3},
+        .Enum("Values", {{"CONNECT_ERROR", 0},
+                         {"SEND_ERROR", 1},
+                         {"RECV_ERROR", 2},
+                         {"REMOTE_CLOSE", 3},
                          {"GAME_REACTIVATION", 4}});
 
     Class<TcpClient>(L, "Network.TcpClient")
-        .Method("CloseConnection", [](TcpClient& c, const std::string& code, bool exception) { c.CloseConnection(code, exception); })
+        .Method("CloseConnection", [](TcpClient& c, const std::string& code,
+                                      bool exception) { c.CloseConnection(code, exception); })
         .Method("IsConnected", &TcpClient::IsConnected);
-    Class<GameClient>(L, "Network.GameClient").Base<TcpClient>().Method("OnApplicationQuit", &GameClient::OnApplicationQuit);
+    Class<GameClient>(L, "Network.GameClient")
+        .Base<TcpClient>()
+        .Method("OnApplicationQuit", &GameClient::OnApplicationQuit);
     Class<SocketChannel>(L, "Network.SocketChannel")
         .Base<GameClient>()
         .Method("OpenConnection",
                 [](SocketChannel& c, const std::string& host, int port, std::function<void()> onConnected) {
                     c.OpenConnection(host, port, std::move(onConnected));
                 })
-        .Method("Reconnection", [](SocketChannel& c, std::function<void()> cb) { c.Reconnection(std::move(cb)); })
+        .Method("Reconnection",
+                [](SocketChannel& c, std::function<void()> cb) { c.Reconnection(std::move(cb)); })
         .Method("OnSend", [](SocketChannel& c, const std::vector<std::uint8_t>& bytes,
                              bool isImmediate) { c.OnSend(bytes, isImmediate); })
         .Property(
@@ -82,10 +89,12 @@ void RegisterNetworkScriptBindings(lua_State* L) {
             })
         .Property(
             "onError", [](SocketChannel& c) { return c.onError != nullptr; },
-            [](SocketChannel& c, std::function<void(const SocketErrorInfo&)> handler) { c.onError = std::move(handler); });
-    Class<BattleChannel>(L, "Network.BattleChannel").Base<SocketChannel>().Function("new", [](const std::string& name) {
-        return std::make_shared<BattleChannel>(name);
-    });
+            [](SocketChannel& c, std::function<void(const SocketErrorInfo&)> handler) {
+                c.onError = std::move(handler);
+            });
+    Class<BattleChannel>(L, "Network.BattleChannel")
+        .Base<SocketChannel>()
+        .Function("new", [](const std::string& name) { return std::make_shared<BattleChannel>(name); });
     Class<Async2SyncResponse>(L, "Network.Async2SyncResponse")
         .Function("new",
                   [](const std::string& request, const std::string& response) {
@@ -94,23 +103,23 @@ void RegisterNetworkScriptBindings(lua_State* L) {
         .Property("IsTimeout", &Async2SyncResponse::IsTimeout);
     Class<MainChannel>(L, "Network.MainChannel")
         .Base<SocketChannel>()
-        .Method("RegisterResponse",
-                [](MainChannel& c, const std::string& name, ScriptRef fn, bool isOnce) { Register(c, name, fn, isOnce); })
+        .Method("RegisterResponse", [](MainChannel& c, const std::string& name, ScriptRef fn,
+                                       bool isOnce) { Register(c, name, fn, isOnce); })
         .Method("SendAndResponse",
                 [](MainChannel& c, const std::string& request, const std::string& response,
                    std::optional<std::string> result, ScriptRef fn, bool isOnce) {
                     Register(c, response, fn, isOnce);
                     c.Send(request, result, false);
                 })
-        .MethodOverloads(
-            "UnRegisterResponse", [](MainChannel& c, const std::string& name) { c.UnRegisterResponse(name); })
+        .MethodOverloads("UnRegisterResponse",
+                         [](MainChannel& c, const std::string& name) { c.UnRegisterResponse(name); })
         .Method("Send", [](MainChannel& c, const std::string& msg, std::optional<std::string> result,
                            bool isImmediate) { c.Send(msg, result, isImmediate); })
-        .Method("SendAndWait",
-                [](MainChannel& c, std::shared_ptr<Async2SyncResponse> jr, std::optional<std::string> result) {
-                    if (!jr) throw std::invalid_argument("SendAndWait needs an Async2SyncResponse");
-                    return Script::ScriptAsync::FromTask(c.SendAndWait(std::move(jr), result));
-                });
+        .Method("SendAndWait", [](MainChannel& c, std::shared_ptr<Async2SyncResponse> jr,
+                                  std::optional<std::string> result) {
+            if (!jr) throw std::invalid_argument("SendAndWait needs an Async2SyncResponse");
+            return Script::ScriptAsync::FromTask(c.SendAndWait(std::move(jr), result));
+        });
     Static(L, "Network.NetworkManager")
         .StaticProperty("Main", [] { return &NetworkManager::Main(); })
         .StaticProperty("Battle", [] { return &NetworkManager::Battle(); });
@@ -121,9 +130,14 @@ void RegisterNetworkScriptBindings(lua_State* L) {
             [](std::function<void(bool)> h) -> std::int64_t {
                 return static_cast<std::int64_t>(NetworkChecker::OnNetworkStateChanged().Add(std::move(h)));
             },
-            [](std::int64_t id) { NetworkChecker::OnNetworkStateChanged().Remove(static_cast<Common::HookHandle>(id)); });
+            [](std::int64_t id) {
+                NetworkChecker::OnNetworkStateChanged().Remove(static_cast<Common::HookHandle>(id));
+            });
     Static(L, "Helper.WebHelper")
-        .Function("GetWebContent", [](const std::string& url) { return Script::ScriptAsync::FromTask(Helper::WebHelper::GetWebContent(url)); })
+        .Function("GetWebContent",
+                  [](const std::string& url) {
+                      return Script::ScriptAsync::FromTask(Helper::WebHelper::GetWebContent(url));
+                  })
         .Function("Post", [](const std::string& url, const std::string& json) {
             return Script::ScriptAsync::FromTask(Helper::WebHelper::Post(url, json));
         });

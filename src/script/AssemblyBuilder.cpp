@@ -50,7 +50,8 @@ BuiltAssembly AssemblyBuilder::FromFolder(const std::string& folder) {
         std::string name = relative.substr(0, relative.size() - 4);
         std::replace(name.begin(), name.end(), '/', '.');
         if (!ScriptAssembly::IsValidModuleName(name))
-            throw AssemblyError(relative + ": the path does not make a module name (letters, digits, _ and /)");
+            throw AssemblyError(relative +
+                                ": the path does not make a module name (letters, digits, _ and /)");
         std::string source = ReadAll(file);
         if (ScriptAssembly::IsBytecode(source))
             throw AssemblyError(relative + ": precompiled bytecode is not accepted; ship the source");
@@ -66,7 +67,8 @@ BuiltAssembly AssemblyBuilder::FromFolder(const std::string& folder) {
     return built;
 }
 
-void AssemblyBuilder::WriteContent(const BuiltAssembly& built, const std::string& outDir, const std::string& name) {
+void AssemblyBuilder::WriteContent(const BuiltAssembly& built, const std::string& outDir,
+                                   const std::string& name) {
     fs::create_directories(outDir);
     WriteAll(fs::path(outDir) / (name + ".dll.bytes"), built.assembly.Write());
     WriteAll(fs::path(outDir) / (name + ".pdb.bytes"), built.symbols.Write());

@@ -202,7 +202,8 @@ int EventGc(lua_State* L) {
 }
 
 EventBox* CheckEvent(lua_State* L) {
-    if (!lua_getmetatable(L, 1)) luaL_error(L, "events are used as Event:Add(handler) / Event:Remove(handler)");
+    if (!lua_getmetatable(L, 1))
+        luaL_error(L, "events are used as Event:Add(handler) / Event:Remove(handler)");
     lua_rawgetp(L, LUA_REGISTRYINDEX, &kEventKey);
     const bool ok = lua_rawequal(L, -1, -2);
     lua_pop(L, 2);
@@ -265,7 +266,8 @@ int EventRemove(lua_State* L) {
 
 const char* TypeNameAt(lua_State* L, int index) {
     if (lua_isnone(L, index)) return "no value";
-    if (ObjectBox* box = Detail::TestBox(L, index)) return Detail::IsDead(box) ? "destroyed object" : box->cls->name.c_str();
+    if (ObjectBox* box = Detail::TestBox(L, index))
+        return Detail::IsDead(box) ? "destroyed object" : box->cls->name.c_str();
     if (lua_type(L, index) == LUA_TTABLE || lua_type(L, index) == LUA_TUSERDATA) {
         const int type = luaL_getmetafield(L, index, "__name");
         if (type == LUA_TSTRING) {
@@ -290,7 +292,8 @@ void ArgError(lua_State* L, int pos, const char* fn, const char* expected) {
     fn = NameOf(L, fn);
     if (lua_type(L, pos) != LUA_TNONE) {
         if (ObjectBox* box = Detail::TestBox(L, pos); box && Detail::IsDead(box))
-            luaL_error(L, "bad argument #%d to '%s' (attempt to use a destroyed %s)", pos, fn, box->cls->name.c_str());
+            luaL_error(L, "bad argument #%d to '%s' (attempt to use a destroyed %s)", pos, fn,
+                       box->cls->name.c_str());
     }
     luaL_error(L, "bad argument #%d to '%s' (%s expected, got %s)", pos, fn, expected, TypeNameAt(L, pos));
     std::terminate();
@@ -317,7 +320,8 @@ void NotBound(lua_State* L, const char* typeName) {
 
 void* NewCallableBox(lua_State* L, std::size_t size, void (*destroy)(void*)) {
     EnsureRegistryTables(L);
-    const std::size_t header = (sizeof(CallableBox) + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
+    const std::size_t header =
+        (sizeof(CallableBox) + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
     auto* box = static_cast<CallableBox*>(lua_newuserdatauv(L, header + size, 0));
     box->destroy = nullptr;  // set once the object is constructed (by the caller, right after)
     box->object = reinterpret_cast<char*>(box) + header;
@@ -367,7 +371,8 @@ bool IsDead(const ObjectBox* box) {
     return box->engine && (box->weak.expired() || box->engine->IsDestroyed());
 }
 
-void PushBox(lua_State* L, const ClassInfo* cls, void* ptr, Engine::Object* engine, std::shared_ptr<void> owned) {
+void PushBox(lua_State* L, const ClassInfo* cls, void* ptr, Engine::Object* engine,
+             std::shared_ptr<void> owned) {
     EnsureRegistryTables(L);
     if (engine) {
         lua_rawgetp(L, LUA_REGISTRYINDEX, &kHandlesKey);

@@ -149,8 +149,9 @@ int Invoke(lua_State* L, F& f, const char* name) {
     if (top > Info::arity) TooMany(L, name, Info::arity, top);
     std::exception_ptr error;
     try {
-        return CallWith<F, typename Info::Args>(L, f, name, Info::member ? 2 : 1,
-                                                std::make_index_sequence<std::tuple_size_v<typename Info::Args>>{});
+        return CallWith<F, typename Info::Args>(
+            L, f, name, Info::member ? 2 : 1,
+            std::make_index_sequence<std::tuple_size_v<typename Info::Args>>{});
     } catch (const std::exception&) {
         error = std::current_exception();
     }
@@ -168,8 +169,8 @@ bool Accepts(lua_State* L) {
     if constexpr (Info::member) {
         if (!IsObject<std::remove_const_t<typename Info::Class>>(L, 1, false)) return false;
     }
-    return AcceptsArgs<F, typename Info::Args>(L, Info::member ? 2 : 1,
-                                               std::make_index_sequence<std::tuple_size_v<typename Info::Args>>{});
+    return AcceptsArgs<F, typename Info::Args>(
+        L, Info::member ? 2 : 1, std::make_index_sequence<std::tuple_size_v<typename Info::Args>>{});
 }
 
 // Lua-typed signature text for the registry and stubs: "(number, string): boolean".
@@ -195,7 +196,8 @@ template <class F>
 BindingSignature SignatureOf() {
     using Info = CallableInfo<F>;
     BindingSignature s;
-    s.params = ParamNames<typename Info::Args>(std::make_index_sequence<std::tuple_size_v<typename Info::Args>>{});
+    s.params =
+        ParamNames<typename Info::Args>(std::make_index_sequence<std::tuple_size_v<typename Info::Args>>{});
     s.result = ResultName<typename Info::Ret>();
     return s;
 }
@@ -377,7 +379,8 @@ public:
         BindingRegistry::Add({Owner(), name, BindingKind::Property, sig});
         return Self();
     }
-    Derived& Enum(const std::string& name, std::initializer_list<std::pair<const char*, lua_Integer>> values) {
+    Derived& Enum(const std::string& name,
+                  std::initializer_list<std::pair<const char*, lua_Integer>> values) {
         Push();
         lua_createtable(L(), 0, static_cast<int>(values.size()));
         BindingSignature sig;

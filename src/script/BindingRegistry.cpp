@@ -45,13 +45,20 @@ void BindingRegistry::Clear() {
 
 const char* BindingRegistry::KindName(BindingKind kind) {
     switch (kind) {
-        case BindingKind::Class: return "class";
-        case BindingKind::Function: return "function";
-        case BindingKind::Method: return "method";
-        case BindingKind::Property: return "property";
-        case BindingKind::Enum: return "enum";
-        case BindingKind::Constant: return "constant";
-        case BindingKind::Event: return "event";
+        case BindingKind::Class:
+            return "class";
+        case BindingKind::Function:
+            return "function";
+        case BindingKind::Method:
+            return "method";
+        case BindingKind::Property:
+            return "property";
+        case BindingKind::Enum:
+            return "enum";
+        case BindingKind::Constant:
+            return "constant";
+        case BindingKind::Event:
+            return "event";
     }
     return "?";
 }
@@ -80,18 +87,21 @@ std::string BindingRegistry::WriteStubs() {
             if (e.owner != owner) continue;
             if (e.kind == BindingKind::Property && fields.insert(e.member).second)
                 out << "---@field " << e.member << " " << StubType(e.signature.result) << "\n";
-            if (e.kind == BindingKind::Enum && fields.insert(e.member).second) out << "---@field " << e.member << " table<string, integer>\n";
+            if (e.kind == BindingKind::Enum && fields.insert(e.member).second)
+                out << "---@field " << e.member << " table<string, integer>\n";
             if (e.kind == BindingKind::Constant && fields.insert(e.member).second)
                 out << "---@field " << e.member << " " << StubType(e.signature.result) << "\n";
             if (e.kind == BindingKind::Event && fields.insert(e.member).second)
-                out << "---@field " << e.member << " { Add: fun(self, handler: " << StubType(e.signature.params.at(0))
+                out << "---@field " << e.member
+                    << " { Add: fun(self, handler: " << StubType(e.signature.params.at(0))
                     << "), Remove: fun(self, handler: " << StubType(e.signature.params.at(0)) << ") }\n";
         }
         out << owner << " = {}\n\n";
         std::vector<std::string> order;
         std::map<std::string, std::vector<const BindingEntry*>> byMember;
         for (const auto& e : entries) {
-            if (e.owner != owner || (e.kind != BindingKind::Function && e.kind != BindingKind::Method)) continue;
+            if (e.owner != owner || (e.kind != BindingKind::Function && e.kind != BindingKind::Method))
+                continue;
             if (byMember[e.member].empty()) order.push_back(e.member);
             byMember[e.member].push_back(&e);
         }
@@ -103,7 +113,8 @@ std::string BindingRegistry::WriteStubs() {
                 out << "---@param p" << i + 1 << " " << StubType(first.signature.params[i]) << "\n";
                 args += (i ? ", p" : "p") + std::to_string(i + 1);
             }
-            if (!first.signature.result.empty()) out << "---@return " << StubType(first.signature.result) << "\n";
+            if (!first.signature.result.empty())
+                out << "---@return " << StubType(first.signature.result) << "\n";
             for (std::size_t k = 1; k < list.size(); ++k) {
                 out << "---@overload fun(";
                 const auto& sig = list[k]->signature;
@@ -111,8 +122,8 @@ std::string BindingRegistry::WriteStubs() {
                     out << (i ? ", " : "") << "p" << i + 1 << ": " << StubType(sig.params[i]);
                 out << ")" << (sig.result.empty() ? "" : ": " + StubType(sig.result)) << "\n";
             }
-            out << "function " << owner << (first.kind == BindingKind::Method ? ":" : ".") << member << "(" << args
-                << ") end\n\n";
+            out << "function " << owner << (first.kind == BindingKind::Method ? ":" : ".") << member << "("
+                << args << ") end\n\n";
         }
     }
     return out.str();

@@ -31,7 +31,8 @@ int StartCoroutine(lua_State* L) {
     auto* self = GetObject<Engine::Behaviour>(L, 1, name, false);
     if (lua_gettop(L) > 2) Detail::TooMany(L, name, 2, lua_gettop(L));
     Engine::Routine routine = ScriptRoutine::FromStack(L, 2, name);
-    PushShared<Engine::Coroutine>(L, std::make_shared<Engine::Coroutine>(self->StartCoroutine(std::move(routine))));
+    PushShared<Engine::Coroutine>(
+        L, std::make_shared<Engine::Coroutine>(self->StartCoroutine(std::move(routine))));
     return 1;
 }
 }  // namespace
@@ -57,7 +58,9 @@ void EngineBindings::Register(lua_State* L) {
         .Property("localEulerAngles", &Transform::localEulerAngles, &Transform::SetLocalEulerAngles)
         .MethodOverloads(
             "SetParent", [](Transform& t, Transform* parent) { t.SetParent(parent); },
-            [](Transform& t, Transform* parent, bool worldPositionStays) { t.SetParent(parent, worldPositionStays); })
+            [](Transform& t, Transform* parent, bool worldPositionStays) {
+                t.SetParent(parent, worldPositionStays);
+            })
         .Method("GetChild", &Transform::GetChild)
         .Method("Find", [](Transform& t, const std::string& path) { return t.Find(path); })
         .Method("GetSiblingIndex", &Transform::GetSiblingIndex)
@@ -75,8 +78,10 @@ void EngineBindings::Register(lua_State* L) {
     Bind::Class<GameObject>(L, "Engine.GameObject")
         .Base<Object>()
         .Overloads(
-            "new", [] { return GameObject::Create(); }, [](const std::string& name) { return GameObject::Create(name); })
-        .Function("CreateUI", [](const std::string& name, GameObject* parent) { return GameObject::CreateUI(name, parent); })
+            "new", [] { return GameObject::Create(); },
+            [](const std::string& name) { return GameObject::Create(name); })
+        .Function("CreateUI", [](const std::string& name,
+                                 GameObject* parent) { return GameObject::CreateUI(name, parent); })
         .Function("Find", [](const std::string& name) { return GameObject::Find(name); })
         .Property("name", &GameObject::name, [](GameObject& g, const std::string& name) { g.SetName(name); })
         .Property("transform", &GameObject::transform)
@@ -89,9 +94,10 @@ void EngineBindings::Register(lua_State* L) {
         .Base<Component>()
         .Property("enabled", &Behaviour::enabled, &Behaviour::SetEnabled)
         .Property("isActiveAndEnabled", &Behaviour::isActiveAndEnabled)
-        .Method("StopCoroutine", [](Behaviour& b, const std::shared_ptr<Coroutine>& c) {
-            if (c) b.StopCoroutine(*c);
-        })
+        .Method("StopCoroutine",
+                [](Behaviour& b, const std::shared_ptr<Coroutine>& c) {
+                    if (c) b.StopCoroutine(*c);
+                })
         .Method("StopAllCoroutines", &Behaviour::StopAllCoroutines);
     Bind::Class<ScriptBehaviourAdaptor>(L, "Engine.ScriptBehaviour")
         .Base<Behaviour>()
@@ -104,7 +110,8 @@ void EngineBindings::Register(lua_State* L) {
     lua_pushcclosure(L, StartCoroutine, 1);
     lua_setfield(L, -2, "StartCoroutine");
     lua_pop(L, 2);
-    BindingRegistry::Add({"Engine.Behaviour", "StartCoroutine", BindingKind::Method, {{"function"}, "Coroutine"}});
+    BindingRegistry::Add(
+        {"Engine.Behaviour", "StartCoroutine", BindingKind::Method, {{"function"}, "Coroutine"}});
     ScriptRoutine::Register(L);
 
     Bind::Static(L, "Engine.Time")
@@ -146,9 +153,13 @@ void EngineBindings::Register(lua_State* L) {
         .Base<Behaviour>()
         .Component()
         .Field("interactable", &Button::interactable)
-        .Property("onClick", [](Button& b) { return std::make_shared<ClickEvent>(ClickEvent{Ref<Button>(&b)}); });
+        .Property("onClick",
+                  [](Button& b) { return std::make_shared<ClickEvent>(ClickEvent{Ref<Button>(&b)}); });
     Bind::Class<ClickEvent>(L, "Engine.UI.ButtonClickedEvent")
-        .Method("AddListener", [](ClickEvent& e, std::function<void()> listener) { return e.Get().onClick.AddListener(std::move(listener)); })
+        .Method("AddListener",
+                [](ClickEvent& e, std::function<void()> listener) {
+                    return e.Get().onClick.AddListener(std::move(listener));
+                })
         .Method("RemoveListener", [](ClickEvent& e, int id) { e.Get().onClick.RemoveListener(id); })
         .Method("RemoveAllListeners", [](ClickEvent& e) { e.Get().onClick.RemoveAllListeners(); })
         .Method("Invoke", [](ClickEvent& e) { e.Get().onClick.Invoke(); });

@@ -68,8 +68,9 @@ struct Traits<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bo
             ArgError(L, i, fn, Name());
         }
         if constexpr (std::is_unsigned_v<T>) {
-            if (v < 0 || (sizeof(T) < sizeof(lua_Integer) &&
-                          static_cast<std::uint64_t>(v) > static_cast<std::uint64_t>(std::numeric_limits<T>::max())))
+            if (v < 0 ||
+                (sizeof(T) < sizeof(lua_Integer) &&
+                 static_cast<std::uint64_t>(v) > static_cast<std::uint64_t>(std::numeric_limits<T>::max())))
                 ArgMessage(L, i, fn, "integer out of range");
         } else if constexpr (sizeof(T) < sizeof(lua_Integer)) {
             if (v < std::numeric_limits<T>::min() || v > std::numeric_limits<T>::max())
@@ -97,7 +98,9 @@ struct Traits<T, std::enable_if_t<std::is_enum_v<T>>> {
     static constexpr bool defined = true;
     static const char* Name() { return "integer"; }
     static bool Is(lua_State* L, int i) { return Traits<lua_Integer>::Is(L, i); }
-    static T Get(lua_State* L, int i, const char* fn) { return static_cast<T>(Traits<lua_Integer>::Get(L, i, fn)); }
+    static T Get(lua_State* L, int i, const char* fn) {
+        return static_cast<T>(Traits<lua_Integer>::Get(L, i, fn));
+    }
     static void Push(lua_State* L, T v) { lua_pushinteger(L, static_cast<lua_Integer>(v)); }
 };
 

@@ -21,17 +21,18 @@ namespace Script {
 
 struct ObjectBox {
     const ClassInfo* cls = nullptr;
-    void* ptr = nullptr;                  // as cls
-    Engine::Object* engine = nullptr;     // set for engine objects
-    std::weak_ptr<Engine::Object> weak;   // liveness of engine objects
-    std::shared_ptr<void> owned;          // set for owned objects
+    void* ptr = nullptr;                 // as cls
+    Engine::Object* engine = nullptr;    // set for engine objects
+    std::weak_ptr<Engine::Object> weak;  // liveness of engine objects
+    std::shared_ptr<void> owned;         // set for owned objects
 };
 
 namespace Detail {
 // The ObjectBox at index, or null when the value is not a bound object.
 ObjectBox* TestBox(lua_State* L, int index);
 // Pushes a new (or the cached) userdata for the object; cls must be bound.
-void PushBox(lua_State* L, const ClassInfo* cls, void* ptr, Engine::Object* engine, std::shared_ptr<void> owned);
+void PushBox(lua_State* L, const ClassInfo* cls, void* ptr, Engine::Object* engine,
+             std::shared_ptr<void> owned);
 // Walks from the box's class to target; null when target is not a base. Raises the destroyed
 // error for dead engine objects.
 void* CastBox(lua_State* L, ObjectBox* box, const ClassInfo* target);

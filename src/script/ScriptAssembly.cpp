@@ -70,7 +70,8 @@ bool ScriptAssembly::IsBytecode(const std::string& source) {
 
 ScriptAssembly ScriptAssembly::Read(const std::vector<std::uint8_t>& bytes) {
     Reader in(bytes);
-    if (in.Text(8, "header") != std::string(MAGIC, 8)) throw AssemblyError("not a script assembly (bad magic)");
+    if (in.Text(8, "header") != std::string(MAGIC, 8))
+        throw AssemblyError("not a script assembly (bad magic)");
     const auto version = in.U32("header");
     if (version != FORMAT_VERSION)
         throw AssemblyError("unsupported assembly format version " + std::to_string(version));
@@ -87,7 +88,8 @@ ScriptAssembly ScriptAssembly::Read(const std::vector<std::uint8_t>& bytes) {
         if (size > MAX_SOURCE) throw AssemblyError("module '" + module.name + "' too large");
         module.source = in.Text(size, "module source");
         if (IsBytecode(module.source))
-            throw AssemblyError("module '" + module.name + "' is precompiled bytecode; only source is loaded");
+            throw AssemblyError("module '" + module.name +
+                                "' is precompiled bytecode; only source is loaded");
         assembly.modules.push_back(std::move(module));
     }
     if (!in.AtEnd()) throw AssemblyError("trailing bytes after the last module");

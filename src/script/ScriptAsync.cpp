@@ -159,11 +159,13 @@ void ScriptAsync::Register(lua_State* L) {
         .Property("IsFaulted", [](AwaitState& s) { return s.done && s.error != nullptr; });
     Bind::Static(L, "Async")
         .Raw("Run", Run, {{"function", "any"}, "Awaitable"})
-        .Function("Delay",
-                  [](float seconds) {
-                      return FromTask([](float s) -> Async::Task<void> { co_await Async::Delay(s); }(seconds));
-                  })
-        .Function("NextFrame", [] { return FromTask([]() -> Async::Task<void> { co_await Async::NextFrame(); }()); });
+        .Function(
+            "Delay",
+            [](float seconds) {
+                return FromTask([](float s) -> Async::Task<void> { co_await Async::Delay(s); }(seconds));
+            })
+        .Function("NextFrame",
+                  [] { return FromTask([]() -> Async::Task<void> { co_await Async::NextFrame(); }()); });
     Detail::PushNamespace(L, "Async");
     ScriptDomain::LoadText(L, kAwait, "=[async]");
     lua_insert(L, -2);

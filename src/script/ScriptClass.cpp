@@ -254,8 +254,8 @@ void ScriptClass::PushNewObject(lua_State* L, int classIndex) {
     lua_setmetatable(L, -2);
 }
 
-ScriptValue ScriptClass::Invoke(const std::string& type, const std::string& method, const ScriptValue& instance,
-                                const ScriptArgs& args) {
+ScriptValue ScriptClass::Invoke(const std::string& type, const std::string& method,
+                                const ScriptValue& instance, const ScriptArgs& args) {
     lua_State* L = ScriptDomain::L();
     const int top = lua_gettop(L);
     if (!Push(L, type)) Missing("script class '" + type + "' not found");

@@ -39,7 +39,9 @@ struct Traits<std::list<T>, std::enable_if_t<Traits<T>::defined>> {
         auto v = Traits<std::vector<T>>::Get(L, i, fn);
         return {v.begin(), v.end()};
     }
-    static void Push(lua_State* L, const std::list<T>& v) { Traits<std::vector<T>>::Push(L, {v.begin(), v.end()}); }
+    static void Push(lua_State* L, const std::list<T>& v) {
+        Traits<std::vector<T>>::Push(L, {v.begin(), v.end()});
+    }
 };
 
 namespace Detail {
@@ -122,12 +124,14 @@ public:
     static void RegisterConverter(std::string name) {
         auto factory = std::make_shared<std::function<To(const ScriptRef&)>>(
             [](const ScriptRef& fn) -> To { return To(Make<Sig>(fn)); });
-        Detail::DelegateRegistry::AddConverter(typeid(To), factory, std::move(name) + " <- " + ShapeName<Sig>());
+        Detail::DelegateRegistry::AddConverter(typeid(To), factory,
+                                               std::move(name) + " <- " + ShapeName<Sig>());
     }
     template <class To>
     static To Convert(const ScriptRef& fn) {
         auto factory = Detail::DelegateRegistry::Converter(typeid(To));
-        if (!factory) throw std::invalid_argument("no delegate converter is registered for this callback type");
+        if (!factory)
+            throw std::invalid_argument("no delegate converter is registered for this callback type");
         return (*static_cast<std::function<To(const ScriptRef&)>*>(factory.get()))(fn);
     }
 
@@ -166,7 +170,8 @@ private:
             if (!ScriptDomain::CallWithHandler(L, static_cast<int>(sizeof...(A)), results, where)) return R();
             if constexpr (std::is_void_v<R>) {
                 lua_settop(L, top);
-            } else if constexpr (std::is_arithmetic_v<R> || std::is_enum_v<R> || std::is_same_v<R, std::string>) {
+            } else if constexpr (std::is_arithmetic_v<R> || std::is_enum_v<R> ||
+                                 std::is_same_v<R, std::string>) {
                 // Plain results: a type check is all a conversion needs.
                 R value{};
                 bool ok = false;
@@ -181,8 +186,8 @@ private:
                     ok = true;
                 }
                 if (!ok)
-                    Detail::LogCallbackFailure(shape, std::string("returned ") + TypeNameAt(L, -1) + ", expected " +
-                                                          Detail::ArgName<R>());
+                    Detail::LogCallbackFailure(shape, std::string("returned ") + TypeNameAt(L, -1) +
+                                                          ", expected " + Detail::ArgName<R>());
                 lua_settop(L, top);
                 return value;
             } else {
@@ -191,7 +196,8 @@ private:
                 lua_insert(L, -2);
                 lua_pushlightuserdata(L, &reader);
                 if (lua_pcall(L, 2, 0, 0) != LUA_OK) {
-                    Detail::LogCallbackFailure(shape, lua_tostring(L, -1) ? lua_tostring(L, -1) : "bad result");
+                    Detail::LogCallbackFailure(shape,
+                                               lua_tostring(L, -1) ? lua_tostring(L, -1) : "bad result");
                 }
                 lua_settop(L, top);
                 return reader.ok ? reader.value : R();

@@ -109,7 +109,7 @@ void RemoveFields(lua_State* L, const char* table, std::initializer_list<const c
 lua_State* Open(DomainState& s) {
     lua_State* L = luaL_newstate();
     if (!L) throw std::runtime_error("cannot create the script state");
-    static const luaL_Reg libs[] = {{LUA_GNAME, luaopen_base},        {LUA_LOADLIBNAME, luaopen_package},
+    static const luaL_Reg libs[] = {{LUA_GNAME, luaopen_base},          {LUA_LOADLIBNAME, luaopen_package},
                                     {LUA_COLIBNAME, luaopen_coroutine}, {LUA_TABLIBNAME, luaopen_table},
                                     {LUA_STRLIBNAME, luaopen_string},   {LUA_MATHLIBNAME, luaopen_math},
                                     {LUA_UTF8LIBNAME, luaopen_utf8},    {LUA_OSLIBNAME, luaopen_os},

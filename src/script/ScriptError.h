@@ -21,7 +21,9 @@ public:
     const std::string& StackTrace() const { return m_stackTrace; }
     const std::exception_ptr& InnerException() const { return m_inner; }
     // "message\nstack trace", the form written to the log.
-    std::string ToString() const { return m_stackTrace.empty() ? Message() : Message() + "\n" + m_stackTrace; }
+    std::string ToString() const {
+        return m_stackTrace.empty() ? Message() : Message() + "\n" + m_stackTrace;
+    }
 
 private:
     std::string m_stackTrace;

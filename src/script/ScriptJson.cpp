@@ -61,7 +61,8 @@ void Push(lua_State* L, const Engine::Json& v, int depth) {
 
 Engine::Json To(lua_State* L, int index, int depth) {
     index = lua_absindex(L, index);
-    if (depth > kMaxDepth) luaL_error(L, "table nested deeper than %d levels (a cycle?) cannot become JSON", kMaxDepth);
+    if (depth > kMaxDepth)
+        luaL_error(L, "table nested deeper than %d levels (a cycle?) cannot become JSON", kMaxDepth);
     switch (lua_type(L, index)) {
         case LUA_TNIL:
         case LUA_TNONE:
@@ -136,7 +137,8 @@ Engine::Json To(lua_State* L, int index, int depth) {
             if (lua_type(L, -2) == LUA_TSTRING && lua_type(L, -1) == LUA_TFUNCTION) ++functions;
             lua_pop(L, 1);
         }
-        if (keys.size() + functions != count) luaL_error(L, "a table with both array and named entries cannot become JSON");
+        if (keys.size() + functions != count)
+            luaL_error(L, "a table with both array and named entries cannot become JSON");
     }
     std::sort(keys.begin(), keys.end());
     Engine::Json out = Engine::Json::object();

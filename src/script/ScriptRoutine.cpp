@@ -100,7 +100,8 @@ bool Step(RoutineState& s, Engine::WaitInstruction& wait) {
 
 Engine::WaitInstruction ToWait(lua_State* L, int index) {
     index = lua_absindex(L, index);
-    if (lua_type(L, index) == LUA_TNUMBER) return Engine::WaitForSeconds{static_cast<float>(lua_tonumber(L, index))};
+    if (lua_type(L, index) == LUA_TNUMBER)
+        return Engine::WaitForSeconds{static_cast<float>(lua_tonumber(L, index))};
     if (lua_istable(L, index)) {
         lua_getfield(L, index, "__wait");
         const std::string kind = lua_isstring(L, -1) ? lua_tostring(L, -1) : "";

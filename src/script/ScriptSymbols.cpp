@@ -21,10 +21,12 @@ bool ScriptSymbols::IsValidPath(const std::string& path) {
     return true;
 }
 
-ModuleSymbols ScriptSymbols::Describe(const std::string& name, const std::string& path, const std::string& source) {
+ModuleSymbols ScriptSymbols::Describe(const std::string& name, const std::string& path,
+                                      const std::string& source) {
     ModuleSymbols symbols{name, path, {0}};
     for (std::size_t i = 0; i < source.size(); ++i)
-        if (source[i] == '\n' && i + 1 < source.size()) symbols.lineOffsets.push_back(static_cast<std::uint32_t>(i + 1));
+        if (source[i] == '\n' && i + 1 < source.size())
+            symbols.lineOffsets.push_back(static_cast<std::uint32_t>(i + 1));
     return symbols;
 }
 
@@ -35,9 +37,11 @@ ScriptSymbols ScriptSymbols::Read(const std::vector<std::uint8_t>& bytes, const 
     if (!doc.contains("formatVersion") || !doc["formatVersion"].is_number_integer() ||
         doc["formatVersion"].get<int>() != FORMAT_VERSION)
         throw AssemblyError("unsupported symbols format version");
-    if (!doc.contains("modules") || !doc["modules"].is_array()) throw AssemblyError("symbols without modules");
+    if (!doc.contains("modules") || !doc["modules"].is_array())
+        throw AssemblyError("symbols without modules");
     const auto& list = doc["modules"];
-    if (list.size() != assembly.modules.size()) throw AssemblyError("symbols do not match the assembly's modules");
+    if (list.size() != assembly.modules.size())
+        throw AssemblyError("symbols do not match the assembly's modules");
     ScriptSymbols symbols;
     for (std::size_t i = 0; i < list.size(); ++i) {
         const auto& m = list[i];

@@ -31,7 +31,8 @@ public:
     static ScriptSymbols Read(const std::vector<std::uint8_t>& bytes, const ScriptAssembly& assembly);
     std::vector<std::uint8_t> Write() const;
     // Symbols of a module built from path with the given source.
-    static ModuleSymbols Describe(const std::string& name, const std::string& path, const std::string& source);
+    static ModuleSymbols Describe(const std::string& name, const std::string& path,
+                                  const std::string& source);
     const ModuleSymbols* Find(const std::string& name) const;
     static bool IsValidPath(const std::string& path);
 };

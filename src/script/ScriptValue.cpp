@@ -67,7 +67,8 @@ ScriptValue ScriptValue::FromStack(lua_State* L, int index) {
         case LUA_TBOOLEAN:
             return ScriptValue(static_cast<bool>(lua_toboolean(L, index)));
         case LUA_TNUMBER:
-            if (lua_isinteger(L, index)) return ScriptValue(static_cast<std::int64_t>(lua_tointeger(L, index)));
+            if (lua_isinteger(L, index))
+                return ScriptValue(static_cast<std::int64_t>(lua_tointeger(L, index)));
             return ScriptValue(static_cast<double>(lua_tonumber(L, index)));
         case LUA_TSTRING: {
             size_t n = 0;

@@ -2,9 +2,9 @@
 // ScriptRef and ScriptValue: script values held by C++.
 //
 // ScriptRef keeps one Lua value alive (a registry reference) for as long as a copy of it
-// exists, and no longer than the domain (copies are cheap, reads take no atomic operation): once the domain is closed a ScriptRef reads as
-// empty and pushes nil, so callbacks and adaptors that outlive the domain never touch a freed
-// state. ScriptValue is what C++ passes to and gets back from script calls: nil, bool,
+// exists, and no longer than the domain (copies are cheap, reads take no atomic operation): once the domain
+// is closed a ScriptRef reads as empty and pushes nil, so callbacks and adaptors that outlive the domain
+// never touch a freed state. ScriptValue is what C++ passes to and gets back from script calls: nil, bool,
 // integer, number, text, or a reference to anything else (tables, script objects, functions,
 // native userdata). Main thread only.
 #include <cstdint>

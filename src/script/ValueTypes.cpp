@@ -31,14 +31,14 @@ struct Fields<Engine::Quaternion> {
 template <>
 struct Fields<Engine::Color> {
     static constexpr const char* names[] = {"r", "g", "b", "a"};
-    static constexpr float Engine::Color::*members[] = {&Engine::Color::r, &Engine::Color::g, &Engine::Color::b,
-                                                        &Engine::Color::a};
+    static constexpr float Engine::Color::*members[] = {&Engine::Color::r, &Engine::Color::g,
+                                                        &Engine::Color::b, &Engine::Color::a};
 };
 template <>
 struct Fields<Engine::Rect> {
     static constexpr const char* names[] = {"x", "y", "width", "height"};
-    static constexpr float Engine::Rect::*members[] = {&Engine::Rect::x, &Engine::Rect::y, &Engine::Rect::width,
-                                                       &Engine::Rect::height};
+    static constexpr float Engine::Rect::*members[] = {&Engine::Rect::x, &Engine::Rect::y,
+                                                       &Engine::Rect::width, &Engine::Rect::height};
 };
 
 template <class T>
@@ -77,7 +77,8 @@ template <class T>
 int NewIndex(lua_State* L) {
     T* self = ValueTraits<T>::Ptr(L, 1);
     const int field = FieldIndex<T>(L, 2);
-    if (field < 0) return luaL_error(L, "%s has no field '%s'", ValueKey<T>::name, luaL_tolstring(L, 2, nullptr));
+    if (field < 0)
+        return luaL_error(L, "%s has no field '%s'", ValueKey<T>::name, luaL_tolstring(L, 2, nullptr));
     if (lua_type(L, 3) != LUA_TNUMBER) ArgError(L, 3, ValueKey<T>::name, "number");
     self->*Fields<T>::members[field] = static_cast<float>(lua_tonumber(L, 3));
     return 0;
@@ -96,8 +97,8 @@ int ToString(lua_State* L) {
     char buffer[160];
     int used = std::snprintf(buffer, sizeof buffer, "(");
     for (int i = 0; i < FieldCount<T>; ++i)
-        used += std::snprintf(buffer + used, sizeof buffer - static_cast<size_t>(used), "%s%.2f", i ? ", " : "",
-                              static_cast<double>(self->*Fields<T>::members[i]));
+        used += std::snprintf(buffer + used, sizeof buffer - static_cast<size_t>(used), "%s%.2f",
+                              i ? ", " : "", static_cast<double>(self->*Fields<T>::members[i]));
     std::snprintf(buffer + used, sizeof buffer - static_cast<size_t>(used), ")");
     lua_pushstring(L, buffer);
     return 1;
@@ -173,8 +174,8 @@ template <class T>
 int Construct(lua_State* L) {
     const int n = lua_gettop(L) - 1;  // the class table is argument 1 of __call
     if (n > FieldCount<T>) {
-        return luaL_error(L, "too many arguments to '%s' (expected %d, got %d)", ValueKey<T>::name, FieldCount<T>,
-                          n);
+        return luaL_error(L, "too many arguments to '%s' (expected %d, got %d)", ValueKey<T>::name,
+                          FieldCount<T>, n);
     }
     T value;
     for (int i = 0; i < n; ++i) {
@@ -202,7 +203,8 @@ int Dot3(lua_State* L) {
     return 1;
 }
 int Distance3(lua_State* L) {
-    const auto d = *Self<Engine::Vector3>(L, 1, "Vector3.Distance") - *Self<Engine::Vector3>(L, 2, "Vector3.Distance");
+    const auto d =
+        *Self<Engine::Vector3>(L, 1, "Vector3.Distance") - *Self<Engine::Vector3>(L, 2, "Vector3.Distance");
     lua_pushnumber(L, std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z));
     return 1;
 }
@@ -216,7 +218,8 @@ int Euler(lua_State* L) {
 }
 
 template <class T>
-void RegisterType(lua_State* L, const char* fullName, const char* name, std::initializer_list<luaL_Reg> methods,
+void RegisterType(lua_State* L, const char* fullName, const char* name,
+                  std::initializer_list<luaL_Reg> methods,
                   std::initializer_list<std::pair<const char*, T>> constants) {
     ValueKey<T>::name = name;
     BindingRegistry::Add({fullName, "", BindingKind::Class, {}});
@@ -269,7 +272,8 @@ void RegisterType(lua_State* L, const char* fullName, const char* name, std::ini
     if constexpr (std::is_same_v<T, Engine::Quaternion>) {
         lua_pushcfunction(L, Euler);
         lua_setfield(L, -2, "Euler");
-        BindingRegistry::Add({fullName, "Euler", BindingKind::Function, {{"number", "number", "number"}, name}});
+        BindingRegistry::Add(
+            {fullName, "Euler", BindingKind::Function, {{"number", "number", "number"}, name}});
     }
     if constexpr (std::is_same_v<T, Engine::Vector3>) {
         lua_pushcfunction(L, Dot3);
@@ -309,9 +313,12 @@ void RegisterType(lua_State* L, const char* fullName, const char* name, std::ini
 void ValueTypes::Register(lua_State* L) {
     RegisterType<Engine::Vector2>(L, "Engine.Vector2", "Vector2", {{"Magnitude", Magnitude2}},
                                   {{"zero", {0, 0}}, {"one", {1, 1}}, {"up", {0, 1}}, {"right", {1, 0}}});
-    RegisterType<Engine::Vector3>(
-        L, "Engine.Vector3", "Vector3", {{"Magnitude", Magnitude3}},
-        {{"zero", {0, 0, 0}}, {"one", {1, 1, 1}}, {"up", {0, 1, 0}}, {"right", {1, 0, 0}}, {"forward", {0, 0, 1}}});
+    RegisterType<Engine::Vector3>(L, "Engine.Vector3", "Vector3", {{"Magnitude", Magnitude3}},
+                                  {{"zero", {0, 0, 0}},
+                                   {"one", {1, 1, 1}},
+                                   {"up", {0, 1, 0}},
+                                   {"right", {1, 0, 0}},
+                                   {"forward", {0, 0, 1}}});
     RegisterType<Engine::Quaternion>(L, "Engine.Quaternion", "Quaternion", {}, {{"identity", {0, 0, 0, 1}}});
     RegisterType<Engine::Color>(L, "Engine.Color", "Color", {},
                                 {{"white", Engine::Color::white()},

@@ -24,10 +24,10 @@ struct ValueKey {
     static inline const char* name = "value";
 };
 
-#define QOV_VALUE_NAME(Type, Name)          \
-    template <>                             \
-    struct ValueKey<Type> {                 \
-        static inline char key = 0;         \
+#define QOV_VALUE_NAME(Type, Name)             \
+    template <>                                \
+    struct ValueKey<Type> {                    \
+        static inline char key = 0;            \
         static inline const char* name = Name; \
     };
 QOV_VALUE_NAME(Engine::Vector2, "Vector2")

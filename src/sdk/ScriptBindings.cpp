@@ -11,7 +11,9 @@ void RegisterSdkScriptBindings(lua_State* L) {
         .StaticProperty("Name", [] { return Helper::PlatformHelper::Name(); })
         .StaticProperty("AppDataPath", [] { return Helper::PlatformHelper::AppDataPath(); })
         .StaticProperty("OSIndex", [] { return Helper::PlatformHelper::OSIndex(); });
-    Script::Bind::Static(L, "Core.ClipboardHelper").Function("Copy", [](const std::string& text) { Helper::ClipboardHelper::Copy(text); });
+    Script::Bind::Static(L, "Core.ClipboardHelper").Function("Copy", [](const std::string& text) {
+        Helper::ClipboardHelper::Copy(text);
+    });
 }
 
 }  // namespace Core

@@ -53,40 +53,52 @@ void RegisterUIScriptBindings(lua_State* L) {
         .Function("UICamera", [] { return UIRoot::UICamera(); })
         .Function("mousePosition", [] { return UIRoot::mousePosition(); });
     Static(L, "Core.UIHelper")
-        .Function("CheckComp",
-                  [](Engine::GameObject* go, const std::string& typeName) { return UIHelper::CheckComp(go, typeName); })
-        .Function("OperateStartupAndLoginSkeleton",
-                  [](bool isDelete) { return Script::ScriptAsync::FromTask(UIHelper::OperateStartupAndLoginSkeleton(isDelete)); })
+        .Function("CheckComp", [](Engine::GameObject* go,
+                                  const std::string& typeName) { return UIHelper::CheckComp(go, typeName); })
+        .Function(
+            "OperateStartupAndLoginSkeleton",
+            [](bool isDelete) {
+                return Script::ScriptAsync::FromTask(UIHelper::OperateStartupAndLoginSkeleton(isDelete));
+            })
         .Function("SetActive", [](Engine::Transform* t, bool active) { UIHelper::SetActive(t, active); })
         .Function("SetGray", [](Engine::GameObject* go, bool gray) { UIHelper::SetGray(go, gray); })
-        .Function("DOFade", [](Engine::Image* image, float end, float duration) {
-            return UIHelper::DOFade(image, end, duration) != nullptr;
-        })
-        .Function("ChangeLanguageInChildrenText", [](Engine::GameObject* go) { UIHelper::ChangeLanguageInChildrenText(go); })
-        .Function("SetUIPanelParent", [](Engine::GameObject* layer, Engine::GameObject* panel) {
-            UIHelper::SetUIPanelParent(layer, panel);
-        })
+        .Function("DOFade", [](Engine::Image* image, float end,
+                               float duration) { return UIHelper::DOFade(image, end, duration) != nullptr; })
+        .Function("ChangeLanguageInChildrenText",
+                  [](Engine::GameObject* go) { UIHelper::ChangeLanguageInChildrenText(go); })
+        .Function("SetUIPanelParent",
+                  [](Engine::GameObject* layer, Engine::GameObject* panel) {
+                      UIHelper::SetUIPanelParent(layer, panel);
+                  })
         .Function("CheckBlackBg", [](Engine::GameObject* go, float a) { UIHelper::CheckBlackBg(go, a); })
         .Function("AddButton", [](Engine::GameObject* go) { return UIHelper::AddButton(go); })
-        .Function("SetParent", [](Engine::GameObject* go, Engine::GameObject* parent) { UIHelper::SetParent(go, parent); })
-        .Function("InitPanelProperties", [](Engine::RectTransform* rect) { UIHelper::InitPanelProperties(rect); })
+        .Function("SetParent",
+                  [](Engine::GameObject* go, Engine::GameObject* parent) { UIHelper::SetParent(go, parent); })
+        .Function("InitPanelProperties",
+                  [](Engine::RectTransform* rect) { UIHelper::InitPanelProperties(rect); })
         .Function("CopyTempLate", [](const std::string& content) { UIHelper::CopyTempLate(content); })
-        .Function("SetChildrenWithParentColor",
-                  [](Engine::GameObject* go, Engine::Color c) { UIHelper::SetChildrenWithParentColor(go, c); })
+        .Function(
+            "SetChildrenWithParentColor",
+            [](Engine::GameObject* go, Engine::Color c) { UIHelper::SetChildrenWithParentColor(go, c); })
         .Function("InitSceneObject", [](Engine::Transform* t) { UIHelper::InitSceneObject(t); })
-        .Function("SetChildrenColor", [](Engine::GameObject* go, Engine::Color c) { UIHelper::SetChildrenColor(go, c); });
+        .Function("SetChildrenColor",
+                  [](Engine::GameObject* go, Engine::Color c) { UIHelper::SetChildrenColor(go, c); });
 
-    Class<UIClickListener>(L, "Core.UIClickListener").Base<Engine::Behaviour>().Function("Get", [](Engine::GameObject* go, PointerCallback cb) {
-        return UIClickListener::Get(go, std::move(cb));
-    });
+    Class<UIClickListener>(L, "Core.UIClickListener")
+        .Base<Engine::Behaviour>()
+        .Function("Get", [](Engine::GameObject* go, PointerCallback cb) {
+            return UIClickListener::Get(go, std::move(cb));
+        });
     Static(L, "Core.UIDragListener")
-        .Function("Get", [](Engine::GameObject* go, PointerCallback start, PointerCallback drag, PointerCallback end,
-                            PointerCallback drop) { UIDragListener::Get(go, start, drag, end, drop); });
+        .Function("Get",
+                  [](Engine::GameObject* go, PointerCallback start, PointerCallback drag, PointerCallback end,
+                     PointerCallback drop) { UIDragListener::Get(go, start, drag, end, drop); });
     Class<UIEnterExitListener>(L, "Core.UIEnterExitListener")
         .Base<Engine::Behaviour>()
-        .Function("Get", [](Engine::GameObject* go, PointerCallback enter, PointerCallback exit, float delay) {
-            return UIEnterExitListener::Get(go, std::move(enter), std::move(exit), delay);
-        });
+        .Function("Get",
+                  [](Engine::GameObject* go, PointerCallback enter, PointerCallback exit, float delay) {
+                      return UIEnterExitListener::Get(go, std::move(enter), std::move(exit), delay);
+                  });
     Class<UILongPressListener>(L, "Core.UILongPressListener")
         .Base<Engine::Behaviour>()
         .Function("Get", [](Engine::GameObject* go, std::function<void(bool)> cb, float time, int mode) {

@@ -86,7 +86,9 @@ void RegisterUtilScriptBindings(lua_State* L) {
             "ToColor", [](std::string_view s, std::string_view hex) { return ColorHelper::ToColor(s, hex); },
             [](std::string_view s, const Engine::Color& c) { return ColorHelper::ToColor(s, c); })
         .Function("HexToColor", [](std::string_view hex) { return ColorHelper::HexToColor(hex); });
-    Static(L, "Helper.MD5Helper").Function("string2md5", [](std::string_view s) { return Helper::MD5Helper::string2md5(s); });
+    Static(L, "Helper.MD5Helper").Function("string2md5", [](std::string_view s) {
+        return Helper::MD5Helper::string2md5(s);
+    });
     Static(L, "Core.SortHelper").Raw("Insert", Insert, {{"table", "function"}, ""});
 }
 

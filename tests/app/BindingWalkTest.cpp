@@ -74,19 +74,24 @@ const std::map<std::string, std::string> kInstances = {
 };
 
 const std::map<std::string, std::string> kArguments = {
-    {"integer", "1"},        {"number", "0.5"},
-    {"boolean", "false"},    {"string", "'walk'"},
+    {"integer", "1"},
+    {"number", "0.5"},
+    {"boolean", "false"},
+    {"string", "'walk'"},
     {"function", "function() end"},
-    {"table", "{}"},         {"any", "1"},
+    {"table", "{}"},
+    {"any", "1"},
     {"Vector2", "Engine.Vector2(1, 2)"},
     {"Vector3", "Engine.Vector3(1, 2, 3)"},
     {"Quaternion", "Engine.Quaternion.identity"},
     {"Color", "Engine.Color.white"},
     {"Rect", "Engine.Rect(0, 0, 1, 1)"},
-    {"Object", "walkSpare"},   {"GameObject", "walkGo"},
+    {"Object", "walkSpare"},
+    {"GameObject", "walkGo"},
     {"Transform", "walkGo.transform"},
     {"RectTransform", "walkUi.transform"},
-    {"Behaviour", "walkImage"},  {"Image", "walkImage"},
+    {"Behaviour", "walkImage"},
+    {"Image", "walkImage"},
     {"Coroutine", "walkRoutine"},
     {"Async2SyncResponse", "Network.Async2SyncResponse.new('walk', 'walk')"},
 };
@@ -122,7 +127,8 @@ std::string GenericProbe(const Row& r) {
         auto a = kArguments.find(p);
         args += (args.empty() ? "" : ", ") + (a == kArguments.end() ? std::string("nil") : a->second);
     }
-    if (r.kind == "method" && (r.owner == "Google.Protobuf.CodedInputStream" || r.owner == "Google.Protobuf.CodedOutputStream"))
+    if (r.kind == "method" &&
+        (r.owner == "Google.Protobuf.CodedInputStream" || r.owner == "Google.Protobuf.CodedOutputStream"))
         return std::string("withStream('") + (r.owner.find("Input") != std::string::npos ? "in" : "out") +
                "', function(o) o:" + r.member + "(" + args + ") end)";
     if (r.kind == "method") return "local o = " + instance->second + " o:" + r.member + "(" + args + ")";
@@ -140,11 +146,14 @@ TEST_F(BindingWalkTest, TheListMatchesTheTableAndEveryEntryCanBeCalled) {
     ASSERT_GT(rows.size(), 200u);
     std::set<std::string> listed, bound;
     for (const auto& r : rows)
-        EXPECT_TRUE(listed.insert(r.owner + "." + r.member).second) << "listed twice: " << r.owner << "." << r.member;
+        EXPECT_TRUE(listed.insert(r.owner + "." + r.member).second)
+            << "listed twice: " << r.owner << "." << r.member;
     for (const auto& e : Script::BindingRegistry::Entries())
         if (e.kind != Script::BindingKind::Class) bound.insert(e.owner + "." + e.member);
-    for (const auto& name : bound) EXPECT_TRUE(listed.count(name)) << "bound but not in docs/SCRIPT_BINDINGS.md: " << name;
-    for (const auto& name : listed) EXPECT_TRUE(bound.count(name)) << "listed but not bound: " << name;
+    for (const auto& name : bound)
+        EXPECT_TRUE(listed.count(name)) << "bound but not in docs/SCRIPT_BINDINGS.md: " << name;
+    for (const auto& name : listed)
+        EXPECT_TRUE(bound.count(name)) << "listed but not bound: " << name;
 
     // The objects the probes work on.
     auto config = std::make_shared<Startup::AppConfig>();
@@ -173,7 +182,8 @@ TEST_F(BindingWalkTest, TheListMatchesTheTableAndEveryEntryCanBeCalled) {
           if kind == 'out' then pcall(Google.Protobuf.Serialize, m) else Google.Protobuf.Parse(m, string.rep('\1', 16)) end
           if m.err then error(m.err, 0) end
         end
-    )", "=walk setup");
+    )",
+                                   "=walk setup");
     Script::ScriptDomain::Call(L, 0, 0);
     Script::ScriptDomain::LoadText(L, "return Walk.Message.new()", "=walk message");
     Script::ScriptDomain::Call(L, 0, 1);
@@ -182,8 +192,9 @@ TEST_F(BindingWalkTest, TheListMatchesTheTableAndEveryEntryCanBeCalled) {
     Script::PushObject<Core::Adapt_IMessage>(L, &adaptor);
     lua_setglobal(L, "walkAdaptor");
 
-    const std::regex bindingError("bad argument|too many arguments|no overload|has no member|cannot assign|not bound|"
-                                  "attempt to call|attempt to index|destroyed");
+    const std::regex bindingError(
+        "bad argument|too many arguments|no overload|has no member|cannot assign|not bound|"
+        "attempt to call|attempt to index|destroyed");
     int called = 0, nativeFailures = 0;
     for (const auto& r : rows) {
         std::string probe = r.probe.empty() ? GenericProbe(r) : r.probe;
@@ -195,7 +206,8 @@ TEST_F(BindingWalkTest, TheListMatchesTheTableAndEveryEntryCanBeCalled) {
                 ADD_FAILURE() << r.owner << "." << r.member << ": " << probe << "\n  -> " << e.Message();
             } else {
                 ++nativeFailures;  // the member ran and its native code refused the test's values
-                std::printf("  refused natively: %s.%s: %s\n", r.owner.c_str(), r.member.c_str(), e.Message().c_str());
+                std::printf("  refused natively: %s.%s: %s\n", r.owner.c_str(), r.member.c_str(),
+                            e.Message().c_str());
             }
         }
         ++called;

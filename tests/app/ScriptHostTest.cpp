@@ -28,13 +28,15 @@ class ScriptHostTest : public QovTest::EngineTest {
 protected:
     // Serves the two text assets from memory (as the package system would).
     void Serve(std::vector<std::uint8_t> dll, std::vector<std::uint8_t> pdb) {
-        m_assets = {{ScriptRuntimeManager::DLL_PATH, std::move(dll)}, {ScriptRuntimeManager::PDB_PATH, std::move(pdb)}};
-        ScriptRuntimeManager::SetAssetLoader([this](const std::string& location) -> Async::Task<std::vector<std::uint8_t>> {
-            co_await Async::NextFrame();
-            auto it = m_assets.find(location);
-            if (it == m_assets.end()) throw std::runtime_error("cannot load the text asset " + location);
-            co_return it->second;
-        });
+        m_assets = {{ScriptRuntimeManager::DLL_PATH, std::move(dll)},
+                    {ScriptRuntimeManager::PDB_PATH, std::move(pdb)}};
+        ScriptRuntimeManager::SetAssetLoader(
+            [this](const std::string& location) -> Async::Task<std::vector<std::uint8_t>> {
+                co_await Async::NextFrame();
+                auto it = m_assets.find(location);
+                if (it == m_assets.end()) throw std::runtime_error("cannot load the text asset " + location);
+                co_return it->second;
+            });
     }
     // Builds an assembly from sources {relative path -> text} and serves it.
     void ServeSources(const std::map<std::string, std::string>& files) {
@@ -121,7 +123,8 @@ TEST_F(ScriptHostTest, StartupRunsOnceAndOnAppQuitRunsAfterTheEarlierQuitHooks) 
 }
 
 TEST_F(ScriptHostTest, DevelopmentSettingsTurnOnTheRunawayGuard) {
-    ServeSources({{"Hotfix/Global.lua", kGlobal + std::string("function Global.Spin() while true do end end\n")}});
+    ServeSources(
+        {{"Hotfix/Global.lua", kGlobal + std::string("function Global.Spin() while true do end end\n")}});
     ASSERT_TRUE(Load(true));
     EXPECT_EQ(Script::ScriptDomain::InstructionLimit(), ScriptRuntimeManager::DEVELOPMENT_INSTRUCTION_LIMIT);
     Script::ScriptDomain::SetInstructionLimit(100000);  // keep the test quick
@@ -147,22 +150,27 @@ function Spinner:Update() self.log = self.log .. "U" end
     EXPECT_EQ(Run("return logAtReturn").AsString(), "A");
     StepFrames(3);
     EXPECT_EQ(Run("return s.log").AsString(), "ASUUU");
-    EXPECT_TRUE(Run("return rawequal(go:GetComponent(Hotfix.Spinner), s) and go:GetComponent(Hotfix.Base) == nil "
-                    "and s.gameObject == go")
-                    .AsBool());
+    EXPECT_TRUE(
+        Run("return rawequal(go:GetComponent(Hotfix.Spinner), s) and go:GetComponent(Hotfix.Base) == nil "
+            "and s.gameObject == go")
+            .AsBool());
     try {
         Run("local missing = nil Engine.GameObject.AddComponent(missing, Hotfix.Spinner)");
         FAIL();
     } catch (const Script::ScriptException& e) {
-        EXPECT_NE(e.Message().find("Object reference not set to an instance of an object"), std::string::npos);
+        EXPECT_NE(e.Message().find("Object reference not set to an instance of an object"),
+                  std::string::npos);
     }
     // Native components through the same calls.
-    EXPECT_TRUE(Run("local t = go:AddComponent(Engine.UI.Text) t.text = 'hi' return go:GetComponent(Engine.UI.Text).text == 'hi'")
+    EXPECT_TRUE(Run("local t = go:AddComponent(Engine.UI.Text) t.text = 'hi' return "
+                    "go:GetComponent(Engine.UI.Text).text == 'hi'")
                     .AsBool());
 }
 
 TEST_F(ScriptHostTest, ScriptLogCallsCarryTheScriptCallStack) {
-    ServeSources({{"Hotfix/Global.lua", kGlobal + std::string("function Global.Warn()\n  Engine.Debug.LogWarning('low hp')\nend\n")}});
+    ServeSources(
+        {{"Hotfix/Global.lua",
+          kGlobal + std::string("function Global.Warn()\n  Engine.Debug.LogWarning('low hp')\nend\n")}});
     ASSERT_TRUE(Load());
     ScriptRuntimeManager::Invoke("Hotfix.Global", "Warn", {}, {});
     bool found = false;
@@ -176,8 +184,7 @@ TEST_F(ScriptHostTest, ScriptLogCallsCarryTheScriptCallStack) {
 }
 
 TEST_F(ScriptHostTest, AdaptorMethodsAreResolvedAtFirstUseWithTheDocumentedError) {
-    ServeSources({{"Hotfix/Global.lua", kGlobal},
-                  {"Hotfix/Msg.lua", R"(
+    ServeSources({{"Hotfix/Global.lua", kGlobal}, {"Hotfix/Msg.lua", R"(
 local Msg = class("Hotfix.Msg", nil, Google.Protobuf.IMessage)
 function Msg:ctor() self.id = 0 self.name = "" end
 function Msg:CalculateSize()
@@ -229,7 +236,8 @@ function Half:CalculateSize() return 0 end
         half.Serialize();
         FAIL();
     } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "can't find the method: Hotfix.Half.WriteTo:Google.Protobuf.IMessage, paramCount=1");
+        EXPECT_STREQ(e.what(),
+                     "can't find the method: Hotfix.Half.WriteTo:Google.Protobuf.IMessage, paramCount=1");
     }
 }
 
@@ -281,7 +289,8 @@ TEST_F(ScriptHostTest, TheDebuggerBuildSettingStartsTheDebugAdapterOnLoopback) {
     address.sin_port = htons(56000);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    const std::string body = R"({"seq":1,"type":"request","command":"initialize","arguments":{"adapterID":"test"}})";
+    const std::string body =
+        R"({"seq":1,"type":"request","command":"initialize","arguments":{"adapterID":"test"}})";
     const std::string frame = "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
     ASSERT_EQ(write(fd, frame.data(), frame.size()), static_cast<ssize_t>(frame.size()));
     timeval timeout{5, 0};

@@ -48,7 +48,8 @@ protected:
         Script::Bind::Static(L, "Test")
             .Function("Add", &Add)
             .Overloads(
-                "Pick", [](int) { return std::string("int"); }, [](const std::string&) { return std::string("string"); },
+                "Pick", [](int) { return std::string("int"); },
+                [](const std::string&) { return std::string("string"); },
                 [](int, int) { return std::string("two"); })
             .Function("Throw", [] { throw std::invalid_argument("native trouble"); })
             .Function("Call", [](const std::function<int(int)>& f, int v) { return f(v); })
@@ -70,13 +71,15 @@ TEST_F(BindingTest, ArgumentChecksNameFunctionPositionAndTypes) {
         {"Test.Add(1)", "bad argument #2 to 'Test.Add' (integer expected, got no value)"},
         {"Test.Add(1, 2, nil)", "too many arguments to 'Test.Add' (expected 2, got 3)"},
         {"Test.Add(1.5, 2)", "bad argument #1 to 'Test.Add' (number has no integer representation)"},
-        {"local p = Test.MakeProbe() p.Hit(5)", "bad argument #1 to 'Test.Probe.Hit' (Probe expected, got number)"},
+        {"local p = Test.MakeProbe() p.Hit(5)",
+         "bad argument #1 to 'Test.Probe.Hit' (Probe expected, got number)"},
         {"local p = Test.MakeProbe() p:Describe('a', 1)",
          "bad argument #3 to 'Test.Probe.Describe' (boolean expected, got number)"},
         {"local go = Engine.GameObject.new('x') Test.Probe.Hit(go.transform, 1)",
          "bad argument #1 to 'Test.Probe.Hit' (Probe expected, got Transform)"},
         {"Test.Pick(true)", "no overload of 'Test.Pick' takes (boolean)"},
-        {"local p = Test.MakeProbe() p.speed = 'fast'", "bad argument #3 to 'Test.Probe.speed' (number expected, got string)"},
+        {"local p = Test.MakeProbe() p.speed = 'fast'",
+         "bad argument #3 to 'Test.Probe.speed' (number expected, got string)"},
         {"local p = Test.MakeProbe() p.hits = 3", "cannot assign 'hits' of Probe"},
         {"local p = Test.MakeProbe() return p.nothing", "Probe has no member 'nothing'"},
     };
@@ -107,7 +110,8 @@ TEST_F(BindingTest, EngineObjectsAreWeakHandlesThatReadNullOnceDestroyed) {
     EXPECT_TRUE(Run("return same and same2 and not isnull(go)").AsBool());
     Run("Engine.Object.Destroy(go)");
     StepFrames(1);
-    EXPECT_TRUE(Run("return isnull(go) and isnull(probe) and isnull(nil) and tostring(go) == 'null'").AsBool());
+    EXPECT_TRUE(
+        Run("return isnull(go) and isnull(probe) and isnull(nil) and tostring(go) == 'null'").AsBool());
     for (const char* code : {"return go.name", "go:SetActive(true)", "probe:Hit(1)", "return probe.speed",
                              "Engine.GameObject.SetActive(go, true)"}) {
         const auto error = Error(code);
@@ -151,7 +155,8 @@ TEST_F(BindingTest, ValueTypesHaveOperatorsAndAllocateNothingOnTheHeap) {
                     .AsBool());
     EXPECT_TRUE(Run("local z = Engine.Vector3.zero z.x = 5 return Engine.Vector3.zero.x == 0").AsBool());
     EXPECT_FALSE(Run("return getmetatable(Engine.Vector2(1, 2)).__gc ~= nil").AsBool());
-    EXPECT_NE(Error("return Engine.Vector2(1, 2) + Engine.Vector3(1, 2, 3)").find("attempt to add"), std::string::npos);
+    EXPECT_NE(Error("return Engine.Vector2(1, 2) + Engine.Vector3(1, 2, 3)").find("attempt to add"),
+              std::string::npos);
 
     // Count every block Lua allocates and every C++ heap allocation during 1000 additions.
     struct Counter {
@@ -168,7 +173,8 @@ TEST_F(BindingTest, ValueTypesHaveOperatorsAndAllocateNothingOnTheHeap) {
             return c->original(c->ud, p, os, ns);
         },
         &counter);
-    Run("a = Engine.Vector3(1, 2, 3) b = Engine.Vector3(3, 2, 1) f = function(n) local c for i = 1, n do c = a + b "
+    Run("a = Engine.Vector3(1, 2, 3) b = Engine.Vector3(3, 2, 1) f = function(n) local c for i = 1, n do c = "
+        "a + b "
         "c.x = c.x + a.y end return c end");
     Run("f(10)");  // warm-up: the call frames exist
     counter.blocks = 0;

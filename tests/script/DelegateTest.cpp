@@ -37,7 +37,8 @@ TEST_F(DelegateTest, OnlyRegisteredShapesCanBeMade) {
 TEST_F(DelegateTest, AFailingCallbackIsLoggedWithItsTracebackAndReturnsTheDefault) {
     ScriptDelegate::Register<bool(int)>();
     ScriptDelegate::Register<void(std::string)>();
-    auto check = ScriptDelegate::Make<bool(int)>(Function("function(v) if v > 1 then error('too big') end return true end"));
+    auto check = ScriptDelegate::Make<bool(int)>(
+        Function("function(v) if v > 1 then error('too big') end return true end"));
     EXPECT_TRUE(check(1));
     EXPECT_FALSE(check(5));  // the shape's default
     EXPECT_TRUE(Log().Contains("too big"));

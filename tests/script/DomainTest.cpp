@@ -33,23 +33,28 @@ ScriptSymbols SymbolsFor(const ScriptAssembly& a) {
 }
 
 TEST_F(ScriptTest, StandardLibrariesLeaveOutFilesProcessesAndNativeCode) {
-    for (const char* name : {"io", "dofile", "loadfile", "os.execute", "os.exit", "os.remove", "os.rename",
-                             "os.getenv", "os.tmpname", "package.loadlib", "package.searchpath", "debug.sethook"}) {
+    for (const char* name :
+         {"io", "dofile", "loadfile", "os.execute", "os.exit", "os.remove", "os.rename", "os.getenv",
+          "os.tmpname", "package.loadlib", "package.searchpath", "debug.sethook"}) {
         EXPECT_TRUE(Run(std::string("return ") + name + " == nil").AsBool()) << name;
     }
     EXPECT_TRUE(Run("return type(os.time()) == 'number' and type(string.format) == 'function'").AsBool());
     EXPECT_TRUE(Run("return coroutine and table and math and utf8 and true").AsBool());
     // require finds nothing outside the assembly: no file-system or C-library searchers.
     const auto error = Error("require('os')  require('nonexistent_module')");
-    EXPECT_NE(error.find("no module 'nonexistent_module' in the hot-fix assembly"), std::string::npos) << error;
+    EXPECT_NE(error.find("no module 'nonexistent_module' in the hot-fix assembly"), std::string::npos)
+        << error;
     EXPECT_EQ(Run("return #package.searchers").AsInteger(), 2);
 }
 
 TEST_F(ScriptTest, BytecodeIsRefusedByLoadAndByTheAssemblyReader) {
     // load() always compiles text: a dumped function is refused, whatever mode is asked for.
-    const auto error = Error("local f = load(string.dump(function() return 1 end), 'x', 'b') assert(f, 'refused') ");
+    const auto error =
+        Error("local f = load(string.dump(function() return 1 end), 'x', 'b') assert(f, 'refused') ");
     EXPECT_NE(error.find("refused"), std::string::npos) << error;
-    EXPECT_TRUE(Run("local f, e = load(string.dump(function() end)) return f == nil and e:find('binary') ~= nil").AsBool());
+    EXPECT_TRUE(
+        Run("local f, e = load(string.dump(function() end)) return f == nil and e:find('binary') ~= nil")
+            .AsBool());
 
     auto a = MakeAssembly({{"Hotfix.Global", "\x1bLua\x54"}});
     EXPECT_THROW(ScriptAssembly::Read(a.Write()), AssemblyError);
@@ -98,11 +103,12 @@ TEST_F(ScriptTest, AssemblyRoundTripsAndEveryMalformedFileIsRefused) {
 }
 
 TEST_F(ScriptTest, ModulesRunFromTheAssemblyAndTracebacksNameTheSourceFileAndLine) {
-    auto a = MakeAssembly({{"Hotfix.Global", "local G = class('Hotfix.Global')\n"
-                                             "function G.Fail()\n"
-                                             "  local x = nil\n"
-                                             "  return x.field\n"
-                                             "end\n"}});
+    auto a = MakeAssembly({{"Hotfix.Global",
+                            "local G = class('Hotfix.Global')\n"
+                            "function G.Fail()\n"
+                            "  local x = nil\n"
+                            "  return x.field\n"
+                            "end\n"}});
     Script::ScriptDomain::LoadAssembly(a, SymbolsFor(a));
     Script::ScriptDomain::RunModules();
     try {

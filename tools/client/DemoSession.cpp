@@ -75,7 +75,8 @@ struct DemoSession::State {
                     return true;
                 }
             });
-            if (!Core::ScriptRuntimeManager::IsLoaded()) co_return state.Fail("the hot-fix assembly did not load");
+            if (!Core::ScriptRuntimeManager::IsLoaded())
+                co_return state.Fail("the hot-fix assembly did not load");
             Core::Logger::Log("demo: hot-fix assembly ran");
             state.succeeded = true;
             Common::Observable::Delay(0.5f, [&state] { state.Finish(); });

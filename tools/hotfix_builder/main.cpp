@@ -54,8 +54,8 @@ int main(int argc, char** argv) {
     try {
         const auto built = Script::AssemblyBuilder::FromFolder(source);
         Script::AssemblyBuilder::WriteContent(built, output, name);
-        std::printf("hotfix_builder: %zu modules -> %s/%s.dll.bytes\n", built.assembly.modules.size(), output.c_str(),
-                    name.c_str());
+        std::printf("hotfix_builder: %zu modules -> %s/%s.dll.bytes\n", built.assembly.modules.size(),
+                    output.c_str(), name.c_str());
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "hotfix_builder: %s\n", e.what());
