@@ -8,9 +8,13 @@
 namespace Core {
 
 const Script::ScriptRef& AdaptHelper::GetMethod(const Script::ScriptRef& type, AdaptMethod& m) {
-    if (m.Method.IsValid()) return m.Method;
+    if (m.Method.IsValid()) {
+        return m.Method;
+    }
     lua_State* L = type.State();
-    if (!L) throw std::runtime_error("the script domain is closed");
+    if (!L) {
+        throw std::runtime_error("the script domain is closed");
+    }
     const int top = lua_gettop(L);
     type.Push(L);
     const std::string fullName = Script::ScriptClass::FullName(L, -1);
@@ -39,17 +43,23 @@ MyAdaptor::MyAdaptor(Script::ScriptObject instance) : _instance(std::move(instan
 
 Script::ScriptValue MyAdaptor::Invoke(int index, const Script::ScriptArgs& p) {
     return Invoke(index, [&p](lua_State* L) {
-        for (const auto& v : p)
+        for (const auto& v : p) {
             v.Push(L);
+        }
         return static_cast<int>(p.size());
     });
 }
 
 Script::ScriptValue MyAdaptor::Invoke(int index, const std::function<int(lua_State*)>& pushArgs) {
-    if (_methods.empty()) _methods = GetAdaptMethods();
-    if (index < 0 || index >= static_cast<int>(_methods.size()))
+    if (_methods.empty()) {
+        _methods = GetAdaptMethods();
+    }
+    if (index < 0 || index >= static_cast<int>(_methods.size())) {
         throw std::out_of_range("adaptor method index " + std::to_string(index));
-    if (!_type.IsValid()) throw std::runtime_error("the adaptor's script object has no script class");
+    }
+    if (!_type.IsValid()) {
+        throw std::runtime_error("the adaptor's script object has no script class");
+    }
     const Script::ScriptRef& method = AdaptHelper::GetMethod(_type, _methods[static_cast<size_t>(index)]);
     lua_State* L = method.State();
     const int top = lua_gettop(L);

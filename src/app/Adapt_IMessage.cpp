@@ -20,16 +20,18 @@ using WireFormatLite = google::protobuf::internal::WireFormatLite;
 struct InputStreamRef {
     CodedInputStream* stream = nullptr;
     CodedInputStream& Get() const {
-        if (!stream)
+        if (!stream) {
             throw std::runtime_error("a CodedInputStream is only valid during the call it was passed to");
+        }
         return *stream;
     }
 };
 struct OutputStreamRef {
     CodedOutputStream* stream = nullptr;
     CodedOutputStream& Get() const {
-        if (!stream)
+        if (!stream) {
             throw std::runtime_error("a CodedOutputStream is only valid during the call it was passed to");
+        }
         return *stream;
     }
 };
@@ -40,15 +42,21 @@ struct OutputStreamRef {
 
 std::uint64_t ReadVarint64(InputStreamRef& in) {
     std::uint64_t v = 0;
-    if (!in.Get().ReadVarint64(&v)) Malformed();
+    if (!in.Get().ReadVarint64(&v)) {
+        Malformed();
+    }
     return v;
 }
 
 std::string ReadLengthDelimited(InputStreamRef& in) {
     std::uint32_t size = 0;
-    if (!in.Get().ReadVarint32(&size)) Malformed();
+    if (!in.Get().ReadVarint32(&size)) {
+        Malformed();
+    }
     std::string s;
-    if (!in.Get().ReadString(&s, static_cast<int>(size))) Malformed();
+    if (!in.Get().ReadString(&s, static_cast<int>(size))) {
+        Malformed();
+    }
     return s;
 }
 
@@ -88,8 +96,9 @@ void Adapt_IMessage::WriteTo(CodedOutputStream& output) {
 int Adapt_IMessage::CalculateSize() {
     const auto size = Invoke(2, Script::ScriptArgs{});
     const auto n = size.AsInteger();
-    if (size.IsNil() || n < 0 || n > (1 << 30))
+    if (size.IsNil() || n < 0 || n > (1 << 30)) {
         throw std::runtime_error("CalculateSize returned no valid size");
+    }
     return static_cast<int>(n);
 }
 
@@ -104,9 +113,10 @@ std::string Adapt_IMessage::Serialize() {
         coded.Trim();
         written = static_cast<int>(coded.ByteCount());
     }
-    if (written != size)
+    if (written != size) {
         throw std::runtime_error("WriteTo wrote " + std::to_string(written) + " bytes, CalculateSize said " +
                                  std::to_string(size));
+    }
     return out;
 }
 
@@ -136,7 +146,9 @@ void Adapt_IMessage::Register(lua_State* L) {
         .Method("ReadFloat",
                 [](InputStreamRef& in) {
                     std::uint32_t bits = 0;
-                    if (!in.Get().ReadLittleEndian32(&bits)) Malformed();
+                    if (!in.Get().ReadLittleEndian32(&bits)) {
+                        Malformed();
+                    }
                     float f;
                     std::memcpy(&f, &bits, sizeof f);
                     return f;
@@ -144,13 +156,17 @@ void Adapt_IMessage::Register(lua_State* L) {
         .Method("ReadDouble",
                 [](InputStreamRef& in) {
                     std::uint64_t bits = 0;
-                    if (!in.Get().ReadLittleEndian64(&bits)) Malformed();
+                    if (!in.Get().ReadLittleEndian64(&bits)) {
+                        Malformed();
+                    }
                     double d;
                     std::memcpy(&d, &bits, sizeof d);
                     return d;
                 })
         .Method("SkipField", [](InputStreamRef& in, std::uint32_t tag) {
-            if (!WireFormatLite::SkipField(&in.Get(), tag)) Malformed();
+            if (!WireFormatLite::SkipField(&in.Get(), tag)) {
+                Malformed();
+            }
         });
     Class<OutputStreamRef>(L, "Google.Protobuf.CodedOutputStream")
         .Method("WriteTag", [](OutputStreamRef& out, std::uint32_t tag) { out.Get().WriteTag(tag); })
@@ -202,8 +218,9 @@ void Adapt_IMessage::Register(lua_State* L) {
         return a.Instance();
     });
     Static(L, "Google.Protobuf.WireFormat").Function("MakeTag", [](int field, int wireType) {
-        if (field <= 0 || wireType < 0 || wireType > 5)
+        if (field <= 0 || wireType < 0 || wireType > 5) {
             throw std::invalid_argument("bad field number or wire type");
+        }
         return (static_cast<std::uint32_t>(field) << 3) | static_cast<std::uint32_t>(wireType);
     });
     Static(L, "Google.Protobuf")

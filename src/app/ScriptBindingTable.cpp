@@ -33,7 +33,9 @@ void ScriptBindingTable::Register(lua_State* L) {
 }
 
 void ScriptBindingTable::Release(lua_State* L) {
-    if (!s_state.Get().registered) return;
+    if (!s_state.Get().registered) {
+        return;
+    }
     s_state.Get().registered = false;
     lua_gc(L, LUA_GCCOLLECT);
 }

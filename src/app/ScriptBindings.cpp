@@ -44,8 +44,9 @@ void RegisterAppScriptBindings(lua_State* L) {
         .StaticProperty("Resolution",
                         [] {
                             std::vector<Engine::Vector2> out;
-                            for (const auto& r : App::Resolution())
+                            for (const auto& r : App::Resolution()) {
                                 out.push_back({static_cast<float>(r.x), static_cast<float>(r.y)});
+                            }
                             return out;
                         })
         .StaticProperty(
@@ -74,7 +75,9 @@ void RegisterAppScriptBindings(lua_State* L) {
             Packages::AssetHandle handle;
             auto asset = Packages::PackageSystem::LoadAssetSyncAs<Engine::TextAsset>(location, &handle);
             std::optional<std::string> text;
-            if (asset) text = asset->text();
+            if (asset) {
+                text = asset->text();
+            }
             handle.Release();
             return text;
         });

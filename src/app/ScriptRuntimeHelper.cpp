@@ -49,7 +49,9 @@ GameObject* TargetObject(lua_State* L, const char* fn) {
 }
 
 const Script::ClassInfo* NativeClassOf(lua_State* L, int index) {
-    if (!lua_istable(L, index)) return nullptr;
+    if (!lua_istable(L, index)) {
+        return nullptr;
+    }
     lua_getfield(L, index, "__classinfo");
     auto* info = static_cast<const Script::ClassInfo*>(lua_touserdata(L, -1));
     lua_pop(L, 1);
@@ -59,7 +61,9 @@ const Script::ClassInfo* NativeClassOf(lua_State* L, int index) {
 int AddComponent(lua_State* L) {
     const char* fn = "Engine.GameObject.AddComponent";
     GameObject* go = TargetObject(L, fn);
-    if (lua_gettop(L) != 2) return luaL_error(L, "'%s' takes one component class", fn);
+    if (lua_gettop(L) != 2) {
+        return luaL_error(L, "'%s' takes one component class", fn);
+    }
     if (Script::ScriptClass::IsClass(L, 2)) {
         auto* adaptor = go->AddComponent<Script::ScriptBehaviourAdaptor>();
         Script::ScriptClass::PushNewObject(L, 2);  // no constructor runs
@@ -68,19 +72,27 @@ int AddComponent(lua_State* L) {
         return 1;
     }
     const Script::ClassInfo* info = NativeClassOf(L, 2);
-    if (!info) Script::ArgError(L, 2, fn, "component class");
-    if (!info->addComponent) return luaL_error(L, "%s cannot be added as a component", info->name.c_str());
+    if (!info) {
+        Script::ArgError(L, 2, fn, "component class");
+    }
+    if (!info->addComponent) {
+        return luaL_error(L, "%s cannot be added as a component", info->name.c_str());
+    }
     return info->addComponent(L, go);
 }
 
 int GetComponent(lua_State* L) {
     const char* fn = "Engine.GameObject.GetComponent";
     GameObject* go = TargetObject(L, fn);
-    if (lua_gettop(L) != 2) return luaL_error(L, "'%s' takes one component class", fn);
+    if (lua_gettop(L) != 2) {
+        return luaL_error(L, "'%s' takes one component class", fn);
+    }
     if (Script::ScriptClass::IsClass(L, 2)) {
         for (const auto& component : go->components()) {
             auto* adaptor = dynamic_cast<Script::ScriptBehaviourAdaptor*>(component.get());
-            if (!adaptor || adaptor->IsDestroyed()) continue;
+            if (!adaptor || adaptor->IsDestroyed()) {
+                continue;
+            }
             adaptor->Instance().Push(L);
             if (lua_getmetatable(L, -1) && lua_rawequal(L, -1, 2)) {  // exactly T, not a subclass
                 lua_pop(L, 1);
@@ -92,7 +104,9 @@ int GetComponent(lua_State* L) {
         return 1;
     }
     const Script::ClassInfo* info = NativeClassOf(L, 2);
-    if (!info) Script::ArgError(L, 2, fn, "component class");
+    if (!info) {
+        Script::ArgError(L, 2, fn, "component class");
+    }
     if (!info->getComponent) {
         lua_pushnil(L);
         return 1;
@@ -102,7 +116,9 @@ int GetComponent(lua_State* L) {
 
 template <void (*Write)(std::string_view)>
 int DebugLog(lua_State* L) {
-    if (lua_gettop(L) != 1) return luaL_error(L, "Debug logging takes one value (got %d)", lua_gettop(L));
+    if (lua_gettop(L) != 1) {
+        return luaL_error(L, "Debug logging takes one value (got %d)", lua_gettop(L));
+    }
     size_t n = 0;
     const char* text = luaL_tolstring(L, 1, &n);
     std::string message(text, n);
@@ -120,7 +136,9 @@ void WriteJson(std::string& out, const Engine::Json& v) {
             out += '{';
             bool first = true;
             for (auto it = v.begin(); it != v.end(); ++it) {
-                if (!first) out += ',';
+                if (!first) {
+                    out += ',';
+                }
                 first = false;
                 Network::AppendAsciiJsonString(out, it.key());
                 out += ':';
@@ -132,7 +150,9 @@ void WriteJson(std::string& out, const Engine::Json& v) {
         case Engine::Json::value_t::array: {
             out += '[';
             for (std::size_t i = 0; i < v.size(); ++i) {
-                if (i) out += ',';
+                if (i) {
+                    out += ',';
+                }
                 WriteJson(out, v[i]);
             }
             out += ']';
@@ -148,7 +168,9 @@ void WriteJson(std::string& out, const Engine::Json& v) {
 
 // Exception.new(message [, inner]): an error object script code can raise with error().
 int ExceptionNew(lua_State* L) {
-    if (lua_type(L, 1) != LUA_TSTRING) Script::ArgError(L, 1, "Exception.new", "string");
+    if (lua_type(L, 1) != LUA_TSTRING) {
+        Script::ArgError(L, 1, "Exception.new", "string");
+    }
     Script::ErrorObject::PushMessage(L, lua_tostring(L, 1));
     if (!lua_isnoneornil(L, 2)) {
         lua_pushvalue(L, 2);
@@ -158,7 +180,9 @@ int ExceptionNew(lua_State* L) {
 }
 
 int JsonEncode(lua_State* L) {
-    if (lua_gettop(L) != 1) return luaL_error(L, "'Json.Encode' takes one value");
+    if (lua_gettop(L) != 1) {
+        return luaL_error(L, "'Json.Encode' takes one value");
+    }
     const Engine::Json value = Script::ToJson(L, 1);
     std::string out;
     WriteJson(out, value);
@@ -167,7 +191,9 @@ int JsonEncode(lua_State* L) {
 }
 
 int JsonDecode(lua_State* L) {
-    if (lua_type(L, 1) != LUA_TSTRING || lua_gettop(L) != 1) Script::ArgError(L, 1, "Json.Decode", "string");
+    if (lua_type(L, 1) != LUA_TSTRING || lua_gettop(L) != 1) {
+        Script::ArgError(L, 1, "Json.Decode", "string");
+    }
     size_t n = 0;
     const char* text = lua_tolstring(L, 1, &n);
     Engine::Json value = Engine::Json::parse(text, text + n, nullptr, false);

@@ -40,10 +40,11 @@ Async::Task<std::vector<std::uint8_t>> LoadFromPackages(std::string location) {
 }
 
 void LogScriptFailure(const std::string& where, const std::exception& e) {
-    if (const auto* script = dynamic_cast<const Script::ScriptException*>(&e))
+    if (const auto* script = dynamic_cast<const Script::ScriptException*>(&e)) {
         Engine::Debug::LogError(where + ": " + script->ToString());
-    else
+    } else {
         Engine::Debug::LogError(where + ": " + e.what());
+    }
 }
 
 void InvokeLogged(const char* method) {
@@ -138,7 +139,9 @@ Script::ScriptValue ScriptRuntimeManager::Instantiate(const std::string& typeNam
 
 void ScriptRuntimeManager::OnAppQuit() {
     InvokeLogged("OnAppQuit");
-    if (Script::ScriptDomain::IsOpen()) ScriptRuntimeHelper::ReleaseBindingTable(appdomain());
+    if (Script::ScriptDomain::IsOpen()) {
+        ScriptRuntimeHelper::ReleaseBindingTable(appdomain());
+    }
 }
 
 }  // namespace Core

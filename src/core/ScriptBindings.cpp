@@ -15,7 +15,9 @@ std::string JoinValues(lua_State* L) {
     for (int i = 1; i <= lua_gettop(L); ++i) {
         size_t n = 0;
         const char* s = luaL_tolstring(L, i, &n);
-        if (i > 1) text += ",";
+        if (i > 1) {
+            text += ",";
+        }
         text.append(s, n);
         lua_pop(L, 1);
     }
@@ -25,12 +27,13 @@ std::string JoinValues(lua_State* L) {
 template <int Which>
 int LogValues(lua_State* L) {
     const std::string text = JoinValues(L);
-    if constexpr (Which == 0)
+    if constexpr (Which == 0) {
         Logger::Log(text);
-    else if constexpr (Which == 1)
+    } else if constexpr (Which == 1) {
         Logger::LogWarning(text);
-    else
+    } else {
         Logger::LogError(text);
+    }
     return 0;
 }
 
@@ -80,8 +83,9 @@ void RegisterCoreScriptBindings(lua_State* L) {
         .Function("NextFrame",
                   [](std::function<void()> cb) { return Common::Observable::NextFrame(std::move(cb)); })
         .Function("RemoveTimer", [](std::int64_t id) { return Common::Observable::RemoveTimer(id); })
-        .Function("RemoveTimersByFlag",
-                  [](std::optional<std::string> flag) { Common::Observable::RemoveTimersByFlag(flag); })
+        .Function(
+            "RemoveTimersByFlag",
+            [](const std::optional<std::string>& flag) { Common::Observable::RemoveTimersByFlag(flag); })
         .Function("GetKeyDown",
                   [](int key) { return Common::Observable::GetKeyDown(static_cast<Engine::KeyCode>(key)); })
         .Function("MousePos", [] { return Common::Observable::MousePos(); });

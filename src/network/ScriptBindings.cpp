@@ -19,7 +19,9 @@ using Script::ScriptRef;
 // response's JSON value (tables for objects and arrays).
 bool TakesNoArguments(const ScriptRef& fn) {
     lua_State* L = fn.State();
-    if (!L) return false;
+    if (!L) {
+        return false;
+    }
     fn.Push(L);
     const auto info = Script::ScriptClass::Describe(L, -1);
     lua_pop(L, 1);
@@ -27,15 +29,18 @@ bool TakesNoArguments(const ScriptRef& fn) {
 }
 
 void Register(MainChannel& channel, const std::string& name, const ScriptRef& fn, bool isOnce) {
-    if (TakesNoArguments(fn))
+    if (TakesNoArguments(fn)) {
         channel.RegisterResponse(name, Script::ScriptDelegate::Make<void()>(fn), isOnce);
-    else
+    } else {
         channel.RegisterResponse(name, Script::ScriptDelegate::Make<void(const Engine::Json&)>(fn), isOnce);
+    }
 }
 
 // The JSON-value form of a message's payload for script handlers of OnRecvBytes.
 std::string PayloadOf(const NetMessage& message) {
-    if (const auto* bytes = std::get_if<Bytes>(&message)) return {bytes->begin(), bytes->end()};
+    if (const auto* bytes = std::get_if<Bytes>(&message)) {
+        return {bytes->begin(), bytes->end()};
+    }
     const auto& envelope = std::get<JProtocol>(message);
     return envelope.ToJson();
 }
@@ -80,7 +85,7 @@ void RegisterNetworkScriptBindings(lua_State* L) {
                              bool isImmediate) { c.OnSend(bytes, isImmediate); })
         .Property(
             "OnRecvBytes", [](SocketChannel& c) { return c.OnRecvBytes != nullptr; },
-            [](SocketChannel& c, std::function<void(const std::string&)> handler) {
+            [](SocketChannel& c, const std::function<void(const std::string&)>& handler) {
                 if (!handler) {
                     c.OnRecvBytes = nullptr;
                     return;
@@ -107,17 +112,19 @@ void RegisterNetworkScriptBindings(lua_State* L) {
                                        bool isOnce) { Register(c, name, fn, isOnce); })
         .Method("SendAndResponse",
                 [](MainChannel& c, const std::string& request, const std::string& response,
-                   std::optional<std::string> result, ScriptRef fn, bool isOnce) {
+                   const std::optional<std::string>& result, const ScriptRef& fn, bool isOnce) {
                     Register(c, response, fn, isOnce);
                     c.Send(request, result, false);
                 })
         .MethodOverloads("UnRegisterResponse",
                          [](MainChannel& c, const std::string& name) { c.UnRegisterResponse(name); })
-        .Method("Send", [](MainChannel& c, const std::string& msg, std::optional<std::string> result,
+        .Method("Send", [](MainChannel& c, const std::string& msg, const std::optional<std::string>& result,
                            bool isImmediate) { c.Send(msg, result, isImmediate); })
         .Method("SendAndWait", [](MainChannel& c, std::shared_ptr<Async2SyncResponse> jr,
                                   std::optional<std::string> result) {
-            if (!jr) throw std::invalid_argument("SendAndWait needs an Async2SyncResponse");
+            if (!jr) {
+                throw std::invalid_argument("SendAndWait needs an Async2SyncResponse");
+            }
             return Script::ScriptAsync::FromTask(c.SendAndWait(std::move(jr), result));
         });
     Static(L, "Network.NetworkManager")

@@ -21,7 +21,9 @@ struct StaticAccessors {
 Engine::ServiceState<StaticAccessors> s_static;
 
 int BoxGc(lua_State* L) {
-    if (auto* box = Detail::TestBox(L, 1)) box->~ObjectBox();
+    if (auto* box = Detail::TestBox(L, 1)) {
+        box->~ObjectBox();
+    }
     return 0;
 }
 
@@ -79,7 +81,9 @@ bool FindInherited(lua_State* L, const ClassInfo* info, const char* tableName, i
 // __index(object, key): methods, then property getters, own class first, then the bases.
 int ClassIndex(lua_State* L) {
     lua_pushvalue(L, 2);
-    if (lua_rawget(L, lua_upvalueindex(1)) != LUA_TNIL) return 1;
+    if (lua_rawget(L, lua_upvalueindex(1)) != LUA_TNIL) {
+        return 1;
+    }
     lua_pop(L, 1);
     lua_pushvalue(L, 2);
     if (lua_rawget(L, lua_upvalueindex(2)) == LUA_TLIGHTUSERDATA) {
@@ -88,14 +92,20 @@ int ClassIndex(lua_State* L) {
     }
     lua_pop(L, 1);
     const auto* info = static_cast<const ClassInfo*>(lua_touserdata(L, lua_upvalueindex(3)));
-    if (FindInherited(L, info, "__methods", lua_upvalueindex(1))) return 1;
+    if (FindInherited(L, info, "__methods", lua_upvalueindex(1))) {
+        return 1;
+    }
     if (FindInherited(L, info, "__getters", lua_upvalueindex(2))) {
         const auto* accessor = static_cast<const Accessor*>(lua_touserdata(L, -1));
         return accessor->call(L, *accessor);
     }
     ObjectBox* box = Detail::TestBox(L, 1);
-    if (box && Detail::IsDead(box)) return luaL_error(L, "attempt to use a destroyed %s", info->name.c_str());
-    if (lua_type(L, 2) == LUA_TSTRING && std::strncmp(lua_tostring(L, 2), "__", 2) == 0) return 0;
+    if (box && Detail::IsDead(box)) {
+        return luaL_error(L, "attempt to use a destroyed %s", info->name.c_str());
+    }
+    if (lua_type(L, 2) == LUA_TSTRING && std::strncmp(lua_tostring(L, 2), "__", 2) == 0) {
+        return 0;
+    }
     return luaL_error(L, "%s has no member '%s'", info->name.c_str(), luaL_tolstring(L, 2, nullptr));
 }
 
@@ -120,7 +130,9 @@ int ClassNewIndex(lua_State* L) {
         lua_pop(L, 3);
     }
     ObjectBox* box = Detail::TestBox(L, 1);
-    if (box && Detail::IsDead(box)) return luaL_error(L, "attempt to use a destroyed %s", info->name.c_str());
+    if (box && Detail::IsDead(box)) {
+        return luaL_error(L, "attempt to use a destroyed %s", info->name.c_str());
+    }
     return luaL_error(L, "cannot assign '%s' of %s (no such writable member)", luaL_tolstring(L, 2, nullptr),
                       info->name.c_str());
 }
@@ -145,8 +157,9 @@ int StaticNewIndex(lua_State* L) {
     lua_pop(L, 1);
     lua_pushvalue(L, lua_upvalueindex(2));  // the getters: a read-only property?
     lua_pushvalue(L, 2);
-    if (lua_rawget(L, -2) == LUA_TLIGHTUSERDATA)
+    if (lua_rawget(L, -2) == LUA_TLIGHTUSERDATA) {
         return luaL_error(L, "property '%s' is read-only", luaL_tolstring(L, 2, nullptr));
+    }
     lua_settop(L, 3);
     lua_rawset(L, 1);
     return 0;
@@ -154,7 +167,9 @@ int StaticNewIndex(lua_State* L) {
 
 int CallableGc(lua_State* L) {
     auto* box = static_cast<Detail::CallableBox*>(lua_touserdata(L, 1));
-    if (box && box->destroy) box->destroy(box->object);
+    if (box && box->destroy) {
+        box->destroy(box->object);
+    }
     return 0;
 }
 
@@ -202,19 +217,26 @@ int EventGc(lua_State* L) {
 }
 
 EventBox* CheckEvent(lua_State* L) {
-    if (!lua_getmetatable(L, 1))
+    if (!lua_getmetatable(L, 1)) {
         luaL_error(L, "events are used as Event:Add(handler) / Event:Remove(handler)");
+    }
     lua_rawgetp(L, LUA_REGISTRYINDEX, &kEventKey);
     const bool ok = lua_rawequal(L, -1, -2);
     lua_pop(L, 2);
-    if (!ok) luaL_error(L, "events are used as Event:Add(handler) / Event:Remove(handler)");
+    if (!ok) {
+        luaL_error(L, "events are used as Event:Add(handler) / Event:Remove(handler)");
+    }
     return static_cast<EventBox*>(lua_touserdata(L, 1));
 }
 
 int EventAdd(lua_State* L) {
     EventBox* event = CheckEvent(L);
-    if (lua_gettop(L) > 2) Detail::TooMany(L, (event->name + ":Add").c_str(), 1, lua_gettop(L) - 1);
-    if (!lua_isfunction(L, 2)) ArgError(L, 2, (event->name + ":Add").c_str(), "function");
+    if (lua_gettop(L) > 2) {
+        Detail::TooMany(L, (event->name + ":Add").c_str(), 1, lua_gettop(L) - 1);
+    }
+    if (!lua_isfunction(L, 2)) {
+        ArgError(L, 2, (event->name + ":Add").c_str(), "function");
+    }
     std::int64_t id = 0;
     std::exception_ptr error;
     try {
@@ -222,7 +244,9 @@ int EventAdd(lua_State* L) {
     } catch (const std::exception&) {
         error = std::current_exception();
     }
-    if (error) ErrorObject::RaiseNative(L, error);
+    if (error) {
+        ErrorObject::RaiseNative(L, error);
+    }
     lua_getiuservalue(L, 1, 1);  // handler -> list of ids
     lua_pushvalue(L, 2);
     if (lua_rawget(L, -2) == LUA_TNIL) {
@@ -239,13 +263,21 @@ int EventAdd(lua_State* L) {
 
 int EventRemove(lua_State* L) {
     EventBox* event = CheckEvent(L);
-    if (lua_gettop(L) > 2) Detail::TooMany(L, (event->name + ":Remove").c_str(), 1, lua_gettop(L) - 1);
-    if (!lua_isfunction(L, 2)) ArgError(L, 2, (event->name + ":Remove").c_str(), "function");
+    if (lua_gettop(L) > 2) {
+        Detail::TooMany(L, (event->name + ":Remove").c_str(), 1, lua_gettop(L) - 1);
+    }
+    if (!lua_isfunction(L, 2)) {
+        ArgError(L, 2, (event->name + ":Remove").c_str(), "function");
+    }
     lua_getiuservalue(L, 1, 1);
     lua_pushvalue(L, 2);
-    if (lua_rawget(L, -2) != LUA_TTABLE) return 0;
+    if (lua_rawget(L, -2) != LUA_TTABLE) {
+        return 0;
+    }
     const auto n = static_cast<lua_Integer>(lua_rawlen(L, -1));
-    if (n == 0) return 0;
+    if (n == 0) {
+        return 0;
+    }
     lua_rawgeti(L, -1, n);  // the handler's last registration goes first
     const std::int64_t id = lua_tointeger(L, -1);
     lua_pop(L, 1);
@@ -257,7 +289,9 @@ int EventRemove(lua_State* L) {
     } catch (const std::exception&) {
         error = std::current_exception();
     }
-    if (error) ErrorObject::RaiseNative(L, error);
+    if (error) {
+        ErrorObject::RaiseNative(L, error);
+    }
     return 0;
 }
 }  // namespace
@@ -265,9 +299,12 @@ int EventRemove(lua_State* L) {
 // ---- LuaTraits support ----
 
 const char* TypeNameAt(lua_State* L, int index) {
-    if (lua_isnone(L, index)) return "no value";
-    if (ObjectBox* box = Detail::TestBox(L, index))
+    if (lua_isnone(L, index)) {
+        return "no value";
+    }
+    if (ObjectBox* box = Detail::TestBox(L, index)) {
         return Detail::IsDead(box) ? "destroyed object" : box->cls->name.c_str();
+    }
     if (lua_type(L, index) == LUA_TTABLE || lua_type(L, index) == LUA_TUSERDATA) {
         const int type = luaL_getmetafield(L, index, "__name");
         if (type == LUA_TSTRING) {
@@ -275,14 +312,18 @@ const char* TypeNameAt(lua_State* L, int index) {
             lua_pop(L, 1);
             return name;  // kept alive by the metatable
         }
-        if (type != LUA_TNIL) lua_pop(L, 1);
+        if (type != LUA_TNIL) {
+            lua_pop(L, 1);
+        }
     }
     return luaL_typename(L, index);
 }
 
 namespace {
 const char* NameOf(lua_State* L, const char* fn) {
-    if (fn) return fn;
+    if (fn) {
+        return fn;
+    }
     const char* name = lua_tostring(L, lua_upvalueindex(1));
     return name ? name : "?";
 }
@@ -291,9 +332,10 @@ const char* NameOf(lua_State* L, const char* fn) {
 void ArgError(lua_State* L, int pos, const char* fn, const char* expected) {
     fn = NameOf(L, fn);
     if (lua_type(L, pos) != LUA_TNONE) {
-        if (ObjectBox* box = Detail::TestBox(L, pos); box && Detail::IsDead(box))
+        if (ObjectBox* box = Detail::TestBox(L, pos); box && Detail::IsDead(box)) {
             luaL_error(L, "bad argument #%d to '%s' (attempt to use a destroyed %s)", pos, fn,
                        box->cls->name.c_str());
+        }
     }
     luaL_error(L, "bad argument #%d to '%s' (%s expected, got %s)", pos, fn, expected, TypeNameAt(L, pos));
     std::terminate();
@@ -334,16 +376,21 @@ void* NewCallableBox(lua_State* L, std::size_t size, void (*destroy)(void*)) {
 int OverloadDispatch(lua_State* L) {
     const char* name = lua_tostring(L, lua_upvalueindex(1));
     auto* set = static_cast<OverloadSet*>(lua_touserdata(L, lua_upvalueindex(2)));
-    for (auto& o : set->overloads)
-        if (o.accepts(L)) return o.call(L, o.callable.get(), name);
+    for (auto& o : set->overloads) {
+        if (o.accepts(L)) {
+            return o.call(L, o.callable.get(), name);
+        }
+    }
     std::string got;
-    for (int i = 1; i <= lua_gettop(L); ++i)
+    for (int i = 1; i <= lua_gettop(L); ++i) {
         got += (i > 1 ? ", " : "") + std::string(TypeNameAt(L, i));
+    }
     std::string expected;
     for (auto& o : set->overloads) {
         expected += expected.empty() ? "(" : " or (";
-        for (std::size_t i = 0; i < o.signature.params.size(); ++i)
+        for (std::size_t i = 0; i < o.signature.params.size(); ++i) {
             expected += (i ? ", " : "") + o.signature.params[i];
+        }
         expected += ")";
     }
     return luaL_error(L, "no overload of '%s' takes (%s); expected %s", name, got.c_str(), expected.c_str());
@@ -360,7 +407,9 @@ void PushOverloads(lua_State* L, const std::string& name, std::vector<Overload> 
 }
 
 ObjectBox* TestBox(lua_State* L, int index) {
-    if (lua_type(L, index) != LUA_TUSERDATA || !lua_getmetatable(L, index)) return nullptr;
+    if (lua_type(L, index) != LUA_TUSERDATA || !lua_getmetatable(L, index)) {
+        return nullptr;
+    }
     lua_rawgetp(L, -1, &kInfoKey);
     const bool ok = lua_islightuserdata(L, -1);
     lua_pop(L, 2);
@@ -387,7 +436,9 @@ void PushBox(lua_State* L, const ClassInfo* cls, void* ptr, Engine::Object* engi
     }
     auto* box = static_cast<ObjectBox*>(lua_newuserdatauv(L, sizeof(ObjectBox), 0));
     new (box) ObjectBox{cls, ptr, engine, {}, std::move(owned)};
-    if (engine) box->weak = engine->weak_from_this();
+    if (engine) {
+        box->weak = engine->weak_from_this();
+    }
     lua_rawgetp(L, LUA_REGISTRYINDEX, cls);
     lua_setmetatable(L, -2);
     if (engine) {
@@ -399,11 +450,17 @@ void PushBox(lua_State* L, const ClassInfo* cls, void* ptr, Engine::Object* engi
 }
 
 void* CastBox(lua_State* L, ObjectBox* box, const ClassInfo* target) {
-    if (IsDead(box)) luaL_error(L, "attempt to use a destroyed %s", box->cls->name.c_str());
+    if (IsDead(box)) {
+        luaL_error(L, "attempt to use a destroyed %s", box->cls->name.c_str());
+    }
     void* p = box->ptr;
     for (const ClassInfo* c = box->cls; c; c = c->parent) {
-        if (c == target) return p;
-        if (!c->toParent) break;
+        if (c == target) {
+            return p;
+        }
+        if (!c->toParent) {
+            break;
+        }
         p = c->toParent(p);
     }
     return nullptr;
@@ -414,7 +471,9 @@ void PushNamespace(lua_State* L, const std::string& path) {
     std::size_t start = 0;
     while (start < path.size()) {
         auto end = path.find('.', start);
-        if (end == std::string::npos) end = path.size();
+        if (end == std::string::npos) {
+            end = path.size();
+        }
         const std::string part = path.substr(start, end - start);
         lua_pushlstring(L, part.data(), part.size());
         if (lua_rawget(L, -2) != LUA_TTABLE) {
@@ -530,7 +589,9 @@ void AddAccessor(lua_State* L, int tableIndex, bool setter, const std::string& k
     lua_pushlightuserdata(L, accessor);
     lua_rawset(L, -3);
     lua_pop(L, 1);
-    if (!isClassMetatable) lua_pop(L, 1);
+    if (!isClassMetatable) {
+        lua_pop(L, 1);
+    }
 }
 
 Accessor* OwnAccessor(ClassInfo* info, std::unique_ptr<Accessor> accessor) {

@@ -118,10 +118,11 @@ int CallWith(lua_State* L, F& f, [[maybe_unused]] const char* name, [[maybe_unus
     using R = typename Info::Ret;
     // The object first, so that a call with '.' instead of ':' names argument #1.
     [[maybe_unused]] auto* self = [&] {
-        if constexpr (Info::member)
+        if constexpr (Info::member) {
             return GetObject<std::remove_const_t<typename Info::Class>>(L, 1, name, false);
-        else
+        } else {
             return static_cast<void*>(nullptr);
+        }
     }();
     std::tuple<decltype(TraitsOf<std::tuple_element_t<I, Tuple>>::Get(L, 0, name))...> args{
         TraitsOf<std::tuple_element_t<I, Tuple>>::Get(L, first + static_cast<int>(I), name)...};
@@ -146,7 +147,9 @@ template <class F>
 int Invoke(lua_State* L, F& f, const char* name) {
     using Info = CallableInfo<F>;
     const int top = lua_gettop(L);
-    if (top > Info::arity) TooMany(L, name, Info::arity, top);
+    if (top > Info::arity) {
+        TooMany(L, name, Info::arity, top);
+    }
     std::exception_ptr error;
     try {
         return CallWith<F, typename Info::Args>(
@@ -165,9 +168,13 @@ bool AcceptsArgs([[maybe_unused]] lua_State* L, [[maybe_unused]] int first, std:
 template <class F>
 bool Accepts(lua_State* L) {
     using Info = CallableInfo<F>;
-    if (lua_gettop(L) != Info::arity) return false;
+    if (lua_gettop(L) != Info::arity) {
+        return false;
+    }
     if constexpr (Info::member) {
-        if (!IsObject<std::remove_const_t<typename Info::Class>>(L, 1, false)) return false;
+        if (!IsObject<std::remove_const_t<typename Info::Class>>(L, 1, false)) {
+            return false;
+        }
     }
     return AcceptsArgs<F, typename Info::Args>(
         L, Info::member ? 2 : 1, std::make_index_sequence<std::tuple_size_v<typename Info::Args>>{});
@@ -184,12 +191,13 @@ std::string ResultName() {
         return "";
     } else {
         using D = std::remove_cvref_t<R>;
-        if constexpr (std::is_pointer_v<D>)
+        if constexpr (std::is_pointer_v<D>) {
             return Traits<std::remove_const_t<std::remove_pointer_t<D>>*>::Name();
-        else if constexpr (Traits<D>::defined)
+        } else if constexpr (Traits<D>::defined) {
             return Traits<D>::Name();
-        else
+        } else {
             return Traits<std::remove_const_t<D>*>::Name();
+        }
     }
 }
 template <class F>
@@ -333,8 +341,9 @@ public:
     template <class... F>
     Derived& Overloads(const std::string& name, F... f) {
         std::vector<Detail::Overload> list{Detail::MakeOverload(std::move(f))...};
-        for (const auto& o : list)
+        for (const auto& o : list) {
             BindingRegistry::Add({Owner(), name, BindingKind::Function, o.signature});
+        }
         Push();
         Detail::PushOverloads(L(), Qualified(name), std::move(list));
         lua_setfield(L(), -2, name.c_str());
@@ -370,7 +379,9 @@ public:
             a->name = Qualified(name);
             a->call = &Detail::CallSetter<S>;
             a->callable = std::make_shared<S>(std::move(setter));
-            if (sig.result.empty()) sig.result = Detail::SignatureOf<S>().params.at(0);
+            if (sig.result.empty()) {
+                sig.result = Detail::SignatureOf<S>().params.at(0);
+            }
             Detail::AddAccessor(L(), table, true, name, Detail::OwnStaticAccessor(Owner(), std::move(a)));
         }
         sig.readable = !std::is_same_v<G, std::nullptr_t>;
@@ -408,7 +419,7 @@ public:
     // Event: add(handler) -> id and remove(id), bound as Owner.name:Add(f) / :Remove(f).
     template <class Handler>
     Derived& Event(const std::string& name, std::function<std::int64_t(Handler)> add,
-                   std::function<void(std::int64_t)> remove);
+                   const std::function<void(std::int64_t)>& remove);
 
 protected:
     lua_State* L() { return static_cast<Derived*>(this)->m_L; }
@@ -451,7 +462,9 @@ public:
         const ClassInfo* parent = ClassOf<B>();
         Detail::SetParent(m_L, m_info, parent,
                           [](void* p) -> void* { return static_cast<B*>(static_cast<T*>(p)); });
-        if (parent) BindingRegistry::SetBase(m_info->fullName, parent->fullName);
+        if (parent) {
+            BindingRegistry::SetBase(m_info->fullName, parent->fullName);
+        }
         return *this;
     }
     Class& Interface() {
@@ -480,7 +493,9 @@ public:
         Detail::AddMethod(m_L, m_info, name);
         auto sig = Detail::SignatureOf<F>();
         if constexpr (Detail::Signature<std::decay_t<F>>::lambda) {
-            if (!sig.params.empty()) sig.params.erase(sig.params.begin());
+            if (!sig.params.empty()) {
+                sig.params.erase(sig.params.begin());
+            }
         }
         BindingRegistry::Add({m_info->fullName, name, BindingKind::Method, std::move(sig)});
         return *this;
@@ -490,7 +505,9 @@ public:
         std::vector<Detail::Overload> list{Detail::MakeOverload(std::move(f))...};
         for (auto o : list) {
             if constexpr ((Detail::Signature<std::decay_t<F>>::lambda || ...)) {
-                if (!o.signature.params.empty()) o.signature.params.erase(o.signature.params.begin());
+                if (!o.signature.params.empty()) {
+                    o.signature.params.erase(o.signature.params.begin());
+                }
             }
             BindingRegistry::Add({m_info->fullName, name, BindingKind::Method, o.signature});
         }
@@ -515,7 +532,9 @@ public:
             a->call = &Detail::CallSetter<S>;
             a->callable = std::make_shared<S>(std::move(setter));
             auto params = Detail::SignatureOf<S>().params;
-            if (sig.result.empty() && !params.empty()) sig.result = params.back();
+            if (sig.result.empty() && !params.empty()) {
+                sig.result = params.back();
+            }
             AddAccessor(true, name, std::move(a));
         }
         sig.readable = !std::is_same_v<G, std::nullptr_t>;
@@ -560,7 +579,7 @@ void PushEvent(lua_State* L, const std::string& name, std::function<std::int64_t
 template <class Derived>
 template <class Handler>
 Derived& TableBuilder<Derived>::Event(const std::string& name, std::function<std::int64_t(Handler)> add,
-                                      std::function<void(std::int64_t)> remove) {
+                                      const std::function<void(std::int64_t)>& remove) {
     const std::string qualified = Qualified(name);
     Push();
     Detail2::PushEvent(
@@ -568,7 +587,7 @@ Derived& TableBuilder<Derived>::Event(const std::string& name, std::function<std
         [add, qualified](lua_State* L, int index) -> std::int64_t {
             return add(Traits<Handler>::Get(L, index, qualified.c_str()));
         },
-        std::move(remove));
+        remove);
     lua_setfield(L(), -2, name.c_str());
     lua_pop(L(), 1);
     BindingSignature sig;

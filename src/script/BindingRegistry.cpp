@@ -16,7 +16,9 @@ struct RegistryState {
 Engine::ServiceState<RegistryState> s_state;
 
 std::string StubType(const std::string& luaType) {
-    if (luaType == "any" || luaType.empty()) return "any";
+    if (luaType == "any" || luaType.empty()) {
+        return "any";
+    }
     return luaType;
 }
 }  // namespace
@@ -40,7 +42,9 @@ std::string BindingRegistry::BaseOf(const std::string& owner) {
 }
 
 void BindingRegistry::Clear() {
-    if (s_state.Exists()) s_state.Reset();
+    if (s_state.Exists()) {
+        s_state.Reset();
+    }
 }
 
 const char* BindingRegistry::KindName(BindingKind kind) {
@@ -69,13 +73,18 @@ std::string BindingRegistry::WriteStubs() {
     out << "---@meta\n-- Generated from the binding table by qov_script_stubs; do not edit.\n\n";
     std::vector<std::string> owners;
     std::set<std::string> seen;
-    for (const auto& e : entries)
-        if (seen.insert(e.owner).second) owners.push_back(e.owner);
+    for (const auto& e : entries) {
+        if (seen.insert(e.owner).second) {
+            owners.push_back(e.owner);
+        }
+    }
     std::set<std::string> namespaces;
     for (const auto& owner : owners) {
         for (std::size_t dot = owner.find('.'); dot != std::string::npos; dot = owner.find('.', dot + 1)) {
             const auto ns = owner.substr(0, dot);
-            if (namespaces.insert(ns).second && !seen.count(ns)) out << ns << " = " << ns << " or {}\n";
+            if (namespaces.insert(ns).second && !seen.count(ns)) {
+                out << ns << " = " << ns << " or {}\n";
+            }
         }
     }
     out << "\n";
@@ -84,25 +93,34 @@ std::string BindingRegistry::WriteStubs() {
         out << "---@class " << owner << (base.empty() ? "" : " : " + base) << "\n";
         std::set<std::string> fields;
         for (const auto& e : entries) {
-            if (e.owner != owner) continue;
-            if (e.kind == BindingKind::Property && fields.insert(e.member).second)
+            if (e.owner != owner) {
+                continue;
+            }
+            if (e.kind == BindingKind::Property && fields.insert(e.member).second) {
                 out << "---@field " << e.member << " " << StubType(e.signature.result) << "\n";
-            if (e.kind == BindingKind::Enum && fields.insert(e.member).second)
+            }
+            if (e.kind == BindingKind::Enum && fields.insert(e.member).second) {
                 out << "---@field " << e.member << " table<string, integer>\n";
-            if (e.kind == BindingKind::Constant && fields.insert(e.member).second)
+            }
+            if (e.kind == BindingKind::Constant && fields.insert(e.member).second) {
                 out << "---@field " << e.member << " " << StubType(e.signature.result) << "\n";
-            if (e.kind == BindingKind::Event && fields.insert(e.member).second)
+            }
+            if (e.kind == BindingKind::Event && fields.insert(e.member).second) {
                 out << "---@field " << e.member
                     << " { Add: fun(self, handler: " << StubType(e.signature.params.at(0))
                     << "), Remove: fun(self, handler: " << StubType(e.signature.params.at(0)) << ") }\n";
+            }
         }
         out << owner << " = {}\n\n";
         std::vector<std::string> order;
         std::map<std::string, std::vector<const BindingEntry*>> byMember;
         for (const auto& e : entries) {
-            if (e.owner != owner || (e.kind != BindingKind::Function && e.kind != BindingKind::Method))
+            if (e.owner != owner || (e.kind != BindingKind::Function && e.kind != BindingKind::Method)) {
                 continue;
-            if (byMember[e.member].empty()) order.push_back(e.member);
+            }
+            if (byMember[e.member].empty()) {
+                order.push_back(e.member);
+            }
             byMember[e.member].push_back(&e);
         }
         for (const auto& member : order) {
@@ -113,13 +131,15 @@ std::string BindingRegistry::WriteStubs() {
                 out << "---@param p" << i + 1 << " " << StubType(first.signature.params[i]) << "\n";
                 args += (i ? ", p" : "p") + std::to_string(i + 1);
             }
-            if (!first.signature.result.empty())
+            if (!first.signature.result.empty()) {
                 out << "---@return " << StubType(first.signature.result) << "\n";
+            }
             for (std::size_t k = 1; k < list.size(); ++k) {
                 out << "---@overload fun(";
                 const auto& sig = list[k]->signature;
-                for (std::size_t i = 0; i < sig.params.size(); ++i)
+                for (std::size_t i = 0; i < sig.params.size(); ++i) {
                     out << (i ? ", " : "") << "p" << i + 1 << ": " << StubType(sig.params[i]);
+                }
                 out << ")" << (sig.result.empty() ? "" : ": " + StubType(sig.result)) << "\n";
             }
             out << "function " << owner << (first.kind == BindingKind::Method ? ":" : ".") << member << "("

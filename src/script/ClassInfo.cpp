@@ -22,7 +22,7 @@ ClassInfo* ClassRegistry::Find(std::type_index type) {
     return it == classes.end() ? nullptr : it->second.get();
 }
 
-ClassInfo* ClassRegistry::Create(std::type_index type, std::string fullName) {
+ClassInfo* ClassRegistry::Create(std::type_index type, const std::string& fullName) {
     auto& slot = s_registry.Get().classes[type];
     if (!slot) {
         slot = std::make_unique<ClassInfo>();
@@ -34,13 +34,18 @@ ClassInfo* ClassRegistry::Create(std::type_index type, std::string fullName) {
 }
 
 ClassInfo* ClassRegistry::FindByName(const std::string& fullName) {
-    for (auto& [type, info] : s_registry.Get().classes)
-        if (info->fullName == fullName) return info.get();
+    for (auto& [type, info] : s_registry.Get().classes) {
+        if (info->fullName == fullName) {
+            return info.get();
+        }
+    }
     return nullptr;
 }
 
 void ClassRegistry::Reset() {
-    if (s_registry.Exists()) s_registry.Reset();
+    if (s_registry.Exists()) {
+        s_registry.Reset();
+    }
 }
 
 unsigned ClassRegistry::Generation() {

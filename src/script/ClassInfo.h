@@ -41,7 +41,7 @@ struct ClassInfo {
 class ClassRegistry {
 public:
     static ClassInfo* Find(std::type_index type);
-    static ClassInfo* Create(std::type_index type, std::string fullName);
+    static ClassInfo* Create(std::type_index type, const std::string& fullName);
     static ClassInfo* FindByName(const std::string& fullName);
     // Changes whenever the domain is recreated: cached ClassInfo pointers compare against it.
     static unsigned Generation();

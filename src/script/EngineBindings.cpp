@@ -21,7 +21,9 @@ namespace {
 struct ClickEvent {
     Engine::Ref<Engine::Button> button;
     Engine::Button& Get() const {
-        if (!button) throw std::runtime_error("attempt to use a destroyed Button");
+        if (!button) {
+            throw std::runtime_error("attempt to use a destroyed Button");
+        }
         return *button.Get();
     }
 };
@@ -29,7 +31,9 @@ struct ClickEvent {
 int StartCoroutine(lua_State* L) {
     const char* name = "Engine.Behaviour.StartCoroutine";
     auto* self = GetObject<Engine::Behaviour>(L, 1, name, false);
-    if (lua_gettop(L) > 2) Detail::TooMany(L, name, 2, lua_gettop(L));
+    if (lua_gettop(L) > 2) {
+        Detail::TooMany(L, name, 2, lua_gettop(L));
+    }
     Engine::Routine routine = ScriptRoutine::FromStack(L, 2, name);
     PushShared<Engine::Coroutine>(
         L, std::make_shared<Engine::Coroutine>(self->StartCoroutine(std::move(routine))));
@@ -96,7 +100,9 @@ void EngineBindings::Register(lua_State* L) {
         .Property("isActiveAndEnabled", &Behaviour::isActiveAndEnabled)
         .Method("StopCoroutine",
                 [](Behaviour& b, const std::shared_ptr<Coroutine>& c) {
-                    if (c) b.StopCoroutine(*c);
+                    if (c) {
+                        b.StopCoroutine(*c);
+                    }
                 })
         .Method("StopAllCoroutines", &Behaviour::StopAllCoroutines);
     Bind::Class<ScriptBehaviourAdaptor>(L, "Engine.ScriptBehaviour")

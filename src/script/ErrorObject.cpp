@@ -23,7 +23,9 @@ int NativeBoxGc(lua_State* L) {
 
 int ExceptionToString(lua_State* L) {
     lua_getfield(L, 1, "Message");
-    if (!lua_isstring(L, -1)) lua_pushliteral(L, "script error");
+    if (!lua_isstring(L, -1)) {
+        lua_pushliteral(L, "script error");
+    }
     return 1;
 }
 
@@ -86,7 +88,9 @@ void ErrorObject::RaiseNative(lua_State* L, std::exception_ptr error) {
 }
 
 bool ErrorObject::Is(lua_State* L, int index) {
-    if (!lua_istable(L, index) || !lua_getmetatable(L, index)) return false;
+    if (!lua_istable(L, index) || !lua_getmetatable(L, index)) {
+        return false;
+    }
     luaL_getmetatable(L, kExceptionClass);
     const bool same = lua_rawequal(L, -1, -2);
     lua_pop(L, 2);
@@ -135,7 +139,9 @@ std::exception_ptr ErrorObject::ToException(lua_State* L, int index) {
     };
     std::exception_ptr inner;
     lua_getfield(L, index, "__native");
-    if (auto* box = static_cast<NativeBox*>(luaL_testudata(L, -1, kNativeBox))) inner = box->error;
+    if (auto* box = static_cast<NativeBox*>(luaL_testudata(L, -1, kNativeBox))) {
+        inner = box->error;
+    }
     lua_pop(L, 1);
     return std::make_exception_ptr(ScriptException(field("Message"), field("StackTrace"), inner));
 }

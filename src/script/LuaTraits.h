@@ -45,7 +45,9 @@ struct Traits<bool> {
     static const char* Name() { return "boolean"; }
     static bool Is(lua_State* L, int i) { return lua_type(L, i) == LUA_TBOOLEAN; }
     static bool Get(lua_State* L, int i, const char* fn) {
-        if (lua_type(L, i) != LUA_TBOOLEAN) ArgError(L, i, fn, Name());
+        if (lua_type(L, i) != LUA_TBOOLEAN) {
+            ArgError(L, i, fn, Name());
+        }
         return lua_toboolean(L, i) != 0;
     }
     static void Push(lua_State* L, bool v) { lua_pushboolean(L, v); }
@@ -64,17 +66,21 @@ struct Traits<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bo
         int ok = 0;
         const lua_Integer v = lua_tointegerx(L, i, &ok);
         if (!ok || lua_type(L, i) != LUA_TNUMBER) {
-            if (lua_type(L, i) == LUA_TNUMBER) ArgMessage(L, i, fn, "number has no integer representation");
+            if (lua_type(L, i) == LUA_TNUMBER) {
+                ArgMessage(L, i, fn, "number has no integer representation");
+            }
             ArgError(L, i, fn, Name());
         }
         if constexpr (std::is_unsigned_v<T>) {
             if (v < 0 ||
                 (sizeof(T) < sizeof(lua_Integer) &&
-                 static_cast<std::uint64_t>(v) > static_cast<std::uint64_t>(std::numeric_limits<T>::max())))
+                 static_cast<std::uint64_t>(v) > static_cast<std::uint64_t>(std::numeric_limits<T>::max()))) {
                 ArgMessage(L, i, fn, "integer out of range");
+            }
         } else if constexpr (sizeof(T) < sizeof(lua_Integer)) {
-            if (v < std::numeric_limits<T>::min() || v > std::numeric_limits<T>::max())
+            if (v < std::numeric_limits<T>::min() || v > std::numeric_limits<T>::max()) {
                 ArgMessage(L, i, fn, "integer out of range");
+            }
         }
         return static_cast<T>(v);
     }
@@ -87,7 +93,9 @@ struct Traits<T, std::enable_if_t<std::is_floating_point_v<T>>> {
     static const char* Name() { return "number"; }
     static bool Is(lua_State* L, int i) { return lua_type(L, i) == LUA_TNUMBER; }
     static T Get(lua_State* L, int i, const char* fn) {
-        if (lua_type(L, i) != LUA_TNUMBER) ArgError(L, i, fn, Name());
+        if (lua_type(L, i) != LUA_TNUMBER) {
+            ArgError(L, i, fn, Name());
+        }
         return static_cast<T>(lua_tonumber(L, i));
     }
     static void Push(lua_State* L, T v) { lua_pushnumber(L, static_cast<lua_Number>(v)); }
@@ -110,7 +118,9 @@ struct Traits<std::string> {
     static const char* Name() { return "string"; }
     static bool Is(lua_State* L, int i) { return lua_type(L, i) == LUA_TSTRING; }
     static std::string Get(lua_State* L, int i, const char* fn) {
-        if (lua_type(L, i) != LUA_TSTRING) ArgError(L, i, fn, Name());
+        if (lua_type(L, i) != LUA_TSTRING) {
+            ArgError(L, i, fn, Name());
+        }
         size_t n = 0;
         const char* s = lua_tolstring(L, i, &n);
         return std::string(s, n);
@@ -125,7 +135,9 @@ struct Traits<std::string_view> {
     static bool Is(lua_State* L, int i) { return lua_type(L, i) == LUA_TSTRING; }
     // The view stays valid while the argument is on the stack, i.e. for the call.
     static std::string_view Get(lua_State* L, int i, const char* fn) {
-        if (lua_type(L, i) != LUA_TSTRING) ArgError(L, i, fn, Name());
+        if (lua_type(L, i) != LUA_TSTRING) {
+            ArgError(L, i, fn, Name());
+        }
         size_t n = 0;
         const char* s = lua_tolstring(L, i, &n);
         return std::string_view(s, n);
@@ -139,7 +151,9 @@ struct Traits<const char*> {
     static const char* Name() { return "string"; }
     static bool Is(lua_State* L, int i) { return lua_type(L, i) == LUA_TSTRING; }
     static const char* Get(lua_State* L, int i, const char* fn) {
-        if (lua_type(L, i) != LUA_TSTRING) ArgError(L, i, fn, Name());
+        if (lua_type(L, i) != LUA_TSTRING) {
+            ArgError(L, i, fn, Name());
+        }
         return lua_tostring(L, i);
     }
     static void Push(lua_State* L, const char* v) { lua_pushstring(L, v); }
@@ -151,14 +165,17 @@ struct Traits<std::optional<T>, std::enable_if_t<Traits<T>::defined>> {
     static const char* Name() { return Traits<T>::Name(); }
     static bool Is(lua_State* L, int i) { return lua_isnil(L, i) || Traits<T>::Is(L, i); }
     static std::optional<T> Get(lua_State* L, int i, const char* fn) {
-        if (lua_isnil(L, i)) return std::nullopt;
+        if (lua_isnil(L, i)) {
+            return std::nullopt;
+        }
         return Traits<T>::Get(L, i, fn);
     }
     static void Push(lua_State* L, const std::optional<T>& v) {
-        if (v)
+        if (v) {
             Traits<T>::Push(L, *v);
-        else
+        } else {
             lua_pushnil(L);
+        }
     }
 };
 
@@ -168,7 +185,9 @@ struct Traits<std::vector<T>, std::enable_if_t<Traits<T>::defined>> {
     static const char* Name() { return "table"; }
     static bool Is(lua_State* L, int i) { return lua_istable(L, i); }
     static std::vector<T> Get(lua_State* L, int i, const char* fn) {
-        if (!lua_istable(L, i)) ArgError(L, i, fn, Name());
+        if (!lua_istable(L, i)) {
+            ArgError(L, i, fn, Name());
+        }
         i = lua_absindex(L, i);
         std::vector<T> out;
         const auto n = static_cast<lua_Integer>(lua_rawlen(L, i));
@@ -188,7 +207,7 @@ struct Traits<std::vector<T>, std::enable_if_t<Traits<T>::defined>> {
         lua_createtable(L, static_cast<int>(v.size()), 0);
         for (size_t k = 0; k < v.size(); ++k) {
             Traits<T>::Push(L, v[k]);
-            lua_rawseti(L, -2, static_cast<lua_Integer>(k + 1));
+            lua_rawseti(L, -2, static_cast<lua_Integer>(k) + 1);
         }
     }
 };
@@ -199,7 +218,9 @@ struct Traits<std::vector<std::uint8_t>> {
     static const char* Name() { return "string"; }
     static bool Is(lua_State* L, int i) { return lua_type(L, i) == LUA_TSTRING; }
     static std::vector<std::uint8_t> Get(lua_State* L, int i, const char* fn) {
-        if (lua_type(L, i) != LUA_TSTRING) ArgError(L, i, fn, Name());
+        if (lua_type(L, i) != LUA_TSTRING) {
+            ArgError(L, i, fn, Name());
+        }
         size_t n = 0;
         const auto* s = reinterpret_cast<const std::uint8_t*>(lua_tolstring(L, i, &n));
         return {s, s + n};
@@ -215,7 +236,9 @@ struct Traits<ScriptRef> {
     static const char* Name() { return "any"; }
     static bool Is(lua_State*, int) { return true; }
     static ScriptRef Get(lua_State* L, int i, const char* fn) {
-        if (lua_isnone(L, i)) ArgError(L, i, fn, "value");
+        if (lua_isnone(L, i)) {
+            ArgError(L, i, fn, "value");
+        }
         return ScriptRef::FromStack(L, i);
     }
     static void Push(lua_State* L, const ScriptRef& v) { v.Push(L); }
@@ -227,7 +250,9 @@ struct Traits<ScriptValue> {
     static const char* Name() { return "any"; }
     static bool Is(lua_State*, int) { return true; }
     static ScriptValue Get(lua_State* L, int i, const char* fn) {
-        if (lua_isnone(L, i)) ArgError(L, i, fn, "value");
+        if (lua_isnone(L, i)) {
+            ArgError(L, i, fn, "value");
+        }
         return ScriptValue::FromStack(L, i);
     }
     static void Push(lua_State* L, const ScriptValue& v) { v.Push(L); }
@@ -243,7 +268,9 @@ struct Traits<Engine::Json> {
     static const char* Name() { return "table"; }
     static bool Is(lua_State* L, int i) { return !lua_isnone(L, i); }
     static Engine::Json Get(lua_State* L, int i, const char* fn) {
-        if (lua_isnone(L, i)) ArgError(L, i, fn, "JSON value");
+        if (lua_isnone(L, i)) {
+            ArgError(L, i, fn, "JSON value");
+        }
         return ToJson(L, i);
     }
     static void Push(lua_State* L, const Engine::Json& v) { PushJson(L, v); }

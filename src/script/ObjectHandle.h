@@ -47,7 +47,9 @@ const ClassInfo* ClassOf() {
     const unsigned now = ClassRegistry::Generation();
     if (generation != now) {
         cached = ClassRegistry::Find(typeid(T));
-        if (cached) generation = now;
+        if (cached) {
+            generation = now;
+        }
     }
     return cached;
 }
@@ -65,11 +67,15 @@ void PushObject(lua_State* L, T* object) {
             return;
         }
         const ClassInfo* cls = ClassOf<T>();
-        if (!cls) Detail::NotBound(L, typeid(T).name());
+        if (!cls) {
+            Detail::NotBound(L, typeid(T).name());
+        }
         Detail::PushBox(L, cls, static_cast<void*>(object), base, nullptr);
     } else {
         const ClassInfo* cls = ClassOf<T>();
-        if (!cls) Detail::NotBound(L, typeid(T).name());
+        if (!cls) {
+            Detail::NotBound(L, typeid(T).name());
+        }
         Detail::PushBox(L, cls, const_cast<void*>(static_cast<const void*>(object)), nullptr, nullptr);
     }
 }
@@ -81,7 +87,9 @@ void PushShared(lua_State* L, std::shared_ptr<T> object) {
         return;
     }
     const ClassInfo* cls = ClassOf<T>();
-    if (!cls) Detail::NotBound(L, typeid(T).name());
+    if (!cls) {
+        Detail::NotBound(L, typeid(T).name());
+    }
     T* raw = object.get();
     Detail::PushBox(L, cls, static_cast<void*>(raw), nullptr, std::move(object));
 }
@@ -89,23 +97,36 @@ void PushShared(lua_State* L, std::shared_ptr<T> object) {
 // The object at index as T*, null for nil; raises for other values and dead objects.
 template <class T>
 T* GetObject(lua_State* L, int index, const char* fn, bool allowNil) {
-    if (allowNil && lua_isnil(L, index)) return nullptr;
+    if (allowNil && lua_isnil(L, index)) {
+        return nullptr;
+    }
     const ClassInfo* target = ClassOf<T>();
     ObjectBox* box = Detail::TestBox(L, index);
-    if (!box || !target) ArgError(L, index, fn, target ? target->name.c_str() : typeid(T).name());
+    if (!box || !target) {
+        ArgError(L, index, fn, target ? target->name.c_str() : typeid(T).name());
+    }
     void* p = Detail::CastBox(L, box, target);
-    if (!p) ArgError(L, index, fn, target->name.c_str());
+    if (!p) {
+        ArgError(L, index, fn, target->name.c_str());
+    }
     return static_cast<T*>(p);
 }
 
 template <class T>
 bool IsObject(lua_State* L, int index, bool allowNil) {
-    if (allowNil && lua_isnil(L, index)) return true;
+    if (allowNil && lua_isnil(L, index)) {
+        return true;
+    }
     ObjectBox* box = Detail::TestBox(L, index);
     const ClassInfo* target = ClassOf<T>();
-    if (!box || !target) return false;
-    for (const ClassInfo* c = box->cls; c; c = c->parent)
-        if (c == target) return true;
+    if (!box || !target) {
+        return false;
+    }
+    for (const ClassInfo* c = box->cls; c; c = c->parent) {
+        if (c == target) {
+            return true;
+        }
+    }
     return false;
 }
 
@@ -118,7 +139,9 @@ struct Traits<T*, std::enable_if_t<std::is_class_v<T>>> {
     }
     static bool Is(lua_State* L, int i) { return IsObject<T>(L, i, true); }
     static T* Get(lua_State* L, int i, const char* fn) {
-        if (lua_isnone(L, i)) ArgError(L, i, fn, Name());
+        if (lua_isnone(L, i)) {
+            ArgError(L, i, fn, Name());
+        }
         return GetObject<T>(L, i, fn, true);
     }
     static void Push(lua_State* L, T* v) { PushObject<T>(L, v); }
@@ -131,9 +154,13 @@ struct Traits<std::shared_ptr<T>, std::enable_if_t<std::is_class_v<T>>> {
     static bool Is(lua_State* L, int i) { return IsObject<T>(L, i, true); }
     static std::shared_ptr<T> Get(lua_State* L, int i, const char* fn) {
         T* raw = Traits<T*>::Get(L, i, fn);
-        if (!raw) return nullptr;
+        if (!raw) {
+            return nullptr;
+        }
         ObjectBox* box = Detail::TestBox(L, i);
-        if (box->owned) return std::shared_ptr<T>(box->owned, raw);
+        if (box->owned) {
+            return std::shared_ptr<T>(box->owned, raw);
+        }
         ArgMessage(L, i, fn, "object is not shared");
     }
     static void Push(lua_State* L, const std::shared_ptr<T>& v) { PushShared<T>(L, v); }

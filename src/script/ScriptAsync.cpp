@@ -11,29 +11,36 @@
 namespace Script {
 
 void AwaitState::Complete(std::function<void(lua_State*)> push) {
-    if (done) return;
+    if (done) {
+        return;
+    }
     done = true;
     pushResult = std::move(push);
     auto list = std::move(continuations);
-    for (auto& c : list)
+    for (auto& c : list) {
         c();
+    }
 }
 
 void AwaitState::Fail(std::exception_ptr failure) {
-    if (done) return;
+    if (done) {
+        return;
+    }
     done = true;
     error = std::move(failure);
     auto list = std::move(continuations);
-    for (auto& c : list)
+    for (auto& c : list) {
         c();
+    }
 }
 
 void AwaitState::OnDone(std::function<void()> callback) {
     observed = true;
-    if (done)
+    if (done) {
         callback();
-    else
+    } else {
         continuations.push_back(std::move(callback));
+    }
 }
 
 namespace {
@@ -49,11 +56,15 @@ void Continue(const std::shared_ptr<Driver>& driver, const std::shared_ptr<Await
     awaited->OnDone([driver, awaited] {
         Engine::Runtime::PostToMainThread([driver, awaited] {
             lua_State* L = driver->thread.State();
-            if (!L) return;
+            if (!L) {
+                return;
+            }
             driver->thread.Push(L);
             lua_State* co = lua_tothread(L, -1);
             lua_pop(L, 1);
-            if (!co) return;
+            if (!co) {
+                return;
+            }
             if (awaited->error) {
                 lua_pushboolean(co, 0);
                 ErrorObject::PushNative(co, awaited->error);
@@ -67,10 +78,11 @@ void Continue(const std::shared_ptr<Driver>& driver, const std::shared_ptr<Await
                 }
             } else {
                 lua_pushboolean(co, 1);
-                if (awaited->pushResult)
+                if (awaited->pushResult) {
                     awaited->pushResult(co);
-                else
+                } else {
                     lua_pushnil(co);
+                }
             }
             Step(driver, 2);
         });
@@ -79,7 +91,9 @@ void Continue(const std::shared_ptr<Driver>& driver, const std::shared_ptr<Await
 
 void Step(const std::shared_ptr<Driver>& driver, int nargs) {
     lua_State* L = driver->thread.State();
-    if (!L) return;
+    if (!L) {
+        return;
+    }
     driver->thread.Push(L);
     lua_State* co = lua_tothread(L, -1);
     lua_pop(L, 1);
@@ -119,7 +133,9 @@ void Step(const std::shared_ptr<Driver>& driver, int nargs) {
 }
 
 int Run(lua_State* L) {
-    if (!lua_isfunction(L, 1)) ArgError(L, 1, "Async.Run", "function");
+    if (!lua_isfunction(L, 1)) {
+        ArgError(L, 1, "Async.Run", "function");
+    }
     const int nargs = lua_gettop(L) - 1;
     lua_State* co = lua_newthread(L);
     lua_insert(L, 1);
@@ -133,7 +149,9 @@ int Run(lua_State* L) {
     } catch (const std::exception&) {
         failure = std::current_exception();
     }
-    if (failure) ErrorObject::RaiseNative(L, failure);
+    if (failure) {
+        ErrorObject::RaiseNative(L, failure);
+    }
     ScriptAsync::PushAwaitable(L, driver->result);
     return 1;
 }

@@ -9,7 +9,9 @@ namespace Script {
 void ScriptBehaviourAdaptor::Link(const ScriptRef& instance) {
     m_instance = instance;
     lua_State* L = instance.State();
-    if (!L) return;
+    if (!L) {
+        return;
+    }
     const int top = lua_gettop(L);
     instance.Push(L);
     const int object = lua_gettop(L);
@@ -38,7 +40,9 @@ void ScriptBehaviourAdaptor::Link(const ScriptRef& instance) {
 }
 
 void ScriptBehaviourAdaptor::Create() {
-    if (m_created) return;
+    if (m_created) {
+        return;
+    }
     m_created = true;
     CallMethod(m_awake, "Awake");
 }
@@ -53,7 +57,9 @@ void ScriptBehaviourAdaptor::Update() {
 
 void ScriptBehaviourAdaptor::CallMethod(const ScriptRef& method, const char* name) {
     lua_State* L = method.State();
-    if (!L) return;
+    if (!L) {
+        return;
+    }
     method.Push(L);
     m_instance.Push(L);
     ScriptDomain::CallLogged(L, 1, 0, m_className + "." + name);

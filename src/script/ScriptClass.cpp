@@ -111,19 +111,25 @@ bool ScriptClass::Push(lua_State* L, const std::string& fullName) {
     lua_getfield(L, LUA_REGISTRYINDEX, kClasses);
     lua_getfield(L, -1, fullName.c_str());
     lua_remove(L, -2);
-    if (lua_istable(L, -1)) return true;
+    if (lua_istable(L, -1)) {
+        return true;
+    }
     lua_pop(L, 1);
     return false;
 }
 
 bool ScriptClass::IsClass(lua_State* L, int index) {
     index = lua_absindex(L, index);
-    if (!lua_istable(L, index)) return false;
+    if (!lua_istable(L, index)) {
+        return false;
+    }
     lua_getfield(L, index, "__isclass");
     const bool is = lua_toboolean(L, -1);
     lua_pop(L, 1);
     // A script object finds __isclass through its class: only a class holds it itself.
-    if (!is) return false;
+    if (!is) {
+        return false;
+    }
     lua_pushliteral(L, "__isclass");
     lua_rawget(L, index);
     const bool own = lua_toboolean(L, -1);
@@ -133,8 +139,12 @@ bool ScriptClass::IsClass(lua_State* L, int index) {
 
 bool ScriptClass::PushClassOf(lua_State* L, int index) {
     index = lua_absindex(L, index);
-    if (!lua_istable(L, index) || IsClass(L, index) || !lua_getmetatable(L, index)) return false;
-    if (IsClass(L, -1)) return true;
+    if (!lua_istable(L, index) || IsClass(L, index) || !lua_getmetatable(L, index)) {
+        return false;
+    }
+    if (IsClass(L, -1)) {
+        return true;
+    }
     lua_pop(L, 1);
     return false;
 }
@@ -143,7 +153,9 @@ std::string ScriptClass::FullName(lua_State* L, int index) {
     index = lua_absindex(L, index);
     bool pushed = false;
     if (!IsClass(L, index)) {
-        if (!PushClassOf(L, index)) return {};
+        if (!PushClassOf(L, index)) {
+            return {};
+        }
         index = lua_gettop(L);
         pushed = true;
     }
@@ -170,7 +182,9 @@ std::string ScriptClass::FirstNativeBase(lua_State* L, int classIndex) {
                 lua_pop(L, 1);
                 return name;
             }
-            if (firstInterface.empty()) firstInterface = name;
+            if (firstInterface.empty()) {
+                firstInterface = name;
+            }
         } else {
             lua_pop(L, 1);
         }
@@ -182,7 +196,9 @@ std::string ScriptClass::FirstNativeBase(lua_State* L, int classIndex) {
                 lua_rawgeti(L, -1, i);
                 if (lua_istable(L, -1)) {
                     lua_getfield(L, -1, "__native");
-                    if (lua_isstring(L, -1)) firstInterface = lua_tostring(L, -1);
+                    if (lua_isstring(L, -1)) {
+                        firstInterface = lua_tostring(L, -1);
+                    }
                     lua_pop(L, 1);
                 }
                 lua_pop(L, 1);
@@ -238,7 +254,9 @@ std::optional<MethodInfo> ScriptClass::FindMethod(lua_State* L, int classIndex, 
         lua_rawget(L, -2);
         const bool isScript = lua_toboolean(L, -1);
         lua_pop(L, 1);
-        if (!isScript) break;
+        if (!isScript) {
+            break;
+        }
         lua_pushliteral(L, "__base");
         lua_rawget(L, -2);
         lua_remove(L, -2);
@@ -258,7 +276,9 @@ ScriptValue ScriptClass::Invoke(const std::string& type, const std::string& meth
                                 const ScriptValue& instance, const ScriptArgs& args) {
     lua_State* L = ScriptDomain::L();
     const int top = lua_gettop(L);
-    if (!Push(L, type)) Missing("script class '" + type + "' not found");
+    if (!Push(L, type)) {
+        Missing("script class '" + type + "' not found");
+    }
     const auto info = FindMethod(L, -1, method, static_cast<int>(args.size()));
     if (!info) {
         lua_settop(L, top);
@@ -271,8 +291,9 @@ ScriptValue ScriptClass::Invoke(const std::string& type, const std::string& meth
         instance.Push(L);
         ++nargs;
     }
-    for (const auto& a : args)
+    for (const auto& a : args) {
         a.Push(L);
+    }
     try {
         ScriptDomain::Call(L, nargs, 1);
     } catch (...) {
@@ -287,10 +308,13 @@ ScriptValue ScriptClass::Invoke(const std::string& type, const std::string& meth
 ScriptValue ScriptClass::Instantiate(const std::string& typeName, const ScriptArgs& args) {
     lua_State* L = ScriptDomain::L();
     const int top = lua_gettop(L);
-    if (!Push(L, typeName)) Missing("script class '" + typeName + "' not found");
+    if (!Push(L, typeName)) {
+        Missing("script class '" + typeName + "' not found");
+    }
     lua_getfield(L, -1, "new");
-    for (const auto& a : args)
+    for (const auto& a : args) {
         a.Push(L);
+    }
     try {
         ScriptDomain::Call(L, static_cast<int>(args.size()), 1);
     } catch (...) {

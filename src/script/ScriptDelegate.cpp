@@ -16,19 +16,26 @@ Engine::ServiceState<DelegateState> s_state;
 }  // namespace
 
 bool DelegateRegistry::Has(std::type_index sig) {
-    for (const auto& [type, name] : s_state.Get().shapes)
-        if (type == sig) return true;
+    for (const auto& [type, name] : s_state.Get().shapes) {
+        if (type == sig) {
+            return true;
+        }
+    }
     return false;
 }
 
 void DelegateRegistry::Add(std::type_index sig, std::string shape) {
-    if (!Has(sig)) s_state.Get().shapes.emplace_back(sig, std::move(shape));
+    if (!Has(sig)) {
+        s_state.Get().shapes.emplace_back(sig, std::move(shape));
+    }
 }
 
 void DelegateRegistry::AddConverter(std::type_index to, std::shared_ptr<void> factory, std::string name) {
     auto& s = s_state.Get();
     s.converterOrder.push_back(name);
-    if (!s.converters.count(to)) s.converters[to] = {std::move(factory), std::move(name)};
+    if (!s.converters.count(to)) {
+        s.converters[to] = {std::move(factory), std::move(name)};
+    }
 }
 
 std::shared_ptr<void> DelegateRegistry::Converter(std::type_index to) {
@@ -39,8 +46,9 @@ std::shared_ptr<void> DelegateRegistry::Converter(std::type_index to) {
 
 std::vector<std::string> DelegateRegistry::Shapes() {
     std::vector<std::string> out;
-    for (const auto& [type, name] : s_state.Get().shapes)
+    for (const auto& [type, name] : s_state.Get().shapes) {
         out.push_back(name);
+    }
     return out;
 }
 

@@ -63,12 +63,13 @@ void PushArg(lua_State* L, const A& value) {
 template <class A>
 const char* ArgName() {
     using D = std::remove_cvref_t<A>;
-    if constexpr (std::is_pointer_v<D>)
+    if constexpr (std::is_pointer_v<D>) {
         return Traits<std::remove_const_t<std::remove_pointer_t<D>>*>::Name();
-    else if constexpr (Traits<D>::defined)
+    } else if constexpr (Traits<D>::defined) {
         return Traits<D>::Name();
-    else
+    } else {
         return Traits<D*>::Name();
+    }
 }
 
 struct DelegateRegistry {
@@ -114,9 +115,10 @@ public:
 
     template <class Sig>
     static std::function<Sig> Make(const ScriptRef& fn) {
-        if (!IsRegistered<Sig>())
+        if (!IsRegistered<Sig>()) {
             throw std::invalid_argument("no native callback shape " + ShapeName<Sig>() +
                                         " is registered for script functions");
+        }
         return MakeUnchecked(fn, static_cast<std::function<Sig>*>(nullptr));
     }
 
@@ -130,8 +132,9 @@ public:
     template <class To>
     static To Convert(const ScriptRef& fn) {
         auto factory = Detail::DelegateRegistry::Converter(typeid(To));
-        if (!factory)
+        if (!factory) {
             throw std::invalid_argument("no delegate converter is registered for this callback type");
+        }
         return (*static_cast<std::function<To(const ScriptRef&)>*>(factory.get()))(fn);
     }
 
@@ -140,16 +143,21 @@ private:
     static std::string ShapeOf(std::function<R(A...)>*) {
         std::string text = "(";
         const char* names[] = {Detail::ArgName<A>()..., ""};
-        for (std::size_t i = 0; i < sizeof...(A); ++i)
+        for (std::size_t i = 0; i < sizeof...(A); ++i) {
             text += (i ? ", " : "") + std::string(names[i]);
+        }
         text += ")";
-        if constexpr (!std::is_void_v<R>) text += " -> " + std::string(Detail::ArgName<R>());
+        if constexpr (!std::is_void_v<R>) {
+            text += " -> " + std::string(Detail::ArgName<R>());
+        }
         return text;
     }
 
     template <class R, class... A>
     static std::function<R(A...)> MakeUnchecked(const ScriptRef& fn, std::function<R(A...)>*) {
-        if (!fn.IsValid()) return {};
+        if (!fn.IsValid()) {
+            return {};
+        }
         const std::string shape = ShapeName<R(A...)>();
         const std::string where = "script callback " + shape;
         return [fn, shape, where](A... args) -> R {
@@ -167,7 +175,9 @@ private:
             fn.Push(L);
             (Detail::PushArg<A>(L, args), ...);
             constexpr int results = std::is_void_v<R> ? 0 : 1;
-            if (!ScriptDomain::CallWithHandler(L, static_cast<int>(sizeof...(A)), results, where)) return R();
+            if (!ScriptDomain::CallWithHandler(L, static_cast<int>(sizeof...(A)), results, where)) {
+                return R();
+            }
             if constexpr (std::is_void_v<R>) {
                 lua_settop(L, top);
             } else if constexpr (std::is_arithmetic_v<R> || std::is_enum_v<R> ||
@@ -185,9 +195,10 @@ private:
                     value = Traits<R>::Get(L, -1, "callback result");
                     ok = true;
                 }
-                if (!ok)
+                if (!ok) {
                     Detail::LogCallbackFailure(shape, std::string("returned ") + TypeNameAt(L, -1) +
                                                           ", expected " + Detail::ArgName<R>());
+                }
                 lua_settop(L, top);
                 return value;
             } else {
@@ -208,8 +219,12 @@ private:
 
 template <class R, class... A>
 std::function<R(A...)> Traits<std::function<R(A...)>>::Get(lua_State* L, int i, const char* fn) {
-    if (lua_isnil(L, i)) return {};
-    if (!lua_isfunction(L, i)) ArgError(L, i, fn, "function");
+    if (lua_isnil(L, i)) {
+        return {};
+    }
+    if (!lua_isfunction(L, i)) {
+        ArgError(L, i, fn, "function");
+    }
     return ScriptDelegate::Make<R(A...)>(ScriptRef::FromStack(L, i));
 }
 

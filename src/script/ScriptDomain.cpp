@@ -36,7 +36,9 @@ struct DomainState {
 #if QOV_SCRIPT_DEBUGGER
         debugger.reset();
 #endif
-        if (core->L) lua_close(core->L);
+        if (core->L) {
+            lua_close(core->L);
+        }
         core->L = nullptr;
     }
 };
@@ -54,13 +56,19 @@ void Hook(lua_State* L, lua_Debug* ar) {
                        static_cast<int>(s.instructionLimit > 0x7fffffff ? 0x7fffffff : s.instructionLimit));
         }
     }
-    if (s.debugHook && (s.debugMask & (1 << ar->event))) s.debugHook(L, ar);
+    if (s.debugHook && (s.debugMask & (1 << ar->event))) {
+        s.debugHook(L, ar);
+    }
 }
 
 void InstallHook(DomainState& s) {
-    if (!s.core->L) return;
+    if (!s.core->L) {
+        return;
+    }
     int mask = s.debugMask;
-    if (s.instructionLimit > 0) mask |= LUA_MASKCOUNT;
+    if (s.instructionLimit > 0) {
+        mask |= LUA_MASKCOUNT;
+    }
     lua_sethook(s.core->L, mask ? Hook : nullptr, mask, kHookGranularity);
 }
 
@@ -91,8 +99,9 @@ int AssemblySearcher(lua_State* L) {
     }
     const ModuleSymbols* symbols = s.symbols ? s.symbols->Find(name) : nullptr;
     const std::string chunk = "@" + (symbols ? symbols->path : name);
-    if (luaL_loadbufferx(L, module->source.data(), module->source.size(), chunk.c_str(), "t") != LUA_OK)
+    if (luaL_loadbufferx(L, module->source.data(), module->source.size(), chunk.c_str(), "t") != LUA_OK) {
         return lua_error(L);
+    }
     lua_pushstring(L, chunk.c_str() + 1);
     return 2;
 }
@@ -108,7 +117,9 @@ void RemoveFields(lua_State* L, const char* table, std::initializer_list<const c
 
 lua_State* Open(DomainState& s) {
     lua_State* L = luaL_newstate();
-    if (!L) throw std::runtime_error("cannot create the script state");
+    if (!L) {
+        throw std::runtime_error("cannot create the script state");
+    }
     static const luaL_Reg libs[] = {{LUA_GNAME, luaopen_base},          {LUA_LOADLIBNAME, luaopen_package},
                                     {LUA_COLIBNAME, luaopen_coroutine}, {LUA_TABLIBNAME, luaopen_table},
                                     {LUA_STRLIBNAME, luaopen_string},   {LUA_MATHLIBNAME, luaopen_math},
@@ -150,14 +161,18 @@ lua_State* Open(DomainState& s) {
 
 DomainState& State() {
     auto& s = s_state.Get();
-    if (!s.core->L) Open(s);
+    if (!s.core->L) {
+        Open(s);
+    }
     return s;
 }
 
 struct DepthGuard {
     DomainState& s;
     explicit DepthGuard(DomainState& state) : s(state) {
-        if (s.depth++ == 0) s.used = 0;
+        if (s.depth++ == 0) {
+            s.used = 0;
+        }
     }
     ~DepthGuard() { --s.depth; }
 };
@@ -176,7 +191,9 @@ bool ScriptDomain::IsOpen() {
 }
 
 void ScriptDomain::Close() {
-    if (s_state.Exists()) s_state.Reset();
+    if (s_state.Exists()) {
+        s_state.Reset();
+    }
     ClassRegistry::Reset();
 }
 
@@ -189,8 +206,9 @@ std::thread::id ScriptDomain::MainThreadId() {
 }
 
 void ScriptDomain::CheckThread() {
-    if (std::this_thread::get_id() != State().mainThread)
+    if (std::this_thread::get_id() != State().mainThread) {
         throw std::logic_error("script code called off the script domain's main thread");
+    }
 }
 
 void ScriptDomain::SetInstructionLimit(std::uint64_t limit) {
@@ -282,7 +300,9 @@ void ScriptDomain::LoadAssembly(ScriptAssembly assembly, ScriptSymbols symbols) 
 
 void ScriptDomain::RunModules() {
     auto& s = State();
-    if (!s.assembly) return;
+    if (!s.assembly) {
+        return;
+    }
     lua_State* L = s.core->L;
     for (const auto& module : s.assembly->modules) {
         lua_getglobal(L, "require");
@@ -305,8 +325,9 @@ const ScriptSymbols* ScriptDomain::Symbols() {
 
 void ScriptDomain::Call(lua_State* L, int nargs, int nresults) {
     auto& s = State();
-    if (std::this_thread::get_id() != s.mainThread)
+    if (std::this_thread::get_id() != s.mainThread) {
         throw std::logic_error("script code called off the script domain's main thread");
+    }
     const int base = lua_gettop(L) - nargs;  // index of the function
     lua_pushcfunction(L, ErrorObject::MessageHandler);
     lua_insert(L, base);
@@ -369,8 +390,9 @@ int ScriptDomain::Resume(lua_State* co, int nargs, int& nresults, std::exception
     // A coroutine keeps the hook it was created with: give it the state's current one (the
     // guard's budget and the debugger's line events).
     lua_State* L = s.core->L;
-    if (lua_gethook(co) != lua_gethook(L) || lua_gethookmask(co) != lua_gethookmask(L))
+    if (lua_gethook(co) != lua_gethook(L) || lua_gethookmask(co) != lua_gethookmask(L)) {
         lua_sethook(co, lua_gethook(L), lua_gethookmask(L), lua_gethookcount(L));
+    }
     int status;
     {
         DepthGuard guard(s);
@@ -384,7 +406,9 @@ int ScriptDomain::Resume(lua_State* co, int nargs, int& nresults, std::exception
             lua_getfield(co, -1, "StackTrace");
             const bool empty = !lua_isstring(co, -1) || lua_rawlen(co, -1) == 0;
             lua_pop(co, 1);
-            if (!empty) return status;
+            if (!empty) {
+                return status;
+            }
             lua_getfield(co, -1, "Message");
             message = lua_isstring(co, -1) ? lua_tostring(co, -1) : "script error";
             lua_pop(co, 1);

@@ -11,7 +11,9 @@ namespace {
 constexpr int kMaxDepth = 64;
 
 void Push(lua_State* L, const Engine::Json& v, int depth) {
-    if (depth > kMaxDepth) luaL_error(L, "JSON value nested deeper than %d levels", kMaxDepth);
+    if (depth > kMaxDepth) {
+        luaL_error(L, "JSON value nested deeper than %d levels", kMaxDepth);
+    }
     luaL_checkstack(L, 4, "JSON value");
     switch (v.type()) {
         case Engine::Json::value_t::null:
@@ -61,8 +63,9 @@ void Push(lua_State* L, const Engine::Json& v, int depth) {
 
 Engine::Json To(lua_State* L, int index, int depth) {
     index = lua_absindex(L, index);
-    if (depth > kMaxDepth)
+    if (depth > kMaxDepth) {
         luaL_error(L, "table nested deeper than %d levels (a cycle?) cannot become JSON", kMaxDepth);
+    }
     switch (lua_type(L, index)) {
         case LUA_TNIL:
         case LUA_TNONE:
@@ -70,8 +73,12 @@ Engine::Json To(lua_State* L, int index, int depth) {
         case LUA_TBOOLEAN:
             return static_cast<bool>(lua_toboolean(L, index));
         case LUA_TNUMBER:
-            if (lua_isinteger(L, index)) return static_cast<std::int64_t>(lua_tointeger(L, index));
-            if (!std::isfinite(lua_tonumber(L, index))) luaL_error(L, "JSON cannot hold inf or nan");
+            if (lua_isinteger(L, index)) {
+                return static_cast<std::int64_t>(lua_tointeger(L, index));
+            }
+            if (!std::isfinite(lua_tonumber(L, index))) {
+                luaL_error(L, "JSON cannot hold inf or nan");
+            }
             return lua_tonumber(L, index);
         case LUA_TSTRING: {
             size_t n = 0;
@@ -94,7 +101,9 @@ Engine::Json To(lua_State* L, int index, int depth) {
                 lua_rawgeti(L, -1, i);
                 const std::string key = lua_isstring(L, -1) ? lua_tostring(L, -1) : "";
                 lua_pop(L, 1);
-                if (key.empty()) continue;
+                if (key.empty()) {
+                    continue;
+                }
                 lua_getfield(L, index, key.c_str());
                 out[key] = To(L, -1, depth + 1);
                 lua_pop(L, 1);
@@ -113,7 +122,9 @@ Engine::Json To(lua_State* L, int index, int depth) {
         ++count;
         if (lua_type(L, -2) == LUA_TSTRING) {
             onlySequence = false;
-            if (lua_type(L, -1) != LUA_TFUNCTION) keys.emplace_back(lua_tostring(L, -2));
+            if (lua_type(L, -1) != LUA_TFUNCTION) {
+                keys.emplace_back(lua_tostring(L, -2));
+            }
         } else if (!lua_isinteger(L, -2)) {
             lua_pop(L, 2);
             luaL_error(L, "a table with %s keys cannot become JSON", luaL_typename(L, -2));
@@ -134,11 +145,14 @@ Engine::Json To(lua_State* L, int index, int depth) {
         std::size_t functions = 0;
         lua_pushnil(L);
         while (lua_next(L, index)) {
-            if (lua_type(L, -2) == LUA_TSTRING && lua_type(L, -1) == LUA_TFUNCTION) ++functions;
+            if (lua_type(L, -2) == LUA_TSTRING && lua_type(L, -1) == LUA_TFUNCTION) {
+                ++functions;
+            }
             lua_pop(L, 1);
         }
-        if (keys.size() + functions != count)
+        if (keys.size() + functions != count) {
             luaL_error(L, "a table with both array and named entries cannot become JSON");
+        }
     }
     std::sort(keys.begin(), keys.end());
     Engine::Json out = Engine::Json::object();

@@ -32,16 +32,22 @@ Engine::WaitInstruction ToWait(lua_State* L, int index);
 
 bool Step(RoutineState& s, Engine::WaitInstruction& wait) {
     lua_State* main = s.target.State();
-    if (!main) return false;
+    if (!main) {
+        return false;
+    }
     if (s.isThread) {
         s.target.Push(main);
         lua_State* co = lua_tothread(main, -1);
         lua_pop(main, 1);
-        if (!co || (lua_status(co) != LUA_YIELD && lua_gettop(co) == 0)) return false;
+        if (!co || (lua_status(co) != LUA_YIELD && lua_gettop(co) == 0)) {
+            return false;
+        }
         int nres = 0;
         std::exception_ptr error;
         const int status = ScriptDomain::Resume(co, 0, nres, error);
-        if (status == LUA_OK) return false;
+        if (status == LUA_OK) {
+            return false;
+        }
         if (status != LUA_YIELD) {
             try {
                 std::rethrow_exception(error);
@@ -100,8 +106,9 @@ bool Step(RoutineState& s, Engine::WaitInstruction& wait) {
 
 Engine::WaitInstruction ToWait(lua_State* L, int index) {
     index = lua_absindex(L, index);
-    if (lua_type(L, index) == LUA_TNUMBER)
+    if (lua_type(L, index) == LUA_TNUMBER) {
         return Engine::WaitForSeconds{static_cast<float>(lua_tonumber(L, index))};
+    }
     if (lua_istable(L, index)) {
         lua_getfield(L, index, "__wait");
         const std::string kind = lua_isstring(L, -1) ? lua_tostring(L, -1) : "";
@@ -109,9 +116,15 @@ Engine::WaitInstruction ToWait(lua_State* L, int index) {
         lua_getfield(L, index, "seconds");
         const auto seconds = static_cast<float>(lua_tonumber(L, -1));
         lua_pop(L, 1);
-        if (kind == "seconds") return Engine::WaitForSeconds{seconds};
-        if (kind == "realtime") return Engine::WaitForSecondsRealtime{seconds};
-        if (kind == "endofframe") return Engine::WaitForEndOfFrame{};
+        if (kind == "seconds") {
+            return Engine::WaitForSeconds{seconds};
+        }
+        if (kind == "realtime") {
+            return Engine::WaitForSecondsRealtime{seconds};
+        }
+        if (kind == "endofframe") {
+            return Engine::WaitForEndOfFrame{};
+        }
     }
     if (IsObject<Engine::Coroutine>(L, index, false)) {
         // The handle of another routine: wait until it ends.
@@ -123,7 +136,9 @@ Engine::WaitInstruction ToWait(lua_State* L, int index) {
 Engine::Routine Run(std::shared_ptr<RoutineState> state) {
     for (;;) {
         Engine::WaitInstruction wait;
-        if (!Step(*state, wait)) co_return;
+        if (!Step(*state, wait)) {
+            co_return;
+        }
         co_yield std::move(wait);
     }
 }
@@ -160,10 +175,12 @@ void ScriptRoutine::Register(lua_State* L) {
         lua_setglobal(L, "Engine");
     }
     lua_call(L, 1, 0);
-    for (const char* name : {"WaitForSeconds", "WaitForSecondsRealtime"})
+    for (const char* name : {"WaitForSeconds", "WaitForSecondsRealtime"}) {
         BindingRegistry::Add({"Engine", name, BindingKind::Function, {{"number"}, "table"}});
-    for (const char* name : {"WaitForEndOfFrame", "WaitForNextFrame"})
+    }
+    for (const char* name : {"WaitForEndOfFrame", "WaitForNextFrame"}) {
         BindingRegistry::Add({"Engine", name, BindingKind::Function, {{}, "table"}});
+    }
 }
 
 }  // namespace Script

@@ -46,7 +46,9 @@ constexpr int FieldCount = static_cast<int>(std::size(Fields<T>::names));
 
 template <class T>
 T* Self(lua_State* L, int i, const char* op) {
-    if (!ValueTraits<T>::Is(L, i)) ArgError(L, i, op, ValueKey<T>::name);
+    if (!ValueTraits<T>::Is(L, i)) {
+        ArgError(L, i, op, ValueKey<T>::name);
+    }
     return ValueTraits<T>::Ptr(L, i);
 }
 
@@ -54,9 +56,14 @@ template <class T>
 int FieldIndex(lua_State* L, int keyIndex) {
     size_t n = 0;
     const char* key = lua_tolstring(L, keyIndex, &n);
-    if (!key || lua_type(L, keyIndex) != LUA_TSTRING) return -1;
-    for (int i = 0; i < FieldCount<T>; ++i)
-        if (std::strcmp(key, Fields<T>::names[i]) == 0) return i;
+    if (!key || lua_type(L, keyIndex) != LUA_TSTRING) {
+        return -1;
+    }
+    for (int i = 0; i < FieldCount<T>; ++i) {
+        if (std::strcmp(key, Fields<T>::names[i]) == 0) {
+            return i;
+        }
+    }
     return -1;
 }
 
@@ -69,7 +76,9 @@ int Index(lua_State* L) {
         return 1;
     }
     lua_pushvalue(L, 2);
-    if (lua_rawget(L, lua_upvalueindex(1)) != LUA_TNIL) return 1;
+    if (lua_rawget(L, lua_upvalueindex(1)) != LUA_TNIL) {
+        return 1;
+    }
     return luaL_error(L, "%s has no member '%s'", ValueKey<T>::name, luaL_tolstring(L, 2, nullptr));
 }
 
@@ -77,9 +86,12 @@ template <class T>
 int NewIndex(lua_State* L) {
     T* self = ValueTraits<T>::Ptr(L, 1);
     const int field = FieldIndex<T>(L, 2);
-    if (field < 0)
+    if (field < 0) {
         return luaL_error(L, "%s has no field '%s'", ValueKey<T>::name, luaL_tolstring(L, 2, nullptr));
-    if (lua_type(L, 3) != LUA_TNUMBER) ArgError(L, 3, ValueKey<T>::name, "number");
+    }
+    if (lua_type(L, 3) != LUA_TNUMBER) {
+        ArgError(L, 3, ValueKey<T>::name, "number");
+    }
     self->*Fields<T>::members[field] = static_cast<float>(lua_tonumber(L, 3));
     return 0;
 }
@@ -96,9 +108,10 @@ int ToString(lua_State* L) {
     T* self = ValueTraits<T>::Ptr(L, 1);
     char buffer[160];
     int used = std::snprintf(buffer, sizeof buffer, "(");
-    for (int i = 0; i < FieldCount<T>; ++i)
+    for (int i = 0; i < FieldCount<T>; ++i) {
         used += std::snprintf(buffer + used, sizeof buffer - static_cast<size_t>(used), "%s%.2f",
                               i ? ", " : "", static_cast<double>(self->*Fields<T>::members[i]));
+    }
     std::snprintf(buffer + used, sizeof buffer - static_cast<size_t>(used), ")");
     lua_pushstring(L, buffer);
     return 1;
@@ -111,18 +124,21 @@ int Binary(lua_State* L, const char* name, Op op) {
     if (ValueTraits<T>::Is(L, 1) && ValueTraits<T>::Is(L, 2)) {
         const T& a = *ValueTraits<T>::Ptr(L, 1);
         const T& b = *ValueTraits<T>::Ptr(L, 2);
-        for (int i = 0; i < FieldCount<T>; ++i)
+        for (int i = 0; i < FieldCount<T>; ++i) {
             result.*Fields<T>::members[i] = op(a.*Fields<T>::members[i], b.*Fields<T>::members[i]);
+        }
     } else if (ValueTraits<T>::Is(L, 1) && lua_type(L, 2) == LUA_TNUMBER) {
         const T& a = *ValueTraits<T>::Ptr(L, 1);
         const auto s = static_cast<float>(lua_tonumber(L, 2));
-        for (int i = 0; i < FieldCount<T>; ++i)
+        for (int i = 0; i < FieldCount<T>; ++i) {
             result.*Fields<T>::members[i] = op(a.*Fields<T>::members[i], s);
+        }
     } else if (lua_type(L, 1) == LUA_TNUMBER && ValueTraits<T>::Is(L, 2)) {
         const auto s = static_cast<float>(lua_tonumber(L, 1));
         const T& b = *ValueTraits<T>::Ptr(L, 2);
-        for (int i = 0; i < FieldCount<T>; ++i)
+        for (int i = 0; i < FieldCount<T>; ++i) {
             result.*Fields<T>::members[i] = op(s, b.*Fields<T>::members[i]);
+        }
     } else {
         return luaL_error(L, "attempt to %s a %s with a %s", name, TypeNameAt(L, 1), TypeNameAt(L, 2));
     }
@@ -149,8 +165,9 @@ int Div(lua_State* L) {
 template <class T>
 int Unm(lua_State* L) {
     T result = *Self<T>(L, 1, "unary minus");
-    for (int i = 0; i < FieldCount<T>; ++i)
+    for (int i = 0; i < FieldCount<T>; ++i) {
         result.*Fields<T>::members[i] = -(result.*Fields<T>::members[i]);
+    }
     ValueTraits<T>::Push(L, result);
     return 1;
 }
@@ -179,7 +196,9 @@ int Construct(lua_State* L) {
     }
     T value;
     for (int i = 0; i < n; ++i) {
-        if (lua_type(L, i + 2) != LUA_TNUMBER) ArgError(L, i + 1, ValueKey<T>::name, "number");
+        if (lua_type(L, i + 2) != LUA_TNUMBER) {
+            ArgError(L, i + 1, ValueKey<T>::name, "number");
+        }
         value.*Fields<T>::members[i] = static_cast<float>(lua_tonumber(L, i + 2));
     }
     ValueTraits<T>::Push(L, value);
@@ -210,7 +229,9 @@ int Distance3(lua_State* L) {
 }
 int Euler(lua_State* L) {
     auto get = [L](int i) {
-        if (lua_type(L, i) != LUA_TNUMBER) ArgError(L, i, "Quaternion.Euler", "number");
+        if (lua_type(L, i) != LUA_TNUMBER) {
+            ArgError(L, i, "Quaternion.Euler", "number");
+        }
         return static_cast<float>(lua_tonumber(L, i));
     };
     ValueTraits<Engine::Quaternion>::Push(L, Engine::Quaternion::Euler(get(1), get(2), get(3)));
@@ -298,7 +319,9 @@ void RegisterType(lua_State* L, const char* fullName, const char* name,
         L,
         [](lua_State* S) -> int {
             lua_pushvalue(S, 2);
-            if (lua_rawget(S, lua_upvalueindex(1)) == LUA_TNIL) return 1;
+            if (lua_rawget(S, lua_upvalueindex(1)) == LUA_TNIL) {
+                return 1;
+            }
             ValueTraits<T>::Push(S, *ValueTraits<T>::Ptr(S, -1));  // a fresh copy
             return 1;
         },

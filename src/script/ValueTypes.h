@@ -43,14 +43,18 @@ struct ValueTraits {
     static constexpr bool defined = true;
     static const char* Name() { return ValueKey<T>::name; }
     static bool Is(lua_State* L, int i) {
-        if (lua_type(L, i) != LUA_TUSERDATA || !lua_getmetatable(L, i)) return false;
+        if (lua_type(L, i) != LUA_TUSERDATA || !lua_getmetatable(L, i)) {
+            return false;
+        }
         lua_rawgetp(L, LUA_REGISTRYINDEX, &ValueKey<T>::key);
         const bool same = lua_rawequal(L, -1, -2);
         lua_pop(L, 2);
         return same;
     }
     static T Get(lua_State* L, int i, const char* fn) {
-        if (!Is(L, i)) ArgError(L, i, fn, Name());
+        if (!Is(L, i)) {
+            ArgError(L, i, fn, Name());
+        }
         T v;
         std::memcpy(static_cast<void*>(&v), lua_touserdata(L, i), sizeof(T));
         return v;

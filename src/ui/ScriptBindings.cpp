@@ -21,7 +21,9 @@ namespace {
 int FilterText(lua_State* L) {
     const char* fn = "Core.FilterWordManager.Filter";
     const auto text = Script::Traits<std::string_view>::Get(L, 1, fn);
-    if (lua_gettop(L) > 1) Script::Detail::TooMany(L, fn, 1, lua_gettop(L));
+    if (lua_gettop(L) > 1) {
+        Script::Detail::TooMany(L, fn, 1, lua_gettop(L));
+    }
     bool isContain = false;
     const std::string masked = FilterWordManager::Filter(text, isContain);
     lua_pushlstring(L, masked.data(), masked.size());
@@ -47,7 +49,9 @@ void RegisterUIScriptBindings(lua_State* L) {
         .Function("World2UI",
                   [](Engine::Vector3 v3) -> std::optional<Engine::Vector2> {
                       Engine::Vector2 v2;
-                      if (!UIRoot::World2UI(v3, v2)) return std::nullopt;
+                      if (!UIRoot::World2UI(v3, v2)) {
+                          return std::nullopt;
+                      }
                       return v2;
                   })
         .Function("UICamera", [] { return UIRoot::UICamera(); })
@@ -90,9 +94,10 @@ void RegisterUIScriptBindings(lua_State* L) {
             return UIClickListener::Get(go, std::move(cb));
         });
     Static(L, "Core.UIDragListener")
-        .Function("Get",
-                  [](Engine::GameObject* go, PointerCallback start, PointerCallback drag, PointerCallback end,
-                     PointerCallback drop) { UIDragListener::Get(go, start, drag, end, drop); });
+        .Function("Get", [](Engine::GameObject* go, PointerCallback start, PointerCallback drag,
+                            PointerCallback end, PointerCallback drop) {
+            UIDragListener::Get(go, std::move(start), std::move(drag), std::move(end), std::move(drop));
+        });
     Class<UIEnterExitListener>(L, "Core.UIEnterExitListener")
         .Base<Engine::Behaviour>()
         .Function("Get",

@@ -33,9 +33,15 @@ int ToLanguage(lua_State* L) {
 // SortHelper.Insert(list, condition): sorts the table in place (stable insertion sort).
 int Insert(lua_State* L) {
     const char* fn = "Core.SortHelper.Insert";
-    if (!lua_istable(L, 1)) Script::ArgError(L, 1, fn, "table");
-    if (!lua_isfunction(L, 2)) Script::ArgError(L, 2, fn, "function");
-    if (lua_gettop(L) > 2) Script::Detail::TooMany(L, fn, 2, lua_gettop(L));
+    if (!lua_istable(L, 1)) {
+        Script::ArgError(L, 1, fn, "table");
+    }
+    if (!lua_isfunction(L, 2)) {
+        Script::ArgError(L, 2, fn, "function");
+    }
+    if (lua_gettop(L) > 2) {
+        Script::Detail::TooMany(L, fn, 2, lua_gettop(L));
+    }
     auto list = Script::Traits<std::vector<Script::ScriptRef>>::Get(L, 1, fn);
     std::exception_ptr failure;
     try {
@@ -45,10 +51,12 @@ int Insert(lua_State* L) {
     } catch (const std::exception&) {
         failure = std::current_exception();
     }
-    if (failure) Script::ErrorObject::RaiseNative(L, failure);
+    if (failure) {
+        Script::ErrorObject::RaiseNative(L, failure);
+    }
     for (size_t i = 0; i < list.size(); ++i) {
         list[i].Push(L);
-        lua_rawseti(L, 1, static_cast<lua_Integer>(i + 1));
+        lua_rawseti(L, 1, static_cast<lua_Integer>(i) + 1);
     }
     return 0;
 }

@@ -57,7 +57,9 @@ struct DemoSession::State {
         Finish();
     }
     void Finish() {
-        if (finished) return;
+        if (finished) {
+            return;
+        }
         finished = true;
         Engine::Application::Quit();
     }
@@ -68,15 +70,18 @@ struct DemoSession::State {
             Core::ScriptRuntimeManager::HotfixStartup();
             const double deadline = Engine::Time::realtimeSinceStartup() + 5.0;
             co_await Async::WaitUntil([deadline] {
-                if (Engine::Time::realtimeSinceStartup() > deadline) return true;
+                if (Engine::Time::realtimeSinceStartup() > deadline) {
+                    return true;
+                }
                 try {
                     return Core::ScriptRuntimeManager::Invoke("Hotfix.Global", "IsDone", {}, {}).AsBool();
                 } catch (const std::exception&) {
                     return true;
                 }
             });
-            if (!Core::ScriptRuntimeManager::IsLoaded())
+            if (!Core::ScriptRuntimeManager::IsLoaded()) {
                 co_return state.Fail("the hot-fix assembly did not load");
+            }
             Core::Logger::Log("demo: hot-fix assembly ran");
             state.succeeded = true;
             Common::Observable::Delay(0.5f, [&state] { state.Finish(); });
@@ -108,7 +113,9 @@ bool DemoSession::Succeeded() const {
 void DemoSession::Begin() {
     State& s = *m_state;
     const auto config = Startup::App::Config();
-    if (!config) return s.Fail("no application configuration");
+    if (!config) {
+        return s.Fail("no application configuration");
+    }
     const std::string channel(Startup::ToString(config->RemoteChannel));
     const std::string version = Engine::Application::version();
     const std::filesystem::path sample = s.paths.sampleDir;
@@ -123,9 +130,13 @@ void DemoSession::Begin() {
     pack.appVersion = version;
     const auto privateKey = sample / "keys/content_ed25519.pem";
     const auto publicKey = sample / "keys/content_ed25519.pub.pem";
-    if (std::filesystem::exists(privateKey)) pack.privateKeyPem = ReadText(privateKey);
+    if (std::filesystem::exists(privateKey)) {
+        pack.privateKeyPem = ReadText(privateKey);
+    }
     auto packed = Packages::Pack(pack);
-    if (!packed) return s.Fail("packing the sample content failed: " + packed.Error());
+    if (!packed) {
+        return s.Fail("packing the sample content failed: " + packed.Error());
+    }
     Core::Logger::Log("demo: packed " + std::to_string(packed->assetCount) + " assets into " +
                       std::to_string(packed->packageCount) + " packages");
 
@@ -147,7 +158,9 @@ void DemoSession::Begin() {
     init.mode = Packages::EPlayMode::Host;
     init.cacheRoot = (std::filesystem::path(s.paths.dataDir) / "Bundles").string();
     init.hostServer = s.contentServer->BaseUrl() + "/" + channel + "/" + version + "/Android";
-    if (!pack.privateKeyPem.empty()) init.publicKeyPem = ReadText(publicKey);
+    if (!pack.privateKeyPem.empty()) {
+        init.publicKeyPem = ReadText(publicKey);
+    }
     s.init = Packages::PackageSystem::Initialize(init);
 
     using Messages = Core::PatchEventMessageDefine;
@@ -180,7 +193,9 @@ void DemoSession::Begin() {
         Packages::AssetHandle handle;
         auto table =
             Packages::PackageSystem::LoadAssetSyncAs<Engine::TextAsset>("TextAsset/Config/Hero", &handle);
-        if (!table) return s.Fail("the updated packages have no TextAsset/Config/Hero");
+        if (!table) {
+            return s.Fail("the updated packages have no TextAsset/Config/Hero");
+        }
         Core::Logger::Log("demo: resource version " + std::to_string(Core::PatchUpdater::ResourceVersion()) +
                           " active; TextAsset/Config/Hero has " + std::to_string(table->bytes.size()) +
                           " bytes");
@@ -207,8 +222,9 @@ void DemoSession::Begin() {
 
     [](State& state) -> Async::Task<void> {
         co_await Async::WaitUntil([&state] { return state.init->IsDone(); });
-        if (!state.init->Succeeded())
+        if (!state.init->Succeeded()) {
             co_return state.Fail("the package system did not start: " + state.init->Error());
+        }
         Core::Logger::Log("demo: starting the patch flow");
         Core::PatchUpdater::Run();
     }(s);

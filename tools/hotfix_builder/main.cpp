@@ -36,12 +36,13 @@ int main(int argc, char** argv) {
             return 2;
         }
         const std::string value = argv[++i];
-        if (arg == "--source")
+        if (arg == "--source") {
             source = value;
-        else if (arg == "--output")
+        } else if (arg == "--output") {
             output = value;
-        else
+        } else {
             name = value;
+        }
     }
     if (source.empty() || output.empty()) {
         std::fprintf(stderr, "hotfix_builder: --source and --output are required (see --help)\n");

@@ -20,17 +20,23 @@ const char* const kUsage =
     "  --help        this text\n";
 
 std::string Signature(const Script::BindingEntry& e) {
-    if (e.kind == Script::BindingKind::Property)
+    if (e.kind == Script::BindingKind::Property) {
         return e.signature.result + (e.signature.writable ? " (get/set)" : " (get)");
-    if (e.kind == Script::BindingKind::Event)
+    }
+    if (e.kind == Script::BindingKind::Event) {
         return "(" + (e.signature.params.empty() ? "" : e.signature.params[0]) + ")";
-    if (e.kind == Script::BindingKind::Enum || e.kind == Script::BindingKind::Constant)
+    }
+    if (e.kind == Script::BindingKind::Enum || e.kind == Script::BindingKind::Constant) {
         return e.signature.result;
+    }
     std::string text = "(";
-    for (std::size_t i = 0; i < e.signature.params.size(); ++i)
+    for (std::size_t i = 0; i < e.signature.params.size(); ++i) {
         text += (i ? ", " : "") + e.signature.params[i];
+    }
     text += ")";
-    if (!e.signature.result.empty()) text += ": " + e.signature.result;
+    if (!e.signature.result.empty()) {
+        text += ": " + e.signature.result;
+    }
     return text;
 }
 }  // namespace
@@ -67,10 +73,14 @@ int main(int argc, char** argv) {
     if (list) {
         std::set<std::string> seen;
         for (const auto& e : Script::BindingRegistry::Entries()) {
-            if (e.kind == Script::BindingKind::Class) continue;
+            if (e.kind == Script::BindingKind::Class) {
+                continue;
+            }
             const std::string row = "| " + e.owner + " | " + e.member + " | " +
                                     Script::BindingRegistry::KindName(e.kind) + " | `" + Signature(e) + "` |";
-            if (seen.insert(e.owner + "." + e.member).second) std::printf("%s\n", row.c_str());
+            if (seen.insert(e.owner + "." + e.member).second) {
+                std::printf("%s\n", row.c_str());
+            }
         }
         return 0;
     }
