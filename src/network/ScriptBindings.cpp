@@ -108,7 +108,7 @@ void RegisterNetworkScriptBindings(lua_State* L) {
         .Property("IsTimeout", &Async2SyncResponse::IsTimeout);
     Class<MainChannel>(L, "Network.MainChannel")
         .Base<SocketChannel>()
-        .Method("RegisterResponse", [](MainChannel& c, const std::string& name, ScriptRef fn,
+        .Method("RegisterResponse", [](MainChannel& c, const std::string& name, const ScriptRef& fn,
                                        bool isOnce) { Register(c, name, fn, isOnce); })
         .Method("SendAndResponse",
                 [](MainChannel& c, const std::string& request, const std::string& response,
@@ -121,7 +121,7 @@ void RegisterNetworkScriptBindings(lua_State* L) {
         .Method("Send", [](MainChannel& c, const std::string& msg, const std::optional<std::string>& result,
                            bool isImmediate) { c.Send(msg, result, isImmediate); })
         .Method("SendAndWait", [](MainChannel& c, std::shared_ptr<Async2SyncResponse> jr,
-                                  std::optional<std::string> result) {
+                                  const std::optional<std::string>& result) {
             if (!jr) {
                 throw std::invalid_argument("SendAndWait needs an Async2SyncResponse");
             }
