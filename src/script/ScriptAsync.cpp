@@ -18,7 +18,7 @@ void AwaitState::Complete(std::function<void(lua_State*)> push) {
     pushResult = std::move(push);
     auto list = std::move(continuations);
     for (auto& c : list) {
-        c();
+        c(*this);
     }
 }
 
@@ -30,14 +30,13 @@ void AwaitState::Fail(std::exception_ptr failure) {
     error = std::move(failure);
     auto list = std::move(continuations);
     for (auto& c : list) {
-        c();
+        c(*this);
     }
 }
 
-void AwaitState::OnDone(std::function<void()> callback) {
-    observed = true;
+void AwaitState::OnDone(std::function<void(AwaitState&)> callback) {
     if (done) {
-        callback();
+        callback(*this);
     } else {
         continuations.push_back(std::move(callback));
     }
@@ -53,23 +52,19 @@ void Step(const std::shared_ptr<Driver>& driver, int nargs);
 
 // Resumes the driver with (true, value) or (false, error) once awaited completes.
 void Continue(const std::shared_ptr<Driver>& driver, const std::shared_ptr<AwaitState>& awaited) {
-    awaited->OnDone([driver, awaited] {
-        Engine::Runtime::PostToMainThread([driver, awaited] {
+    awaited->OnDone([driver](AwaitState& done) {
+        Engine::Runtime::PostToMainThread([driver, push = done.pushResult, error = done.error] {
             lua_State* L = driver->thread.State();
-            if (!L) {
-                return;
-            }
+            if (!L) return;
             driver->thread.Push(L);
             lua_State* co = lua_tothread(L, -1);
             lua_pop(L, 1);
-            if (!co) {
-                return;
-            }
-            if (awaited->error) {
+            if (!co) return;
+            if (error) {
                 lua_pushboolean(co, 0);
-                ErrorObject::PushNative(co, awaited->error);
+                ErrorObject::PushNative(co, error);
                 try {
-                    std::rethrow_exception(awaited->error);
+                    std::rethrow_exception(error);
                 } catch (const ScriptException& e) {
                     // A script failure keeps its own message and traceback.
                     lua_pushstring(co, e.StackTrace().c_str());
@@ -78,11 +73,10 @@ void Continue(const std::shared_ptr<Driver>& driver, const std::shared_ptr<Await
                 }
             } else {
                 lua_pushboolean(co, 1);
-                if (awaited->pushResult) {
-                    awaited->pushResult(co);
-                } else {
+                if (push)
+                    push(co);
+                else
                     lua_pushnil(co);
-                }
             }
             Step(driver, 2);
         });

@@ -25,17 +25,19 @@
 
 namespace Script {
 
+// What an awaitable holds. Continuations get the state itself, so none of them needs to own
+// it (no reference cycle keeps an awaitable that never completes).
 struct AwaitState {
     bool done = false;
     std::function<void(lua_State*)> pushResult;  // set when completed successfully
     std::exception_ptr error;
-    std::vector<std::function<void()>> continuations;
-    bool observed = false;
+    std::vector<std::function<void(AwaitState&)>> continuations;
+    std::shared_ptr<void> source;  // the native task behind it, until it completes
 
     void Complete(std::function<void(lua_State*)> push);
     void Fail(std::exception_ptr failure);
     // Runs callback once done (at once when already done).
-    void OnDone(std::function<void()> callback);
+    void OnDone(std::function<void(AwaitState&)> callback);
 };
 
 class ScriptAsync {
@@ -43,20 +45,27 @@ public:
     static void Register(lua_State* L);
     static void PushAwaitable(lua_State* L, std::shared_ptr<AwaitState> state);
 
+    // The awaitable owns the task; the task's completion callback holds neither of them.
     template <class T>
     static std::shared_ptr<AwaitState> FromTask(Async::Task<T> task) {
         auto state = std::make_shared<AwaitState>();
-        task.OnCompleted([task, state] {
-            if (task.IsFaulted()) {
-                state->Fail(task.Exception());
-                return;
-            }
-            if constexpr (std::is_void_v<T>) {
-                state->Complete([](lua_State* L) { lua_pushnil(L); });
+        auto holder = std::make_shared<Async::Task<T>>(std::move(task));
+        state->source = holder;
+        std::weak_ptr<AwaitState> weakState = state;
+        std::weak_ptr<Async::Task<T>> weakTask = holder;
+        holder->OnCompleted([weakState, weakTask] {
+            auto s = weakState.lock();
+            auto t = weakTask.lock();
+            if (!s || !t) return;
+            if (t->IsFaulted()) {
+                s->Fail(t->Exception());
+            } else if constexpr (std::is_void_v<T>) {
+                s->Complete([](lua_State* L) { lua_pushnil(L); });
             } else {
-                T value = task.Result();
-                state->Complete([value](lua_State* L) { Traits<T>::Push(L, value); });
+                T value = t->Result();
+                s->Complete([value](lua_State* L) { Traits<T>::Push(L, value); });
             }
+            s->source.reset();
         });
         return state;
     }

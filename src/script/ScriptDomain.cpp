@@ -9,9 +9,7 @@
 #include "script/ErrorObject.h"
 #include "script/ScriptClass.h"
 #include "script/ScriptError.h"
-#if QOV_SCRIPT_DEBUGGER
 #include "script/debugger/DebugAdapterServer.h"
-#endif
 
 namespace Script {
 
@@ -29,13 +27,9 @@ struct DomainState {
     bool loaded = false;
     std::unique_ptr<ScriptAssembly> assembly;
     std::unique_ptr<ScriptSymbols> symbols;
-#if QOV_SCRIPT_DEBUGGER
     std::unique_ptr<DebugAdapterServer> debugger;
-#endif
     ~DomainState() {
-#if QOV_SCRIPT_DEBUGGER
         debugger.reset();
-#endif
         if (core->L) {
             lua_close(core->L);
         }
@@ -229,17 +223,20 @@ void ScriptDomain::SetDebugHook(int mask, std::function<void(lua_State*, lua_Deb
 }
 
 bool ScriptDomain::StartDebugger(const std::string& address, std::uint16_t& port, std::string& error) {
-#if QOV_SCRIPT_DEBUGGER
     auto& s = State();
+    s.debugger.reset();
     DebugAdapterServer::Options options;
     options.address = address;
     options.port = port;
     s.debugger = std::make_unique<DebugAdapterServer>(s.core->L, options);
     DebugAdapterServer* server = s.debugger.get();
     std::weak_ptr<DomainCore> weak = s.core;
+    // The debugger may report a change from its own thread: the hook is re-installed on the
+    // main thread, in the next frame.
     server->SetHookMaskChanged([weak, server] {
         Engine::Runtime::PostToMainThread([weak, server] {
-            if (weak.expired()) return;
+            auto core = weak.lock();
+            if (!core || !core->L || !s_state.Exists() || s_state.Get().debugger.get() != server) return;
             ScriptDomain::SetDebugHook(server->HookMask(),
                                        [server](lua_State* L, lua_Debug* ar) { server->OnHook(L, ar); });
         });
@@ -251,12 +248,6 @@ bool ScriptDomain::StartDebugger(const std::string& address, std::uint16_t& port
     port = server->Port();
     SetDebugHook(server->HookMask(), [server](lua_State* L, lua_Debug* ar) { server->OnHook(L, ar); });
     return true;
-#else
-    (void)address;
-    (void)port;
-    error = "this build has no script debugger (QOV_SCRIPT_DEBUGGER is off)";
-    return false;
-#endif
 }
 
 void ScriptDomain::LoadText(lua_State* L, std::string_view source, const std::string& chunkName) {

@@ -11,8 +11,8 @@
 // file-system require: require finds modules only in the loaded assembly, and every chunk
 // (assembly modules and load()) is compiled in text mode, so precompiled bytecode never runs.
 // The domain owns the state's only hook: the runaway-script guard (an instruction budget per
-// entry from C++, off while the limit is 0) and, in builds with the script debugger, the
-// debugger's events. Main thread only (the recorded one); Close() (and
+// entry from C++, off while the limit is 0) and, once StartDebugger ran, the debugger's
+// events. Main thread only (the recorded one); Close() (and
 // Runtime::ResetForTests) closes the state, after which ScriptRefs and callbacks go inert.
 #include <cstdint>
 #include <functional>
@@ -52,8 +52,9 @@ public:
 
     // The debugger's share of the hook (mask bits and the function to forward events to).
     static void SetDebugHook(int mask, std::function<void(lua_State*, lua_Debug*)> onEvent);
-    // Starts the Debug Adapter Protocol server on address:port (builds with the script
-    // debugger only; false with a reason otherwise). Returns the bound port through port.
+    // Starts the Debug Adapter Protocol server on address:port (loopback only; port 0 picks
+    // one) and routes its events through the domain's hook; false with a reason on failure.
+    // The host calls it at preparation only in builds with QOV_SCRIPT_DEBUGGER.
     static bool StartDebugger(const std::string& address, std::uint16_t& port, std::string& error);
 
     // Compiles every module of the assembly (text mode, chunk "@" + its symbols path) into
