@@ -503,13 +503,13 @@ public:
     template <class... F>
     Class& MethodOverloads(const std::string& name, F... f) {
         std::vector<Detail::Overload> list{Detail::MakeOverload(std::move(f))...};
-        for (auto o : list) {
-            if constexpr ((Detail::Signature<std::decay_t<F>>::lambda || ...)) {
-                if (!o.signature.params.empty()) {
-                    o.signature.params.erase(o.signature.params.begin());
-                }
-            }
-            BindingRegistry::Add({m_info->fullName, name, BindingKind::Method, o.signature});
+        const bool takesSelf[] = {TakesSelf<F>()...};
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            auto signature = list[i].signature;
+            if (takesSelf[i] && !signature.params.empty()) signature.params.erase(signature.params.begin());
+            // A candidate without the object is a class-level form of the same name.
+            BindingRegistry::Add({m_info->fullName, name,
+                                  takesSelf[i] ? BindingKind::Method : BindingKind::Function, signature});
         }
         Detail::PushOverloads(m_L, this->Qualified(name), std::move(list));
         Detail::AddMethod(m_L, m_info, name);
@@ -551,6 +551,19 @@ public:
 
 private:
     friend class TableBuilder<Class<T>>;
+    // A lambda whose first parameter is the object (so it is called as object:name(...)).
+    template <class F>
+    static constexpr bool TakesSelf() {
+        using S = Detail::Signature<std::decay_t<F>>;
+        if constexpr (!S::lambda) {
+            return true;
+        } else if constexpr (std::tuple_size_v<typename S::Args> == 0) {
+            return false;
+        } else {
+            using A0 = std::remove_cvref_t<std::tuple_element_t<0, typename S::Args>>;
+            return std::is_same_v<A0, T> || std::is_same_v<A0, T*>;
+        }
+    }
     void AddAccessor(bool setter, const std::string& key, std::unique_ptr<Accessor> accessor) {
         Accessor* a = Detail::OwnAccessor(m_info, std::move(accessor));
         lua_rawgetp(m_L, LUA_REGISTRYINDEX, m_info);  // the metatable

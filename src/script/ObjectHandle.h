@@ -166,6 +166,18 @@ struct Traits<std::shared_ptr<T>, std::enable_if_t<std::is_class_v<T>>> {
     static void Push(lua_State* L, const std::shared_ptr<T>& v) { PushShared<T>(L, v); }
 };
 
+// Weak engine handles held by native code: read as the object (nil once destroyed).
+template <class T>
+struct Traits<Engine::Ref<T>, std::enable_if_t<std::is_base_of_v<Engine::Object, T>>> {
+    static constexpr bool defined = true;
+    static const char* Name() { return Traits<T*>::Name(); }
+    static bool Is(lua_State* L, int i) { return IsObject<T>(L, i, true); }
+    static Engine::Ref<T> Get(lua_State* L, int i, const char* fn) {
+        return Engine::Ref<T>(Traits<T*>::Get(L, i, fn));
+    }
+    static void Push(lua_State* L, const Engine::Ref<T>& v) { PushObject<T>(L, v.Get()); }
+};
+
 // Bound classes by reference: never nil.
 template <class T>
 struct RefTraits {

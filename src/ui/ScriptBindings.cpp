@@ -6,7 +6,17 @@
 #include "engine/ui/Image.h"
 #include "script/Binding.h"
 #include "script/ScriptAsync.h"
+#include "ui/FPSDisplay.h"
 #include "ui/FilterWordManager.h"
+#include "ui/Guide.h"
+#include "ui/Lianji.h"
+#include "ui/Lianji2.h"
+#include "ui/MonsterEffect.h"
+#include "ui/ParticlesOrderSorter.h"
+#include "ui/PlayAnimator.h"
+#include "ui/Rotate.h"
+#include "ui/SkeletonGraphicPlayer.h"
+#include "ui/SkillItemEffect.h"
 #include "ui/UIClickListener.h"
 #include "ui/UIDragListener.h"
 #include "ui/UIEnterExitListener.h"
@@ -114,6 +124,90 @@ void RegisterUIScriptBindings(lua_State* L) {
         .Function("Get", [](Engine::GameObject* go, PointerCallback up, PointerCallback down) {
             return UIUpDownListener::Get(go, std::move(up), std::move(down));
         });
+    // Masks, safe area and guide; presenters on template objects.
+    Class<Guide>(L, "Core.Guide")
+        .Base<Engine::Behaviour>()
+        .Component()
+        .MethodOverloads(
+            "ResetTarget", [](Guide& g, Engine::RectTransform* target) { g.ResetTarget(target); },
+            [](Guide& g) { g.ResetTarget(); })
+        .Method("ImgEnabled", &Guide::ImgEnabled);
+    Script::ScriptDelegate::Register<void(const std::string&)>();
+    Script::ScriptDelegate::Register<void()>();
+    Class<SkeletonGraphicPlayer>(L, "Core.SkeletonGraphicPlayer")
+        .Base<Engine::Behaviour>()
+        .Component()
+        .Method("SetSkeletonAsset", &SkeletonGraphicPlayer::SetSkeletonAsset)
+        .Method("PlayAnim", &SkeletonGraphicPlayer::PlayAnim)
+        .Method("PlayAnimGroup", &SkeletonGraphicPlayer::PlayAnimGroup)
+        .Method("SetSkin", &SkeletonGraphicPlayer::SetSkin)
+        .Method("Clear", &SkeletonGraphicPlayer::Clear)
+        .Property("IsHasSkeleton", &SkeletonGraphicPlayer::IsHasSkeleton)
+        .Field("onAnimEvent", &SkeletonGraphicPlayer::onAnimEvent)
+        .Field("OnClick", &SkeletonGraphicPlayer::OnClick);
+    Class<ParticlesOrderSorter>(L, "Core.ParticlesOrderSorter")
+        .Base<Engine::Behaviour>()
+        .Component()
+        // Instance and class-level forms share their names; the arguments tell them apart.
+        .MethodOverloads(
+            "UpdateOrder", [](ParticlesOrderSorter& s) { s.UpdateOrder(); },
+            [](Engine::GameObject* go) { ParticlesOrderSorter::UpdateOrder(go); },
+            [](Engine::GameObject* go, int order) { ParticlesOrderSorter::UpdateOrder(go, order); })
+        .MethodOverloads(
+            "SetOrder", [](ParticlesOrderSorter& s, int order) { s.SetOrder(order); },
+            [](int type, int order) {
+                ParticlesOrderSorter::SetOrder(static_cast<ParticlesOrderType>(type), order);
+            })
+        .Method("Play", &ParticlesOrderSorter::Play)
+        .Method("Stop", &ParticlesOrderSorter::Stop)
+        .Method("Clear", &ParticlesOrderSorter::Clear)
+        .Function(
+            "GetOrder",
+            [](int type) { return ParticlesOrderSorter::GetOrder(static_cast<ParticlesOrderType>(type)); })
+        .Enum("ParticlesOrderType", {{"Auto", 0}, {"ZhanChang", 1}, {"ZhanDouUI", 2}, {"ZHanDouJiNeng", 3}});
+    Class<PlayAnimator>(L, "Core.PlayAnimator")
+        .Base<Engine::Behaviour>()
+        .Component()
+        .MethodOverloads(
+            "Play", [](PlayAnimator& p, int index) { p.Play(index); },
+            [](PlayAnimator& p, const std::string& path) { p.Play(path); })
+        .Method("Stop", &PlayAnimator::Stop);
+    Class<Lianji>(L, "Core.Lianji")
+        .Base<Engine::Behaviour>()
+        .Component()
+        .Property("IsPlaying", &Lianji::IsPlaying)
+        .Method("PlaySameLevelCombo", &Lianji::PlaySameLevelCombo)
+        .Method("PlayRepeatCombo", &Lianji::PlayRepeatCombo)
+        .Method("ClearAnimator", &Lianji::ClearAnimator)
+        .Method("SetXuLiState", &Lianji::SetXuLiState)
+        .Method("SetCardEffect", &Lianji::SetCardEffect)
+        .Method("SetEnergyTrailEnabled", &Lianji::SetEnergyTrailEnabled)
+        .Method("PlayEnergyAnimator", &Lianji::PlayEnergyAnimator)
+        .Method("StopEnergyAnimator", &Lianji::StopEnergyAnimator)
+        .Method("PlayEnergyEffect", &Lianji::PlayEnergyEffect)
+        .Method("StopEnergyEffect", &Lianji::StopEnergyEffect);
+    Class<Lianji2>(L, "Core.Lianji2")
+        .Base<Engine::Behaviour>()
+        .Component()
+        .Method("SetBaoQi", &Lianji2::SetBaoQi)
+        .Method("PlayAnimator", &Lianji2::PlayAnimator)
+        .Method("StopAnimator", &Lianji2::StopAnimator)
+        .Method("SetTrailEnabled", &Lianji2::SetTrailEnabled)
+        .Method("SetBoom", &Lianji2::SetBoom);
+    Class<Rotate>(L, "Core.Rotate").Base<Engine::Behaviour>().Component().Field("angle", &Rotate::angle);
+    Class<FPSDisplay>(L, "Core.FPSDisplay")
+        .Base<Engine::Behaviour>()
+        .Component()
+        .Field("deltaTime", &FPSDisplay::deltaTime);
+    Class<MonsterEffect>(L, "Core.MonsterEffect")
+        .Base<Engine::Behaviour>()
+        .Component()
+        .Field("Effect", &MonsterEffect::Effect);
+    Class<SkillItemEffect>(L, "Core.SkillItemEffect")
+        .Base<Engine::Behaviour>()
+        .Component()
+        .Field("Effect", &SkillItemEffect::Effect)
+        .Field("InterfaceEffect", &SkillItemEffect::InterfaceEffect);
     // Filter(text) returns the masked text and whether a listed word was found.
     Static(L, "Core.FilterWordManager").Raw("Filter", FilterText, {{"string"}, "string, boolean"});
 }

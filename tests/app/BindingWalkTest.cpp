@@ -71,6 +71,16 @@ const std::map<std::string, std::string> kInstances = {
     {"Startup.AppConfig", "walkConfig"},
     {"Startup.AppConfig.Channel", "walkConfig.ChannelInfo"},
     {"Google.Protobuf.IMessageAdaptor", "walkAdaptor"},
+    {"Core.Guide", "walkPresenters:GetComponent(Core.Guide)"},
+    {"Core.SkeletonGraphicPlayer", "walkPresenters:GetComponent(Core.SkeletonGraphicPlayer)"},
+    {"Core.ParticlesOrderSorter", "walkPresenters:GetComponent(Core.ParticlesOrderSorter)"},
+    {"Core.PlayAnimator", "walkPresenters:GetComponent(Core.PlayAnimator)"},
+    {"Core.Lianji", "walkPresenters:GetComponent(Core.Lianji)"},
+    {"Core.Lianji2", "walkPresenters:GetComponent(Core.Lianji2)"},
+    {"Core.Rotate", "walkPresenters:GetComponent(Core.Rotate)"},
+    {"Core.FPSDisplay", "walkPresenters:GetComponent(Core.FPSDisplay)"},
+    {"Core.MonsterEffect", "walkPresenters:GetComponent(Core.MonsterEffect)"},
+    {"Core.SkillItemEffect", "walkPresenters:GetComponent(Core.SkillItemEffect)"},
 };
 
 const std::map<std::string, std::string> kArguments = {
@@ -170,6 +180,12 @@ TEST_F(BindingWalkTest, TheListMatchesTheTableAndEveryEntryCanBeCalled) {
         walkCoroutines = walkGo:AddComponent(Core.CoroutineManager)
         walkUiRoot = Engine.GameObject.CreateUI('walkRoot', nil):AddComponent(Core.UIRoot)
         walkRoutine = walkImage:StartCoroutine(function() coroutine.yield() end)
+        walkPresenters = Engine.GameObject.CreateUI('walkPresenters', nil)
+        for _, c in ipairs({Core.Guide, Core.SkeletonGraphicPlayer, Core.ParticlesOrderSorter, Core.PlayAnimator,
+                            Core.Lianji, Core.Lianji2, Core.Rotate, Core.FPSDisplay, Core.MonsterEffect,
+                            Core.SkillItemEffect}) do
+          walkPresenters:AddComponent(c)
+        end
         local WalkBehaviour = class('Walk.Behaviour')
         walkScript = walkGo:AddComponent(WalkBehaviour)
         -- Coded streams exist only during a message call: run fn inside one.
