@@ -18,3 +18,7 @@ if [ ! -s "$public" ] || ! openssl pkey -in "$private" -pubout 2>/dev/null | cmp
     openssl pkey -in "$private" -pubout -out "$public"
     chmod 644 "$public"
 fi
+# The patch host reads the public key from the built-in resource "ContentPublicKey".
+if ! cmp -s "$public" sample/BuiltinResources/ContentPublicKey.txt 2>/dev/null; then
+    cp "$public" sample/BuiltinResources/ContentPublicKey.txt
+fi

@@ -2,6 +2,7 @@
 
 #include "app/ScriptBindings.h"
 #include "audio/ScriptBindings.h"
+#include "content/ScriptBindings.h"
 #include "core/ScriptBindings.h"
 #include "engine/ServiceState.h"
 #include "network/ScriptBindings.h"
@@ -27,6 +28,7 @@ void ScriptBindingTable::Register(lua_State* L) {
     Network::RegisterNetworkScriptBindings(L);
     RegisterUIScriptBindings(L);
     RegisterSdkScriptBindings(L);
+    RegisterContentScriptBindings(L);
     Audio::RegisterAudioScriptBindings(L);
     Startup::RegisterAppScriptBindings(L);
     s_state.Get().registered = true;

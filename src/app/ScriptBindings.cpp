@@ -3,8 +3,6 @@
 #include "app/App.h"
 #include "app/HyperlinkText.h"
 #include "app/PermissionHelper.h"
-#include "engine/TextAsset.h"
-#include "packages/PackageSystem.h"
 #include "script/Binding.h"
 
 namespace Startup {
@@ -68,19 +66,6 @@ void RegisterAppScriptBindings(lua_State* L) {
         .StaticProperty(
             "InnerTextClolr", [] { return HyperlinkText::InnerTextClolr(); },
             [](const Engine::Color& c) { HyperlinkText::InnerTextClolr(c); });
-    // Text assets by location, until the asset manager serves script code: the text, or nil
-    // (with the package system's warning) when the location has none.
-    Static(L, "Packages.PackageSystem")
-        .Function("LoadText", [](const std::string& location) -> std::optional<std::string> {
-            Packages::AssetHandle handle;
-            auto asset = Packages::PackageSystem::LoadAssetSyncAs<Engine::TextAsset>(location, &handle);
-            std::optional<std::string> text;
-            if (asset) {
-                text = asset->text();
-            }
-            handle.Release();
-            return text;
-        });
 }
 
 }  // namespace Startup

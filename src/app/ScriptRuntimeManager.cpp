@@ -2,11 +2,11 @@
 
 #include "app/AppConfig.h"
 #include "app/ScriptRuntimeHelper.h"
+#include "content/AssetsManager.h"
 #include "core/Observable.h"
 #include "engine/Log.h"
 #include "engine/ServiceState.h"
 #include "engine/TextAsset.h"
-#include "packages/PackageSystem.h"
 #include "script/ScriptAssembly.h"
 #include "script/ScriptClass.h"
 #include "script/ScriptDomain.h"
@@ -23,19 +23,17 @@ struct ManagerState {
 };
 Engine::ServiceState<ManagerState> s_state;
 
-// One text asset's bytes through the package system; the handle is released afterwards.
-Async::Task<std::vector<std::uint8_t>> LoadFromPackages(std::string location) {
-    Packages::AssetHandle handle = Packages::PackageSystem::LoadAssetAsync(location);
-    co_await handle;
-    auto asset = handle.GetAsset<Engine::TextAsset>();
+// One text asset's bytes through the asset manager; the asset is unloaded afterwards (not
+// immediately).
+Async::Task<std::vector<std::uint8_t>> LoadFromContent(std::string location) {
+    auto asset = co_await Core::AssetsManager::LoadAsync<Engine::TextAsset>(location);
     if (!asset) {
-        const std::string error = handle.LastError();
-        handle.Release();
-        throw std::runtime_error("cannot load the text asset " + location +
-                                 (error.empty() ? "" : ": " + error));
+        Core::AssetsManager::Unload(location, false);
+        throw std::runtime_error("cannot load the text asset " + location);
     }
     std::vector<std::uint8_t> bytes = asset->bytes;
-    handle.Release();
+    asset.reset();
+    Core::AssetsManager::Unload(location, false);
     co_return bytes;
 }
 
@@ -79,7 +77,7 @@ Async::Task<void> ScriptRuntimeManager::LoadDll(std::shared_ptr<Startup::AppConf
         s.quitHooked = true;
         Common::Observable::OnAppQuit.Add([] { ScriptRuntimeManager::OnAppQuit(); });
     }
-    auto loader = s.loader ? s.loader : AssetLoader(LoadFromPackages);
+    auto loader = s.loader ? s.loader : AssetLoader(LoadFromContent);
     const std::vector<std::uint8_t> dll = co_await loader(DLL_PATH);
     const std::vector<std::uint8_t> pdb = co_await loader(PDB_PATH);
     try {

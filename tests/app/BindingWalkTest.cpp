@@ -11,7 +11,9 @@
 #include "app/Adapt_IMessage.h"
 #include "app/AppConfig.h"
 #include "app/ScriptRuntimeHelper.h"
+#include "engine/TextAsset.h"
 #include "network/SocketErrorInfo.h"
+#include "packages/Assets.h"
 #include "script/Binding.h"
 #include "script/BindingRegistry.h"
 #include "script/ScriptDomain.h"
@@ -71,6 +73,8 @@ const std::map<std::string, std::string> kInstances = {
     {"Startup.AppConfig", "walkConfig"},
     {"Startup.AppConfig.Channel", "walkConfig.ChannelInfo"},
     {"Google.Protobuf.IMessageAdaptor", "walkAdaptor"},
+    {"Engine.TextAsset", "walkTextAsset"},
+    {"Engine.Sprite", "walkSprite"},
     {"Core.Guide", "walkPresenters:GetComponent(Core.Guide)"},
     {"Core.SkeletonGraphicPlayer", "walkPresenters:GetComponent(Core.SkeletonGraphicPlayer)"},
     {"Core.ParticlesOrderSorter", "walkPresenters:GetComponent(Core.ParticlesOrderSorter)"},
@@ -170,6 +174,13 @@ TEST_F(BindingWalkTest, TheListMatchesTheTableAndEveryEntryCanBeCalled) {
     config->channel = Startup::AppConfig::Channel{};
     Script::PushShared<Startup::AppConfig>(L, config);
     lua_setglobal(L, "walkConfig");
+    auto text = std::make_shared<Engine::TextAsset>();
+    text->bytes = {'w', 'a', 'l', 'k'};
+    Script::PushShared<Engine::TextAsset>(L, text);
+    lua_setglobal(L, "walkTextAsset");
+    auto sprite = std::make_shared<Packages::SpriteAsset>();
+    Script::PushShared<Packages::SpriteAsset>(L, sprite);
+    lua_setglobal(L, "walkSprite");
     Script::ScriptDomain::LoadText(L, R"(
         walkGo = Engine.GameObject.new('walk')
         walkSpare = Engine.GameObject.new('spare')

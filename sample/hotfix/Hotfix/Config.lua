@@ -2,9 +2,12 @@
 local Config = class("Hotfix.Config")
 
 function Config.Rows(table)
-  local text = Packages.PackageSystem.LoadText("TextAsset/Config/" .. table)
+  local path = "TextAsset/Config/" .. table
+  local asset = Core.AssetsManager.Load(path)
   local rows = {}
-  if text == nil then return rows end
+  if asset == nil then return rows end
+  local text = asset.text
+  Core.AssetsManager.Unload(path, false)
   for line in text:gmatch("[^\r\n]+") do
     local key, json = line:match("^([^=]+)=(.*)$")
     if key then rows[key] = Json.Decode(json) end
