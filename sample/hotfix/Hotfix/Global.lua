@@ -5,15 +5,17 @@ Global.state = { requests = 0 }
 
 function Global.Startup()
   Core.Logger.Log("hotfix: Startup")
-  local heroes = Hotfix.Config.Rows("Hero")
-  Core.Logger.Log("hotfix: config Hero row 1001 is " .. heroes["1001"].name .. " with hp " .. heroes["1001"].hp)
+  -- Config rows as tables, through the config tables.
+  local knight = Core.ConfigManager.GetCfg(1001, "Hero", true)
+  Core.Logger.Log("hotfix: config Hero row 1001 is " .. knight.name .. " with hp " .. knight.hp ..
+    " (" .. Core.ConfigManager.GetCfgCount("Hero") .. " rows)")
 
   local root = Engine.GameObject.new("HotfixRoot")
   Engine.Object.DontDestroyOnLoad(root)
   local ticker = root:AddComponent(Hotfix.Ticker)
   ticker.behaviour:StartCoroutine(Hotfix.Ticker.CountDown(ticker, 3))
 
-  local hero = Hotfix.Proto.HeroInfo.new(1001, heroes["1001"].name)
+  local hero = Hotfix.Proto.HeroInfo.new(knight.id, knight.name)
   local wire = Google.Protobuf.Serialize(hero)
   local back = Hotfix.Proto.HeroInfo.new()
   Google.Protobuf.Parse(back, wire)
