@@ -1,5 +1,8 @@
 #include "app/ScriptBindingTable.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "app/ScriptBindings.h"
 #include "audio/ScriptBindings.h"
 #include "content/ScriptBindings.h"
@@ -19,7 +22,17 @@ struct TableState {
     bool registered = false;
 };
 Engine::ServiceState<TableState> s_state;
+// Process-wide (not reset with the engine): which routines exist does not change.
+std::vector<void (*)(lua_State*)>& Binders() {
+    static std::vector<void (*)(lua_State*)> binders;
+    return binders;
+}
 }  // namespace
+
+void ScriptBindingTable::AddBinder(void (*binder)(lua_State* L)) {
+    auto& binders = Binders();
+    if (std::find(binders.begin(), binders.end(), binder) == binders.end()) binders.push_back(binder);
+}
 
 void ScriptBindingTable::Register(lua_State* L) {
     Script::EngineBindings::Register(L);
@@ -31,6 +44,8 @@ void ScriptBindingTable::Register(lua_State* L) {
     RegisterContentScriptBindings(L);
     Audio::RegisterAudioScriptBindings(L);
     Startup::RegisterAppScriptBindings(L);
+    for (auto* binder : Binders())
+        binder(L);
     s_state.Get().registered = true;
 }
 

@@ -21,7 +21,9 @@
 #include <lua.hpp>
 
 #include "async/Task.h"
+#include "engine/Object.h"
 #include "script/LuaTraits.h"
+#include "script/ObjectHandle.h"
 
 namespace Script {
 
@@ -61,6 +63,11 @@ public:
                 s->Fail(t->Exception());
             } else if constexpr (std::is_void_v<T>) {
                 s->Complete([](lua_State* L) { lua_pushnil(L); });
+            } else if constexpr (std::is_pointer_v<T> &&
+                                 std::is_base_of_v<Engine::Object, std::remove_pointer_t<T>>) {
+                // An engine object is kept weakly until the script reads it.
+                Engine::Ref<std::remove_pointer_t<T>> value(t->Result());
+                s->Complete([value](lua_State* L) { PushObject(L, value.Get()); });
             } else {
                 T value = t->Result();
                 s->Complete([value](lua_State* L) { Traits<T>::Push(L, value); });

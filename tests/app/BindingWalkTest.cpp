@@ -11,6 +11,8 @@
 #include "app/Adapt_IMessage.h"
 #include "app/AppConfig.h"
 #include "app/ScriptRuntimeHelper.h"
+#include "async/Await.h"
+#include "content/front/ScriptBindings.h"
 #include "engine/TextAsset.h"
 #include "network/SocketErrorInfo.h"
 #include "packages/Assets.h"
@@ -154,6 +156,7 @@ class BindingWalkTest : public QovTest::EngineTest {};
 TEST_F(BindingWalkTest, TheListMatchesTheTableAndEveryEntryCanBeCalled) {
     lua_State* L = Script::ScriptDomain::L();
     Script::ScriptDomain::RecordMainThread();
+    Core::AddContentFrontScriptBindings();
     Core::ScriptRuntimeHelper::RegisterAll(L);
 
     const auto rows = ReadList();
@@ -240,6 +243,8 @@ TEST_F(BindingWalkTest, TheListMatchesTheTableAndEveryEntryCanBeCalled) {
         ++called;
     }
     EXPECT_EQ(called, static_cast<int>(rows.size()));
+    // Let the asynchronous calls (web requests, loads) finish before the test ends.
+    Async::StepUntilRealtime([] { return false; }, 0.5);
     std::printf("binding walk: %d entries called, %d refused by their native code\n", called, nativeFailures);
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/ScriptRuntimeHelper.h"
+#include "content/front/ScriptBindings.h"
 #include "script/BindingRegistry.h"
 #include "script/ScriptDomain.h"
 
@@ -69,6 +70,7 @@ int main(int argc, char** argv) {
     }
     lua_State* L = Script::ScriptDomain::L();
     Script::ScriptDomain::RecordMainThread();
+    Core::AddContentFrontScriptBindings();
     Core::ScriptRuntimeHelper::RegisterAll(L);
     if (list) {
         std::set<std::string> seen;
