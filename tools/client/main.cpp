@@ -7,6 +7,7 @@
 #include "app/App.h"
 #include "audio/RegisterComponents.h"
 #include "content/front/RegisterContentComponents.h"
+#include "content/front/ScriptBindings.h"
 #include "core/CoreComponents.h"
 #include "core/Logger.h"
 #include "core/Observable.h"
@@ -27,6 +28,7 @@ void RegisterComponents() {
     Core::RegisterUIComponents();
     Startup::App::RegisterComponents();
     Core::RegisterContentComponents();
+    Core::AddContentFrontScriptBindings();
     Audio::RegisterComponents();
 }
 
