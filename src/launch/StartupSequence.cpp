@@ -1,0 +1,109 @@
+#include "launch/StartupSequence.h"
+
+#include <stdexcept>
+
+#include "app/App.h"
+#include "app/IStartupScreen.h"
+#include "app/ScriptRuntimeManager.h"
+#include "async/Await.h"
+#include "audio/SoundManager.h"
+#include "content/AssetsManager.h"
+#include "content/front/HotUpdateMsgBoxPanel.h"
+#include "core/Observable.h"
+#include "engine/Application.h"
+#include "engine/GameObject.h"
+#include "engine/Screen.h"
+#include "engine/ui/Camera.h"
+#include "packages/Assets.h"
+#include "sdk/SdkManager.h"
+#include "ui/UIHelper.h"
+#include "util/StringHelper.h"
+
+namespace Startup {
+namespace {
+
+// Reports the sequence's failure the way an unobserved task failure is reported, then tells
+// the player and quits when the box closes.
+void OnSequenceEnded(const Async::Task<void>& sequence) {
+    if (!sequence.IsFaulted()) return;
+    Async::Detail::ReportUnobserved(sequence.Exception());
+    if (Engine::Application::isQuitRequested()) return;
+    Core::HotUpdateMsgBoxPanel* box = Core::HotUpdateMsgBoxPanel::Instance();
+    if (!box) {
+        App::Quit();
+        return;
+    }
+    box->Show(
+        Core::StringHelper::ToLanguage(StartupSequence::FAILED_TEXT), [] { App::Quit(); }, nullptr);
+}
+
+}  // namespace
+
+void StartupSequence::Install() {
+    App::SetStartupSequence([](App& app) {
+        Async::Task<void> sequence = Run(Engine::Ref<App>(&app));
+        sequence.OnCompleted([sequence] { OnSequenceEnded(sequence); });
+    });
+}
+
+void StartupSequence::InitSettings(App&) {
+    // App::Resolution already holds Config.resolutions (copied when the configuration applied).
+    Engine::Screen::SetFullScreen(true);
+    Audio::SoundManager::SetBackgroundVolume(App::BgMusicVolume());
+    Audio::SoundManager::SetVoiceVolume(App::HeroVoiceVolume());
+    Audio::SoundManager::SetEffectsVolume(App::UiSoundVolume());
+    Audio::SoundManager::SetAllMuted(App::IsMute());
+}
+
+void StartupSequence::ClearUp() {
+    Engine::Camera* camera = Engine::Object::FindObjectOfType<Engine::Camera>();
+    if (!camera) return;
+    Engine::Ref<Engine::GameObject> target(camera->gameObject());
+    Common::Observable::Delay(CAMERA_CLEAR_DELAY, [target] {
+        if (Engine::GameObject* go = target.Get()) Engine::Object::Destroy(go);
+    });
+}
+
+Async::Task<void> StartupSequence::Run(Engine::Ref<App> appRef) {
+    App* app = appRef.Get();
+    if (!app) co_return;
+    InitSettings(*app);
+    Engine::Object::DontDestroyOnLoad(app->gameObject());
+
+    // Tasks are named before they are awaited: GCC 12 may destroy an awaited temporary twice.
+    auto skeleton = Core::UIHelper::OperateStartupAndLoginSkeleton(false);
+    co_await skeleton;
+
+    if ((app = appRef.Get()) == nullptr) co_return;
+    if (IStartupScreen* screen = app->_startupScreen) {
+        screen->OnInit();
+        screen->OnMessage(Core::StringHelper::ToLanguage(LOADING_TEXT));
+    }
+    auto* assets = app->gameObject()->GetComponent<Core::AssetsManager>();
+    if (!assets) throw std::runtime_error("StartupSequence: no AssetsManager on the root object");
+    auto initialise = assets->Initialise(App::Config());
+    co_await initialise;
+
+    auto loadDll = Core::ScriptRuntimeManager::LoadDll(App::Config());
+    co_await loadDll;
+
+    if ((app = appRef.Get()) == nullptr) co_return;
+    for (const std::string& font : app->initAssets)
+        Core::AssetsManager::LoadAsync(font, typeid(Packages::FontAsset),
+                                       [](std::shared_ptr<Engine::Asset>) {});
+
+    if (Core::ISDKInterface* sdk = App::SDKInterface()) sdk->OnInit();
+    Core::SdkManager::Ins()->Init();
+
+    if (IStartupScreen* screen = app->_startupScreen) {
+        screen->SetProgress(1);
+        screen->OnMessage(Core::StringHelper::ToLanguage(LAUNCHING_TEXT));
+    }
+    auto pause = Async::Delay(HAND_OVER_DELAY);
+    co_await pause;
+
+    ClearUp();
+    Core::ScriptRuntimeManager::HotfixStartup();
+}
+
+}  // namespace Startup
