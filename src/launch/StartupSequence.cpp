@@ -90,7 +90,7 @@ Async::Task<void> StartupSequence::Run(Engine::Ref<App> appRef) {
     if ((app = appRef.Get()) == nullptr) co_return;
     for (const std::string& font : app->initAssets)
         Core::AssetsManager::LoadAsync(font, typeid(Packages::FontAsset),
-                                       [](std::shared_ptr<Engine::Asset>) {});
+                                       [](const std::shared_ptr<Engine::Asset>&) {});
 
     if (Core::ISDKInterface* sdk = App::SDKInterface()) sdk->OnInit();
     Core::SdkManager::Ins()->Init();

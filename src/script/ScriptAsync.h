@@ -59,9 +59,10 @@ public:
             auto s = weakState.lock();
             auto t = weakTask.lock();
             if (!s || !t) return;
+            // NOLINTNEXTLINE(bugprone-branch-clone): the branches differ per type T
             if (t->IsFaulted()) {
                 s->Fail(t->Exception());
-            } else if constexpr (std::is_void_v<T>) {
+            } else if constexpr (std::is_void_v<T>) {  // NOLINT(bugprone-branch-clone)
                 s->Complete([](lua_State* L) { lua_pushnil(L); });
             } else if constexpr (std::is_pointer_v<T> &&
                                  std::is_base_of_v<Engine::Object, std::remove_pointer_t<T>>) {
