@@ -16,6 +16,10 @@ namespace Core {
 
 QOVSDK::QOVSDK() = default;
 
+QOVSDK::~QOVSDK() {
+    if (m_fcmHandler != 0) Qovfx::QOVFCMAPI::Instance().EventOnFCMStateChange.Remove(m_fcmHandler);
+}
+
 // ---- start-up, login and sign-in ----
 
 void QOVSDK::OnInit() {
@@ -43,10 +47,12 @@ void QOVSDK::GameLoginChannel(std::function<void()> action, int type, Core::Logi
 }
 
 Async::Task<void> QOVSDK::LoginAsync(int type, Core::LoginChannel loginChannel) {
+    const std::weak_ptr<int> alive = m_alive;
     Logger::LogWarning(Qovfx::QOVLogin::ProviderName(type));
     // Tasks are named before they are awaited: GCC 12 may destroy an awaited temporary twice.
     auto login = Qovfx::QOVLogin::Login(type);
     const Qovfx::QOVResult<Qovfx::LoginUserData> result = co_await login;
+    if (alive.expired()) co_return;
     if (!result.success) {
         Logger::LogWarning(Logger::Format("SDK 登录错误 :{0}", {result.error.ToString()}));
         co_return;
@@ -70,8 +76,10 @@ void QOVSDK::SigninFast(std::function<void()> onSuccess, std::function<void()> o
 }
 
 Async::Task<void> QOVSDK::SigninFastAsync(std::function<void()> onSuccess, std::function<void()> onFail) {
+    const std::weak_ptr<int> alive = m_alive;
     auto signin = Qovfx::QOVAccountService::SigninFast();
     const Qovfx::QOVResult<Qovfx::SigninData> result = co_await signin;
+    if (alive.expired()) co_return;
     if (result.success) {
         RefhreshFCMLogin(result.data.fcm);
         if (onSuccess) onSuccess();
@@ -125,6 +133,7 @@ void QOVSDK::QOVFCMSettings(std::function<void()> callback) {
     // One handler for the bridge's lifetime: it runs whichever callback was given last.
     if (m_fcmHandler == 0)
         m_fcmHandler = fcm.EventOnFCMStateChange.Add([this](const Qovfx::FCMState& state) {
+            // Removed by the destructor, so this bridge is alive whenever the handler runs.
             RefreshFCMState(state);
             if (m_fcmCallback) m_fcmCallback();
         });
@@ -204,9 +213,11 @@ void QOVSDK::RefreshProducts(int type) {
 
 void QOVSDK::PurchaseProductTapTap(const std::string& shopId, std::function<void()> action, int type,
                                    std::function<void(std::int64_t)> callbackError) {
+    const std::weak_ptr<int> alive = m_alive;
     Qovfx::QOVSupply::TapTapAntiAddiction::CheckPayLimit(
-        1, [this, shopId, action = std::move(action), type, callbackError = std::move(callbackError)](
+        1, [this, alive, shopId, action = std::move(action), type, callbackError = std::move(callbackError)](
                bool allowed, const Qovfx::QOVError& error) mutable {
+            if (alive.expired()) return;
             if (allowed) {
                 PurchaseProduct(shopId, std::move(action), type);
                 return;
@@ -225,6 +236,7 @@ void QOVSDK::PurchaseProduct(const std::string& shopId, std::function<void()> ac
 }
 
 Async::Task<void> QOVSDK::OnBuyShopCallback(Qovfx::QOVResult<Qovfx::IAPDeal> result) {
+    const std::weak_ptr<int> alive = m_alive;
     if (!result.success) {
         Logger::LogWarning(Logger::Format("支付失败 Error:   {0}", {result.error.ToString()}));
         co_return;
@@ -233,8 +245,10 @@ Async::Task<void> QOVSDK::OnBuyShopCallback(Qovfx::QOVResult<Qovfx::IAPDeal> res
     m_validated = result.data.Validated;
     auto getVerifier = Qovfx::QOVIAP::GetAccountVerifier(Qovfx::QOVApp::AccountId());
     const Qovfx::QOVResult<Qovfx::QOVIAP::Verifier> verifier = co_await getVerifier;
+    if (alive.expired()) co_return;
     auto marked = verifier.data.MarkProcessed({TransactionID});
     co_await marked;
+    if (alive.expired()) co_return;
     Qovfx::QOVSupply::TapTapAntiAddiction::PaySuccess(1, [](bool success, const Qovfx::QOVError& error) {
         if (success)
             Logger::LogWarning("上传付费数据 Success");

@@ -11,6 +11,7 @@
 // its kind. Main thread: the framework delivers its answers there.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,6 +27,9 @@ namespace Core {
 class QOVSDK : public ISDKInterface {
 public:
     QOVSDK();
+    ~QOVSDK() override;
+    QOVSDK(const QOVSDK&) = delete;
+    QOVSDK& operator=(const QOVSDK&) = delete;
 
     SDKType Type() const override { return SDKType::QOV; }
     int LoginChannelId() const override { return 0; }
@@ -97,6 +101,9 @@ private:
     void RefreshFCMState(const Qovfx::FCMState& state);
     std::vector<Qovfx::IAPProduct> ProductList() const;
 
+    // Answers of the framework may arrive after the bridge is gone (tests replace it): every
+    // callback and step that reaches back into it checks this token first.
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
     Core::LoginChannel m_loginChannel = Core::LoginChannel::WeChat;
     int _loginSdkEnum = 0;
     std::vector<std::int64_t> _dicError{1030, 1050, 1025, 3500};

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "../support/EngineTest.h"
+#include "app/App.h"
 #include "app/Adapt_IMessage.h"
 #include "app/AppConfig.h"
 #include "app/ScriptRuntimeHelper.h"
@@ -73,6 +74,9 @@ const std::map<std::string, std::string> kInstances = {
     {"Network.Async2SyncResponse", "Network.Async2SyncResponse.new('walk', 'walk')"},
     {"Async.Awaitable", "Async.NextFrame()"},
     {"Startup.AppConfig", "walkConfig"},
+    {"Core.QOVSDK", "Core.QOVSDK.Instance()"},
+    {"QOV_frameworkData.LoginFCMData", "Core.QOVSDK.Instance():GetLoginFCMData()"},
+    {"QOV_frameworkData.FCMStateResponse", "Core.QOVSDK.Instance():GetFCM()"},
     {"Startup.AppConfig.Channel", "walkConfig.ChannelInfo"},
     {"Google.Protobuf.IMessageAdaptor", "walkAdaptor"},
     {"Engine.TextAsset", "walkTextAsset"},
@@ -157,6 +161,7 @@ TEST_F(BindingWalkTest, TheListMatchesTheTableAndEveryEntryCanBeCalled) {
     lua_State* L = Script::ScriptDomain::L();
     Script::ScriptDomain::RecordMainThread();
     Core::AddContentFrontScriptBindings();
+    ASSERT_NE(Startup::App::SDKInterface(), nullptr);  // App's bridge, reached as Core.QOVSDK.Instance()
     Core::ScriptRuntimeHelper::RegisterAll(L);
 
     const auto rows = ReadList();

@@ -267,3 +267,35 @@ INSTANTIATE_TEST_SUITE_P(Settings, GameChannelTest,
                          });
 
 }  // namespace
+
+namespace {
+class QOVSDKLifetimeTest : public QovTest::EngineTest {};
+
+TEST_F(QOVSDKLifetimeTest, AnswersAfterTheBridgeIsGoneReachNothing) {
+    std::string error;
+    ASSERT_TRUE(Qovfx::Sandbox::Configure(Engine::Json::parse(R"({"format": "qovfx-sandbox", "version": 1,
+        "latencySeconds": 0.1, "loginProviders": [{"provider": 29}],
+        "antiAddiction": {"states": [{"reason": 0}]}})"),
+                                          error))
+        << error;
+    int calls = 0;
+    {
+        Core::QOVSDK sdk;
+        sdk.OnInit();
+        sdk.GameLoginChannel([&] { ++calls; }, 29, Core::LoginChannel::TapTap);
+        sdk.QOVFCMSettings([&] { ++calls; });
+        sdk.TapTapAddShop("gem", "Gem", "", 6);
+        sdk.InitAp(0);
+        sdk.PurchaseProductTapTap(
+            "gem", [&] { ++calls; }, 3, [&](std::int64_t) { ++calls; });
+    }
+    StepFrames(30, 0.1f);  // every pending answer arrives after the bridge was destroyed
+    EXPECT_EQ(calls, 0);
+    Core::QOVSDK later;
+    later.QOVFCMSettings([&] { ++calls; });
+    StepFrames(5, 0.1f);
+    EXPECT_EQ(calls, 0) << "the framework was already initialised; only CheckState answers now";
+    later.CheckState();
+    EXPECT_EQ(calls, 1);
+}
+}  // namespace
