@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -48,12 +49,20 @@ TEST_F(ObservableThreadsTest, TimersFromSeveralThreadsWhileTheMainThreadSteps) {
             w.join();
         done = true;
     });
-    int frames = 0;
+    // Bounded in real time, not in frames: on a loaded machine the main thread may step many
+    // frames before the workers are through. The workers are joined whatever happens.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    bool inTime = true;
     while (!done.load() || Observable::TimerCount() > 0) {
         Engine::Runtime::Step(1.0f / 60.0f);
-        ASSERT_LT(++frames, 100000);
+        std::this_thread::yield();
+        if (std::chrono::steady_clock::now() > deadline) {
+            inTime = false;
+            break;
+        }
     }
     joiner.join();
+    ASSERT_TRUE(inTime) << "the timers did not drain within 60 s";
     EXPECT_EQ(fired.load(), kThreads * kPerThread);
     EXPECT_EQ(firedOffMain.load(), 0);
     EXPECT_TRUE(Observable::OnUpdate.Empty());
