@@ -94,8 +94,9 @@ Status CacheIndex::AddFiles(const std::vector<std::tuple<std::string, std::strin
     for (const auto& [sha, name, size] : files) {
         Stmt st(m_db, "INSERT OR REPLACE INTO files(sha256,name,size) VALUES(?,?,?)");
         if (st.Bind(1, sha).Bind(2, name).Bind(3, static_cast<int64_t>(size)).Step() != SQLITE_DONE) {
+            std::string error = std::string("cache index: ") + sqlite3_errmsg(m_db);
             Exec("ROLLBACK");
-            return Status::Failure(std::string("cache index: ") + sqlite3_errmsg(m_db));
+            return Status::Failure(error);
         }
     }
     return Exec("COMMIT");
@@ -165,8 +166,9 @@ Status CacheIndex::SetMetas(const std::vector<std::pair<std::string, std::string
     for (const auto& [k, v] : values) {
         Stmt st(m_db, "INSERT OR REPLACE INTO meta(key,value) VALUES(?,?)");
         if (st.Bind(1, k).Bind(2, v).Step() != SQLITE_DONE) {
+            std::string error = std::string("cache index: ") + sqlite3_errmsg(m_db);
             Exec("ROLLBACK");
-            return Status::Failure(std::string("cache index: ") + sqlite3_errmsg(m_db));
+            return Status::Failure(error);
         }
     }
     return Exec("COMMIT");

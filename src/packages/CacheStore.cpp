@@ -77,26 +77,59 @@ void CacheStore::Reconcile() {
     }
 }
 
-Status CacheStore::CommitFile(const std::string& sha, const std::string& name, uint64_t size) {
-    std::string staging = StagingPath(sha);
-    int fd = ::open(staging.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return Status::Failure("cannot open " + staging + ": " + std::strerror(errno));
-    TestHooks::Reach(TestHooks::CrashPoint::AfterWrite);
-    bool flushed = ::fdatasync(fd) == 0;
-    ::close(fd);
-    if (!flushed) return Status::Failure("cannot flush " + staging + ": " + std::strerror(errno));
-    TestHooks::Reach(TestHooks::CrashPoint::AfterFlush);
-    std::string target = FilePath(sha);
-    if (::rename(staging.c_str(), target.c_str()) != 0) {
-        return Status::Failure("cannot move " + staging + " into the cache: " + std::strerror(errno));
+void CacheStore::CommitBatch(std::vector<CommitEntry>& batch) {
+    std::vector<int> fds(batch.size(), -1);
+    for (size_t i = 0; i < batch.size(); ++i) {
+        std::string staging = StagingPath(batch[i].sha256);
+        fds[i] = ::open(staging.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fds[i] < 0) {
+            batch[i].status = Status::Failure("cannot open " + staging + ": " + std::strerror(errno));
+            continue;
+        }
+        // Write-back of every file of the batch starts before the first flush waits.
+        ::sync_file_range(fds[i], 0, 0, SYNC_FILE_RANGE_WRITE);
     }
-    // No folder sync per file: a rename lost to a power cut only loses the file (the next
+    for (size_t i = 0; i < batch.size(); ++i) {
+        if (fds[i] < 0) continue;
+        TestHooks::Reach(TestHooks::CrashPoint::AfterWrite);
+        bool flushed = ::fdatasync(fds[i]) == 0;
+        int error = errno;
+        ::close(fds[i]);
+        if (!flushed) {
+            batch[i].status =
+                Status::Failure("cannot flush " + StagingPath(batch[i].sha256) + ": " + std::strerror(error));
+            continue;
+        }
+        TestHooks::Reach(TestHooks::CrashPoint::AfterFlush);
+    }
+    // No folder sync per batch: a rename lost to a power cut only loses the file (the next
     // open drops its row); Activate syncs the folder before a version goes live.
-    ::unlink(StagingMetaPath(sha).c_str());
-    TestHooks::Reach(TestHooks::CrashPoint::AfterRename);
-    Status s = m_index->AddFile(sha, name, size);
-    TestHooks::Reach(TestHooks::CrashPoint::AfterCommit);
-    return s;
+    std::vector<std::tuple<std::string, std::string, uint64_t>> rows;
+    for (CommitEntry& e : batch) {
+        if (!e.status.ok) continue;
+        std::string staging = StagingPath(e.sha256);
+        if (::rename(staging.c_str(), FilePath(e.sha256).c_str()) != 0) {
+            e.status = Status::Failure("cannot move " + staging + " into the cache: " + std::strerror(errno));
+            continue;
+        }
+        ::unlink(StagingMetaPath(e.sha256).c_str());
+        TestHooks::Reach(TestHooks::CrashPoint::AfterRename);
+        if (!rows.empty()) TestHooks::Reach(TestHooks::CrashPoint::MidBatch);
+        rows.emplace_back(e.sha256, e.name, e.size);
+    }
+    if (rows.empty()) return;
+    Status recorded = m_index->AddFiles(rows);
+    for (CommitEntry& e : batch) {
+        if (!e.status.ok) continue;
+        e.status = recorded;
+        TestHooks::Reach(TestHooks::CrashPoint::AfterCommit);
+    }
+}
+
+Status CacheStore::CommitFile(const std::string& sha, const std::string& name, uint64_t size) {
+    std::vector<CommitEntry> batch{{sha, name, size, {}}};
+    CommitBatch(batch);
+    return batch.front().status;
 }
 
 void CacheStore::SyncFolders() {

@@ -101,6 +101,11 @@ Result<bool> Verify(std::string_view publicKeyPem, std::string_view message,
     return rc == 1;
 }
 
+Status CheckPublicKey(std::string_view publicKeyPem) {
+    if (!ReadKey(publicKeyPem, false)) return Status::Failure("not an Ed25519 public key in PEM form");
+    return Status::Success();
+}
+
 Result<std::string> PublicFromPrivate(std::string_view privateKeyPem) {
     KeyPtr key = ReadKey(privateKeyPem, true);
     if (!key) return Result<std::string>::Fail("not an Ed25519 private key in PEM form");

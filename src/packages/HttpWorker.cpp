@@ -6,16 +6,20 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
-#include <list>
 
+#include "engine/HttpLoop.h"
+#include "engine/Log.h"
 #include "packages/CacheStore.h"
 #include "packages/FileUtil.h"
 #include "packages/Sha256.h"
 
 namespace Packages {
 namespace {
-std::once_flag g_curlInit;
+constexpr size_t kMaxBatch = 64;
+// Test hook (process-wide): the commit batch size to wait for; 0 commits what is waiting.
+std::atomic<int> g_testBatch{0};
 
 std::string Lower(std::string_view s) {
     std::string out(s);
@@ -35,6 +39,26 @@ std::string Trim(std::string_view s) {
 bool IsRetryableStatus(long status) {
     return status == 408 || status == 429 || status >= 500;
 }
+
+// Commit thread: the staging file holds exactly the manifest's bytes, and a package file whose
+// index lists every asset the manifest puts in it, with the manifest's type and size.
+std::string VerifyStaged(const std::string& path, const DownloadRequest& r) {
+    uint64_t size = 0;
+    std::string sha = Sha256::OfFile(path, &size);
+    if (size != r.size)
+        return "the staged file has " + std::to_string(size) + " bytes, not " + std::to_string(r.size);
+    if (sha != r.sha256) return "SHA-256 of the downloaded bytes does not match the manifest";
+    auto reader = PackageFileReader::Open(path);
+    if (!reader) return "the package file is malformed: " + reader.Error();
+    for (const PackageFileEntry& expected : r.entries) {
+        const PackageFileEntry* e = reader.Value()->Find(expected.location);
+        if (!e) return "the package file lacks " + expected.location;
+        if (e->type != expected.type || e->size != expected.size) {
+            return "the package file's entry " + expected.location + " differs from the manifest";
+        }
+    }
+    return {};
+}
 }  // namespace
 
 struct HttpWorker::Job {
@@ -50,6 +74,14 @@ struct HttpWorker::Job {
     DownloadRequest request;
     std::function<void(DownloadResult)> downloadDone;
     int attempts = 0;
+    uint64_t counted = 0;  // bytes added to the group's bytesInFlight
+
+    void Count(int64_t delta) {
+        if (!group) return;
+        group->bytesInFlight.fetch_add(static_cast<uint64_t>(delta));
+        counted = static_cast<uint64_t>(static_cast<int64_t>(counted) + delta);
+    }
+    void Uncount() { Count(-static_cast<int64_t>(counted)); }
 };
 
 struct HttpWorker::Transfer {
@@ -58,25 +90,17 @@ struct HttpWorker::Transfer {
     curl_slist* headers = nullptr;
     std::string body;  // fetch
     int fd = -1;
-    Sha256 hash;
     uint64_t resumeFrom = 0;
     uint64_t received = 0;
-    uint64_t counted = 0;  // bytes added to the group's bytesInFlight
     int64_t rangeStart = -1;
     std::string etag, lastModified;
     bool decided = false, tooLong = false, badRange = false, unexpectedStatus = false;
     std::string writeError;
     CacheStore* store = nullptr;
 
-    void Count(int64_t delta) {
-        if (!job->group) return;
-        job->group->bytesInFlight.fetch_add(static_cast<uint64_t>(delta));
-        counted = static_cast<uint64_t>(static_cast<int64_t>(counted) + delta);
-    }
     void RestartFromZero() {
         if (::ftruncate(fd, 0) != 0) writeError = std::strerror(errno);
-        hash.Reset();
-        Count(-static_cast<int64_t>(counted));
+        job->Uncount();
         resumeFrom = 0;
         received = 0;
     }
@@ -164,7 +188,7 @@ size_t OnWrite(char* data, size_t size, size_t count, void* user) {
         t->decided = true;
     }
     uint64_t offset = t->resumeFrom + t->received;
-    if (offset + len > t->job->request.size) {
+    if (len > t->job->request.size - offset) {
         t->tooLong = true;
         return 0;
     }
@@ -178,7 +202,6 @@ size_t OnWrite(char* data, size_t size, size_t count, void* user) {
         }
         done += static_cast<size_t>(n);
     }
-    t->hash.Update(data, len);
     // Start write-back early so the flush at commit has little left to wait for.
     constexpr uint64_t kWritebackChunk = 4 << 20;
     uint64_t end = offset + len;
@@ -188,7 +211,7 @@ size_t OnWrite(char* data, size_t size, size_t count, void* user) {
                           SYNC_FILE_RANGE_WRITE);
     }
     t->received += len;
-    t->Count(static_cast<int64_t>(len));
+    t->job->Count(static_cast<int64_t>(len));
     return len;
 }
 
@@ -196,33 +219,66 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     auto* t = static_cast<HttpWorker::Transfer*>(user);
     return (t->job->group && t->job->group->cancelled.load()) ? 1 : 0;
 }
+
+void CommonOptions(CURL* e, HttpWorker::Transfer* t) {
+    curl_easy_setopt(e, CURLOPT_URL, t->job->url.c_str());
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, t->job->limits.connectTimeoutSeconds);
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, OnWrite);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, t);
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, OnHeader);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, t);
+    curl_easy_setopt(e, CURLOPT_PRIVATE, t);
+}
 }  // namespace
 
-HttpWorker::HttpWorker(CacheStore* store, std::function<void()> onSlotFreed)
-    : m_store(store), m_onSlotFreed(std::move(onSlotFreed)) {
-    std::call_once(g_curlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    m_multi = curl_multi_init();
-    curl_multi_setopt(static_cast<CURLM*>(m_multi), CURLMOPT_MAXCONNECTS, 32L);
-    m_worker = std::thread([this] { WorkerLoop(); });
-    for (int i = 0; i < 8; ++i)
-        m_committers.emplace_back([this] { CommitLoop(); });
+void HttpWorker::SetCommitBatchForTests(int files) {
+    g_testBatch.store(files);
+}
+
+HttpWorker::HttpWorker(CacheStore* store) : m_store(store), m_loop(Engine::HttpLoop::Shared()) {
+    m_committer = std::thread([this] { Engine::RunReportingUnhandled([this] { CommitLoop(); }); });
 }
 
 HttpWorker::~HttpWorker() {
-    {
-        std::lock_guard lock(m_mutex);
-        m_stopping = true;
-    }
-    Wake();
-    m_worker.join();
+    // The commit thread ends first (what it still posts to the loop runs before the clean-up
+    // below, in posting order); then the loop drops every transfer of this worker.
     {
         std::lock_guard lock(m_commitMutex);
         m_commitStopping = true;
     }
     m_commitCv.notify_all();
-    for (auto& t : m_committers)
-        t.join();
-    curl_multi_cleanup(static_cast<CURLM*>(m_multi));
+    m_committer.join();
+    m_loop->Invoke([this] {
+        m_closed = true;
+        for (auto& t : m_running) {
+            m_loop->Remove(t->easy);
+            curl_easy_cleanup(t->easy);
+            curl_slist_free_all(t->headers);
+            if (t->fd >= 0) ::close(t->fd);
+            if (t->job->isFetch) {
+                t->job->fetchDone({false, 0, {}, "the package system shut down"});
+            } else {
+                t->job->Uncount();
+                t->job->downloadDone({false, true, "the package system shut down"});
+            }
+        }
+        m_running.clear();
+        for (auto& job : m_waiting) {
+            if (job->isFetch) {
+                job->fetchDone({false, 0, {}, "the package system shut down"});
+            } else {
+                job->downloadDone({false, true, "the package system shut down"});
+            }
+        }
+        m_waiting.clear();
+    });
+    // Verified files that never reached a batch stay in staging for a later resume.
+    for (auto& job : m_commits) {
+        job->Uncount();
+        job->downloadDone({false, true, "the package system shut down"});
+    }
 }
 
 bool HttpWorker::IsBusy(const std::string& sha) {
@@ -239,93 +295,57 @@ void HttpWorker::SetBusy(const std::string& sha, bool busy) {
     }
 }
 
-void HttpWorker::Wake() {
-    curl_multi_wakeup(static_cast<CURLM*>(m_multi));
-}
-
 void HttpWorker::Fetch(std::string url, double timeoutSeconds, uint64_t maxBytes, TransferLimits limits,
                        std::function<void(FetchResult)> done) {
-    auto job = std::make_unique<Job>();
-    job->isFetch = true;
-    job->url = std::move(url);
-    job->timeoutSeconds = timeoutSeconds;
-    job->maxBytes = maxBytes;
-    job->limits = limits;
-    job->fetchDone = std::move(done);
-    {
-        std::lock_guard lock(m_mutex);
-        m_incoming.push_back(std::move(job));
-    }
-    Wake();
+    auto job = std::make_shared<std::unique_ptr<Job>>(std::make_unique<Job>());
+    Job& j = **job;
+    j.isFetch = true;
+    j.url = std::move(url);
+    j.timeoutSeconds = timeoutSeconds;
+    j.maxBytes = maxBytes;
+    j.limits = limits;
+    j.fetchDone = std::move(done);
+    m_loop->Post([this, job] {
+        if (m_closed) return (*job)->fetchDone({false, 0, {}, "the package system shut down"});
+        m_waiting.push_back(std::move(*job));
+        StartJobs();
+    });
 }
 
 void HttpWorker::Download(std::shared_ptr<DownloadGroup> group, DownloadRequest request,
                           std::function<void(DownloadResult)> done) {
-    auto job = std::make_unique<Job>();
-    job->group = std::move(group);
-    job->request = std::move(request);
-    job->url = job->request.url;
-    job->limits = job->group->limits;
-    job->downloadDone = std::move(done);
-    {
-        std::lock_guard lock(m_mutex);
-        m_incoming.push_back(std::move(job));
-    }
-    Wake();
+    auto job = std::make_shared<std::unique_ptr<Job>>(std::make_unique<Job>());
+    Job& j = **job;
+    j.group = std::move(group);
+    j.request = std::move(request);
+    j.url = j.request.url;
+    j.limits = j.group->limits;
+    j.downloadDone = std::move(done);
+    m_loop->Post([this, job] {
+        if (m_closed) return (*job)->downloadDone({false, true, "the package system shut down"});
+        m_waiting.push_back(std::move(*job));
+        StartJobs();
+    });
 }
 
 void HttpWorker::Cancel(const std::shared_ptr<DownloadGroup>& group) {
     group->cancelled.store(true);
-    Wake();
+    m_loop->Post([this] {
+        if (m_closed) return;
+        AbortCancelled();
+        StartJobs();
+    });
 }
 
-void HttpWorker::WorkerLoop() {
-    auto& running = m_running;
-    auto* multi = static_cast<CURLM*>(m_multi);
-    for (;;) {
-        {
-            std::lock_guard lock(m_mutex);
-            if (m_stopping) break;
-            while (!m_incoming.empty()) {
-                m_waiting.push_back(std::move(m_incoming.front()));
-                m_incoming.pop_front();
-            }
-        }
-        StartJobs();
-        int stillRunning = 0;
-        curl_multi_perform(multi, &stillRunning);
-        int queued = 0;
-        while (CURLMsg* msg = curl_multi_info_read(multi, &queued)) {
-            if (msg->msg != CURLMSG_DONE) continue;
-            Transfer* t = nullptr;
-            curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&t));
-            int code = msg->data.result;
-            Finish(t, code);
-        }
-        curl_multi_poll(multi, nullptr, 0, 100, nullptr);
+void HttpWorker::AbortCancelled() {
+    std::vector<Transfer*> cancelled;
+    for (auto& t : m_running) {
+        if (!t->job->isFetch && t->job->group->cancelled.load()) cancelled.push_back(t.get());
     }
-    // Shutting down: abort what runs; staging files stay for a later resume.
-    for (auto& t : running) {
-        curl_multi_remove_handle(multi, t->easy);
-        curl_easy_cleanup(t->easy);
-        curl_slist_free_all(t->headers);
-        if (t->fd >= 0) ::close(t->fd);
-        if (t->job->isFetch) {
-            t->job->fetchDone({false, 0, {}, "the package system shut down"});
-        } else {
-            t->Count(-static_cast<int64_t>(t->counted));
-            t->job->downloadDone({false, true, "the package system shut down"});
-        }
+    for (Transfer* t : cancelled) {
+        m_loop->Remove(t->easy);
+        Finish(t, CURLE_ABORTED_BY_CALLBACK);
     }
-    running.clear();
-    for (auto& job : m_waiting) {
-        if (job->isFetch) {
-            job->fetchDone({false, 0, {}, "the package system shut down"});
-        } else {
-            job->downloadDone({false, true, "the package system shut down"});
-        }
-    }
-    m_waiting.clear();
 }
 
 void HttpWorker::StartJobs() {
@@ -337,56 +357,44 @@ void HttpWorker::StartJobs() {
             continue;
         }
         if (!job->isFetch) {
-            // Reserve a slot of the plan's concurrency (shared by every worker).
-            bool reserved = false;
-            if (!IsBusy(job->request.sha256)) {
-                int current = job->group->active.load();
-                while (current < job->group->maxConcurrent) {
-                    if (job->group->active.compare_exchange_weak(current, current + 1)) {
-                        reserved = true;
-                        break;
-                    }
-                }
-            }
-            if (!reserved) {
+            // One transfer per file, at most maxConcurrent per plan.
+            if (IsBusy(job->request.sha256) || job->group->active.load() >= job->group->maxConcurrent) {
                 ++it;
                 continue;
             }
+            job->group->active++;
         }
         std::unique_ptr<Job> taken = std::move(job);
         it = m_waiting.erase(it);
         if (taken->isFetch) {
-            auto t = std::make_unique<Transfer>();
-            t->job = std::move(taken);
-            t->easy = curl_easy_init();
-            CURL* e = t->easy;
-            curl_easy_setopt(e, CURLOPT_URL, t->job->url.c_str());
-            t->headers = curl_slist_append(t->headers, "Cache-Control: no-cache");
-            t->headers = curl_slist_append(t->headers, "Pragma: no-cache");
-            curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
-            curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(t->job->timeoutSeconds * 1000));
-            curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, t->job->limits.connectTimeoutSeconds);
-            curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-            curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-            curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, OnWrite);
-            curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
-            curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, OnHeader);
-            curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get());
-            curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
-            curl_multi_add_handle(static_cast<CURLM*>(m_multi), e);
-            m_running.push_back(std::move(t));
+            StartFetch(std::move(taken));
         } else {
-            StartDownload(taken);
+            StartDownload(std::move(taken));
         }
     }
 }
 
-bool HttpWorker::StartDownload(std::unique_ptr<Job>& job) {
+void HttpWorker::StartFetch(std::unique_ptr<Job> job) {
+    auto t = std::make_unique<Transfer>();
+    t->job = std::move(job);
+    t->easy = curl_easy_init();
+    CURL* e = t->easy;
+    CommonOptions(e, t.get());
+    t->headers = curl_slist_append(t->headers, "Cache-Control: no-cache");
+    t->headers = curl_slist_append(t->headers, "Pragma: no-cache");
+    curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
+    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(t->job->timeoutSeconds * 1000));
+    Transfer* raw = t.get();
+    m_running.push_back(std::move(t));
+    m_loop->Add(e, [this, raw](int code) { Finish(raw, code); });
+}
+
+void HttpWorker::StartDownload(std::unique_ptr<Job> job) {
     const DownloadRequest& r = job->request;
     if (m_store->HasFile(r.sha256)) {
         job->group->active--;
         job->downloadDone({true, false, {}});
-        return true;
+        return;
     }
     SetBusy(r.sha256, true);
     auto t = std::make_unique<Transfer>();
@@ -399,41 +407,27 @@ bool HttpWorker::StartDownload(std::unique_ptr<Job>& job) {
         SetBusy(t->job->request.sha256, false);
         t->job->group->active--;
         t->job->downloadDone({false, false, error});
-        return false;
+        return;
     }
     struct stat st {};
     ::fstat(t->fd, &st);
     uint64_t have = static_cast<uint64_t>(st.st_size);
-    if (have > r.size) {
-        if (::ftruncate(t->fd, 0) != 0) have = 0;
+    if (have > t->job->request.size) {
+        if (::ftruncate(t->fd, 0) != 0) t->writeError = std::strerror(errno);
         have = 0;
     }
-    if (have > 0) {
-        // Resume: the hash must cover the bytes already in staging.
-        std::string buffer(1 << 16, '\0');
-        uint64_t done = 0;
-        while (done < have) {
-            ssize_t n = ::pread(t->fd, buffer.data(), std::min<uint64_t>(buffer.size(), have - done),
-                                static_cast<off_t>(done));
-            if (n <= 0) break;
-            t->hash.Update(buffer.data(), static_cast<size_t>(n));
-            done += static_cast<uint64_t>(n);
-        }
-        if (done != have) {
-            t->RestartFromZero();
-            have = 0;
-        }
-    }
     t->resumeFrom = have;
-    t->Count(static_cast<int64_t>(have));
-    if (have == r.size) {
+    t->job->Count(static_cast<int64_t>(have));
+    Transfer* raw = t.get();
+    m_running.push_back(std::move(t));
+    if (have == raw->job->request.size) {
         // Everything is already staged (the process stopped before the commit): verify only.
-        Finish(t.release(), CURLE_OK);
-        return true;
+        Finish(raw, CURLE_OK);
+        return;
     }
-    t->easy = curl_easy_init();
-    CURL* e = t->easy;
-    curl_easy_setopt(e, CURLOPT_URL, t->job->url.c_str());
+    raw->easy = curl_easy_init();
+    CURL* e = raw->easy;
+    CommonOptions(e, raw);
     if (have > 0) {
         std::string range = std::to_string(have) + "-";
         curl_easy_setopt(e, CURLOPT_RANGE, range.c_str());
@@ -442,30 +436,20 @@ bool HttpWorker::StartDownload(std::unique_ptr<Job>& job) {
             if (space != std::string::npos) {
                 std::string value = Trim(std::string_view(*meta).substr(space + 1));
                 if (!value.empty() && value.find_first_of("\r\n") == std::string::npos) {
-                    t->headers = curl_slist_append(t->headers, ("If-Range: " + value).c_str());
+                    raw->headers = curl_slist_append(raw->headers, ("If-Range: " + value).c_str());
                 }
             }
         }
     }
-    if (t->headers) curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
-    const TransferLimits& limits = t->job->limits;
-    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, limits.connectTimeoutSeconds);
+    if (raw->headers) curl_easy_setopt(e, CURLOPT_HTTPHEADER, raw->headers);
+    const TransferLimits& limits = raw->job->limits;
     curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, limits.lowSpeedBytesPerSecond);
     curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, limits.lowSpeedSeconds);
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(e, CURLOPT_BUFFERSIZE, 256L * 1024);
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, OnWrite);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
-    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, OnHeader);
-    curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get());
     curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, OnProgress);
-    curl_easy_setopt(e, CURLOPT_XFERINFODATA, t.get());
-    curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
-    curl_multi_add_handle(static_cast<CURLM*>(m_multi), e);
-    m_running.push_back(std::move(t));
-    return true;
+    curl_easy_setopt(e, CURLOPT_XFERINFODATA, raw);
+    m_loop->Add(e, [this, raw](int code) { Finish(raw, code); });
 }
 
 void HttpWorker::Finish(Transfer* raw, int curlCode) {
@@ -477,11 +461,10 @@ void HttpWorker::Finish(Transfer* raw, int curlCode) {
             break;
         }
     }
-    if (!t) t.reset(raw);  // verified from staging without a transfer
+    if (!t) return;
     long status = 0;
     if (t->easy) {
         curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
-        curl_multi_remove_handle(static_cast<CURLM*>(m_multi), t->easy);
         curl_easy_cleanup(t->easy);
         t->easy = nullptr;
     }
@@ -512,18 +495,18 @@ void HttpWorker::Finish(Transfer* raw, int curlCode) {
     }
     DownloadGroup& group = *t->job->group;
     group.active--;
-    if (m_onSlotFreed) m_onSlotFreed();
     const DownloadRequest& req = t->job->request;
     std::string staging = m_store->StagingPath(req.sha256);
     auto dropStaging = [&] {
         ::unlink(staging.c_str());
         ::unlink(m_store->StagingMetaPath(req.sha256).c_str());
-        t->Count(-static_cast<int64_t>(t->counted));
+        t->job->Uncount();
     };
     if (group.cancelled.load()) {
-        t->Count(-static_cast<int64_t>(t->counted));
+        t->job->Uncount();
         SetBusy(req.sha256, false);
         t->job->downloadDone({false, true, "cancelled"});
+        StartJobs();
         return;
     }
     std::string error;
@@ -550,20 +533,20 @@ void HttpWorker::Finish(Transfer* raw, int curlCode) {
     } else if (t->resumeFrom + t->received < req.size) {
         error = "body ended at " + std::to_string(t->resumeFrom + t->received) + " of " +
                 std::to_string(req.size) + " bytes";
-    } else if (t->hash.FinalHex() != req.sha256) {
-        dropStaging();
-        error = "SHA-256 of the downloaded bytes does not match the manifest";
     } else {
+        // Complete: the commit thread verifies and commits it; the file stays busy until then.
         {
             std::lock_guard lock(m_commitMutex);
-            m_commits.push_back({req, t->job->group, std::move(t->job->downloadDone)});
+            m_commits.push_back(std::move(t->job));
         }
         m_commitCv.notify_one();
+        StartJobs();
         return;
     }
-    t->Count(-static_cast<int64_t>(t->counted));
+    t->job->Uncount();
     SetBusy(req.sha256, false);
     Retry(std::move(t->job), error, retryable);
+    StartJobs();
 }
 
 void HttpWorker::Retry(std::unique_ptr<Job> job, const std::string& error, bool retryable) {
@@ -577,52 +560,73 @@ void HttpWorker::Retry(std::unique_ptr<Job> job, const std::string& error, bool 
 
 void HttpWorker::CommitLoop() {
     for (;;) {
-        CommitItem item;
+        std::vector<std::unique_ptr<Job>> batch;
         {
             std::unique_lock lock(m_commitMutex);
             m_commitCv.wait(lock, [this] { return m_commitStopping || !m_commits.empty(); });
-            if (m_commits.empty()) return;
-            item = std::move(m_commits.front());
-            m_commits.pop_front();
+            if (m_commitStopping) return;
+            if (int wanted = g_testBatch.load(); wanted > 0) {
+                m_commitCv.wait_for(lock, std::chrono::seconds(5), [&] {
+                    return m_commitStopping || m_commits.size() >= static_cast<size_t>(wanted);
+                });
+                if (m_commitStopping) return;
+            }
+            while (!m_commits.empty() && batch.size() < kMaxBatch) {
+                batch.push_back(std::move(m_commits.front()));
+                m_commits.pop_front();
+            }
         }
-        Status s = m_store->HasFile(item.request.sha256)
-                       ? Status::Success()
-                       : m_store->CommitFile(item.request.sha256, item.request.name, item.request.size);
-        item.group->bytesInFlight.fetch_sub(item.request.size);
-        SetBusy(item.request.sha256, false);
-        Wake();
-        if (s.ok) {
-            item.done({true, false, {}});
-        } else {
-            item.done({false, false, s.error});
-        }
+        CommitBatch(batch);
     }
 }
 
-HttpPool::HttpPool(CacheStore* store, int workers) {
-    // The pool outlives its workers' threads, and no job reaches a worker before this returns.
-    auto wakeAll = [this] {
-        for (auto& w : m_workers)
-            w->WakeUp();
-    };
-    for (int i = 0; i < std::max(1, workers); ++i)
-        m_workers.push_back(std::make_unique<HttpWorker>(store, wakeAll));
-}
-
-void HttpPool::Fetch(std::string url, double timeoutSeconds, uint64_t maxBytes, TransferLimits limits,
-                     std::function<void(FetchResult)> done) {
-    m_workers.front()->Fetch(std::move(url), timeoutSeconds, maxBytes, limits, std::move(done));
-}
-
-void HttpPool::Download(std::shared_ptr<DownloadGroup> group, DownloadRequest request,
-                        std::function<void(DownloadResult)> done) {
-    size_t index = std::hash<std::string>{}(request.sha256) % m_workers.size();
-    m_workers[index]->Download(std::move(group), std::move(request), std::move(done));
-}
-
-void HttpPool::Cancel(const std::shared_ptr<DownloadGroup>& group) {
-    for (auto& w : m_workers)
-        w->Cancel(group);
+void HttpWorker::CommitBatch(std::vector<std::unique_ptr<Job>>& batch) {
+    // Verify first (hash and package index): only verified files are flushed and recorded.
+    std::vector<std::unique_ptr<Job>> failed;
+    std::vector<std::string> failures;
+    std::vector<std::unique_ptr<Job>> verified;
+    std::vector<CacheStore::CommitEntry> entries;
+    for (auto& job : batch) {
+        const DownloadRequest& r = job->request;
+        std::string why = VerifyStaged(m_store->StagingPath(r.sha256), r);
+        if (!why.empty()) {
+            ::unlink(m_store->StagingPath(r.sha256).c_str());
+            ::unlink(m_store->StagingMetaPath(r.sha256).c_str());
+            failures.push_back(std::move(why));
+            failed.push_back(std::move(job));
+            continue;
+        }
+        entries.push_back({r.sha256, r.name, r.size, {}});
+        verified.push_back(std::move(job));
+    }
+    if (!entries.empty()) m_store->CommitBatch(entries);
+    for (size_t i = 0; i < verified.size(); ++i) {
+        Job& job = *verified[i];
+        job.Uncount();
+        SetBusy(job.request.sha256, false);
+        if (entries[i].status.ok) {
+            job.downloadDone({true, false, {}});
+        } else {
+            job.downloadDone({false, false, entries[i].status.error});
+        }
+    }
+    // Bytes that did not verify are fetched again (a retry like any failed attempt).
+    auto jobs = std::make_shared<std::vector<std::unique_ptr<Job>>>(std::move(failed));
+    auto texts = std::make_shared<std::vector<std::string>>(std::move(failures));
+    for (auto& job : *jobs) {
+        job->Uncount();
+        SetBusy(job->request.sha256, false);
+    }
+    m_loop->Post([this, jobs, texts] {
+        if (m_closed) {
+            for (auto& job : *jobs)
+                job->downloadDone({false, true, "the package system shut down"});
+            return;
+        }
+        for (size_t i = 0; i < jobs->size(); ++i)
+            Retry(std::move((*jobs)[i]), (*texts)[i], true);
+        StartJobs();
+    });
 }
 
 }  // namespace Packages

@@ -342,6 +342,31 @@ private:
     std::unordered_set<std::string> m_names;
 };
 
+// Byte counts are reported as signed 64-bit values: every package size, the total of all
+// packages (so any download plan's total fits) and the assets held by each package must fit,
+// and a package's assets cannot hold more bytes than the package.
+std::string CheckSizes(const Manifest& m) {
+    constexpr uint64_t kMax = static_cast<uint64_t>(INT64_MAX);
+    uint64_t total = 0;
+    for (size_t i = 0; i < m.packages.size(); ++i) {
+        uint64_t size = m.packages[i].size;
+        if (size > kMax) return "manifest package " + std::to_string(i) + ": size is too large";
+        if (size > kMax - total) return "manifest: the total size of the packages is too large";
+        total += size;
+    }
+    std::vector<uint64_t> held(m.packages.size(), 0);
+    for (size_t i = 0; i < m.assets.size(); ++i) {
+        const AssetEntry& a = m.assets[i];
+        uint64_t room = m.packages[a.package].size - held[a.package];
+        if (a.size > room) {
+            return "manifest asset " + std::to_string(i) + ": its bytes and those of the other assets of " +
+                   "its package are larger than its package";
+        }
+        held[a.package] += a.size;
+    }
+    return {};
+}
+
 }  // namespace
 
 Result<Manifest> Manifest::Parse(std::string_view text) {
@@ -390,6 +415,7 @@ Result<Manifest> Manifest::Parse(std::string_view text) {
             return R::Fail("manifest asset " + std::to_string(i) + ": package is not the index of a package");
         }
     }
+    if (std::string why = CheckSizes(m); !why.empty()) return R::Fail(why);
     if (std::string why = m.BuildIndex(); !why.empty()) return R::Fail(why);
     for (const AssetEntry& a : m.assets) {
         for (const std::string& d : a.dependencies) {

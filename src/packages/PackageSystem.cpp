@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -48,7 +49,7 @@ struct State {
     int32_t activeVersion = -1;
     std::string activeManifestSha;
     std::unique_ptr<CacheStore> cache;
-    std::shared_ptr<HttpPool> http;
+    std::shared_ptr<HttpWorker> http;
     std::unique_ptr<LoaderThread> loader;
     std::optional<VersionFile> latestVersion;
     std::optional<PendingManifest> pending;
@@ -114,6 +115,11 @@ Result<std::shared_ptr<const Manifest>> ReadManifestFile(const std::string& path
 Status CheckHostParameters(const InitializeParameters& p) {
     if (p.hostServer.empty()) return Status::Failure("host mode needs a host server address");
     if (p.cacheRoot.empty()) return Status::Failure("host mode needs a cache folder");
+    // Without the key anyone who can answer for the server could publish content.
+    if (p.publicKeyPem.empty())
+        return Status::Failure("host mode needs the public key that signs the version files (publicKeyPem)");
+    if (auto key = Ed25519::CheckPublicKey(p.publicKeyPem); !key.ok)
+        return Status::Failure("host mode: the public key is unusable: " + key.error);
     if (p.decryption) return Status::Failure("encrypted packages are not supported");
     if (!p.fallbackHostServer.empty()) return Status::Failure("a fallback host is not supported");
     if (p.clearCacheWhenDirty)
@@ -202,6 +208,13 @@ Status Activate(State& s, const PendingManifest& pending) {
         keep.insert(p.sha256);
     s.cache->RemoveUnreferenced(keep, pending.sha256, keep);
     return Status::Success();
+}
+
+// Bytes as megabytes with one decimal, for messages shown to the player.
+std::string Megabytes(uint64_t bytes) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", static_cast<double>(bytes) / (1024.0 * 1024.0));
+    return text;
 }
 
 std::string location_not_scene(const std::string& location) {
@@ -311,7 +324,7 @@ std::shared_ptr<InitializationOperation> PackageSystem::Initialize(const Initial
             if (!opened->cache) return op->Complete(false, opened->error);
             if (!opened->warning.empty()) Engine::Debug::LogWarning(opened->warning);
             s.cache = std::move(opened->cache);
-            s.http = std::make_shared<HttpPool>(s.cache.get(), 3);
+            s.http = std::make_shared<HttpWorker>(s.cache.get());
             if (opened->activeManifest) {
                 s.activeVersion = opened->activeManifest->resourceVersion;
                 s.activeManifestSha = opened->activeSha;
@@ -389,15 +402,14 @@ std::shared_ptr<UpdateStaticVersionOperation> PackageSystem::UpdateStaticVersion
                 if (version->packageName != s.params.packageName) {
                     return op->Complete(false, "version file names package " + version->packageName);
                 }
-                if (!s.params.publicKeyPem.empty()) {
-                    if (version->signature.empty())
-                        return op->Complete(false, "version file refused: it is not signed");
-                    auto ok =
-                        Ed25519::Verify(s.params.publicKeyPem, version->CanonicalText(), version->signature);
-                    if (!ok) return op->Complete(false, "version file refused: " + ok.Error());
-                    if (!ok.Value())
-                        return op->Complete(false, "version file refused: the signature does not match");
-                }
+                // Host mode always has a key (checked at Initialize): only signed files pass.
+                if (version->signature.empty())
+                    return op->Complete(false, "version file refused: it is not signed");
+                auto verified =
+                    Ed25519::Verify(s.params.publicKeyPem, version->CanonicalText(), version->signature);
+                if (!verified) return op->Complete(false, "version file refused: " + verified.Error());
+                if (!verified.Value())
+                    return op->Complete(false, "version file refused: the signature does not match");
                 int64_t trusted = -1;
                 if (auto t = s.cache->Index().GetMeta("trusted_version")) trusted = std::atoll(t->c_str());
                 if (version->resourceVersion < trusted) {
@@ -406,6 +418,7 @@ std::shared_ptr<UpdateStaticVersionOperation> PackageSystem::UpdateStaticVersion
                                                    " is older than the trusted version " +
                                                    std::to_string(trusted));
                 }
+                // Only a version whose signature was verified above is ever trusted.
                 if (version->resourceVersion > trusted) {
                     s.cache->Index().SetMeta("trusted_version", std::to_string(version->resourceVersion));
                 }
@@ -486,7 +499,7 @@ std::shared_ptr<PatchDownloader> PackageSystem::CreatePatchDownloader(const std:
     setup.retryCount = retryCount;
     setup.postToMain = Poster();
     if (!s.initialized || s.params.mode != EPlayMode::Host || !s.pending) {
-        setup.spaceError = "no manifest to download for: update the static version and the manifest first";
+        setup.failure = "no manifest to download for: update the static version and the manifest first";
         return std::make_shared<PatchDownloader>(std::move(setup));
     }
     const Manifest& m = *s.pending->manifest;
@@ -514,19 +527,31 @@ std::shared_ptr<PatchDownloader> PackageSystem::CreatePatchDownloader(const std:
             }
         }
     }
+    // The manifest reader guarantees that the sizes of all its packages add up within int64.
     uint64_t needed = 0;
+    constexpr size_t kNotPlanned = SIZE_MAX;
+    std::vector<size_t> planOf(m.packages.size(), kNotPlanned);
     for (uint32_t i = 0; i < m.packages.size(); ++i) {
         const PackageEntry& p = m.packages[i];
         if (!wanted[i] || cached.count(p.sha256)) continue;
-        setup.plan.push_back({p.name, p.sha256, p.size});
+        planOf[i] = setup.plan.size();
+        setup.plan.push_back({p.name, p.sha256, p.size, {}});
         needed += p.size;
     }
     if (!setup.plan.empty()) {
+        for (const AssetEntry& a : m.assets) {
+            if (planOf[a.package] != kNotPlanned)
+                setup.plan[planOf[a.package]].entries.push_back({a.location, a.type, 0, a.size});
+        }
+    }
+    if (!setup.plan.empty()) {
         auto free = s.freeSpace(s.cache->Root());
-        if (free && *free < needed + s.params.diskSpaceMargin) {
-            setup.spaceError = "not enough free disk space: the update needs " + std::to_string(needed) +
-                               " bytes, " + std::to_string(*free) + " are free";
-            Engine::Debug::LogWarning("PackageSystem: " + setup.spaceError);
+        uint64_t margin = s.params.diskSpaceMargin;
+        uint64_t wantedFree = needed > UINT64_MAX - margin ? UINT64_MAX : needed + margin;
+        if (free && *free < wantedFree) {
+            setup.failure = "not enough free disk space: the update needs " + Megabytes(needed) + " MB, " +
+                            Megabytes(*free) + " MB are free";
+            Engine::Debug::LogWarning("PackageSystem: " + setup.failure);
         }
     }
     setup.baseUrl = s.params.hostServer;
@@ -542,8 +567,11 @@ std::shared_ptr<PatchDownloader> PackageSystem::CreatePatchDownloader(const std:
     // Every file of the plan is already cached: the version becomes active now, whether or
     // not the download is ever started.
     if (setup.plan.empty()) {
-        if (Status st = Activate(s, pending); !st.ok)
-            setup.spaceError = "cannot activate the version: " + st.error;
+        if (Status st = Activate(s, pending); !st.ok) {
+            setup.failure = "cannot activate resource version " +
+                            std::to_string(pending.manifest->resourceVersion) + ": " + st.error;
+            Engine::Debug::LogWarning("PackageSystem: " + setup.failure);
+        }
     }
     auto downloader = std::make_shared<PatchDownloader>(std::move(setup));
     s.downloaders.push_back(downloader);

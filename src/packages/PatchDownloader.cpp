@@ -13,6 +13,11 @@ PatchDownloader::PatchDownloader(Setup setup)
     m_group->maxConcurrent = std::max(1, m_setup.maxConcurrent);
     m_group->attemptsPerFile = 1 + std::max(0, m_setup.retryCount);
     m_group->limits = m_setup.limits;
+    if (!m_setup.failure.empty()) {
+        m_failed = true;
+        m_failure = m_setup.failure;
+        Complete(false, m_failure);
+    }
 }
 
 PatchDownloader::~PatchDownloader() {
@@ -23,11 +28,12 @@ PatchDownloader::~PatchDownloader() {
 void PatchDownloader::BeginDownload() {
     if (m_begun) return;
     m_begun = true;
-    SetProcessing();
-    if (!m_setup.spaceError.empty()) {
-        Fail(m_setup.plan.empty() ? std::string() : m_setup.plan.front().name, m_setup.spaceError);
+    if (!m_setup.failure.empty()) {
+        // Failed when the plan was made: no file is involved, the text names the cause.
+        if (OnDownloadErrorCallback) OnDownloadErrorCallback(m_setup.failure, m_setup.failure);
         return;
     }
+    SetProcessing();
     if (m_setup.plan.empty()) {
         Succeed();
         return;
@@ -40,7 +46,8 @@ void PatchDownloader::BeginDownload() {
     m_outstanding = static_cast<int>(m_setup.plan.size());
     for (size_t i = 0; i < m_setup.plan.size(); ++i) {
         const PlanItem& item = m_setup.plan[i];
-        DownloadRequest request{m_setup.baseUrl + "/" + item.name, item.name, item.sha256, item.size};
+        DownloadRequest request{m_setup.baseUrl + "/" + item.name, item.name, item.sha256, item.size,
+                                item.entries};
         std::weak_ptr<PatchDownloader*> self = m_self;
         auto post = m_setup.postToMain;
         worker->Download(m_group, std::move(request), [self, post, i](DownloadResult result) {

@@ -173,13 +173,38 @@ TEST_F(PackagesFixture, ManifestThatDoesNotMatchTheVersionFileIsRefused) {
     EXPECT_NE(manifest->Error().find("SHA-256"), std::string::npos) << manifest->Error();
 }
 
-TEST_F(PackagesFixture, UnsignedVersionIsAcceptedWhenNoKeyIsConfigured) {
-    Pack(1, {}, false);
-    auto p = HostParameters();
-    p.publicKeyPem.clear();
-    auto init = PackageSystem::Initialize(p);
+TEST_F(PackagesFixture, HostModeNeedsAUsablePublicKey) {
+    auto report = Pack(1, {}, false);
+    struct Case {
+        const char* key;
+        const char* error;
+    } cases[] = {
+        {"", "host mode needs the public key"},
+        {"-----BEGIN PUBLIC KEY-----\nnot a key\n-----END PUBLIC KEY-----\n", "public key is unusable"},
+    };
+    for (const Case& c : cases) {
+        auto p = HostParameters();
+        p.publicKeyPem = c.key;
+        auto init = PackageSystem::Initialize(p);
+        ASSERT_TRUE(init->IsDone()) << "refused at once";
+        EXPECT_FALSE(init->Succeeded());
+        EXPECT_NE(init->Error().find(c.error), std::string::npos) << init->Error();
+        EXPECT_FALSE(PackageSystem::IsInitialized());
+    }
+    // The other modes read shipped content and need no key.
+    Packages::InitializeParameters offline;
+    offline.mode = Packages::EPlayMode::Offline;
+    offline.builtinRoot = report.outputDir;
+    auto init = PackageSystem::Initialize(offline);
     ASSERT_TRUE(Await(init));
-    EXPECT_TRUE(UpdateAll()->Succeeded());
+    EXPECT_TRUE(init->Succeeded()) << init->Error();
+    PackageSystem::Shutdown();
+    Packages::InitializeParameters development;
+    development.mode = Packages::EPlayMode::Development;
+    development.developmentRoot = (QovTest::SampleDir() / "content").string();
+    init = PackageSystem::Initialize(development);
+    ASSERT_TRUE(Await(init));
+    EXPECT_TRUE(init->Succeeded()) << init->Error();
 }
 
 TEST_F(PackagesFixture, UnreachableServerFailsTheVersionRequest) {

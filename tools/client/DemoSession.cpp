@@ -17,6 +17,7 @@
 #include "engine/Application.h"
 #include "engine/Behaviour.h"
 #include "engine/GameObject.h"
+#include "engine/Resources.h"
 #include "engine/TextAsset.h"
 #include "network/MainChannel.h"
 #include "network/NetworkManager.h"
@@ -39,6 +40,7 @@ std::string ReadText(const std::filesystem::path& path) {
 class PatchHost final : public Engine::Behaviour {};
 
 constexpr int kRetryLimit = 3;
+constexpr const char* kPublicKeyResource = "ContentPublicKey.pem";
 }  // namespace
 
 struct DemoSession::State {
@@ -98,9 +100,16 @@ void DemoSession::Begin() {
     pack.outputRoot = serverRoot.string();
     pack.channel = channel;
     pack.appVersion = version;
+    // The sample content is signed with the key pair that scripts/make-sample-keys.sh makes; the
+    // client checks it with the public key that the same script puts in the built-in resources.
     const auto privateKey = sample / "keys/content_ed25519.pem";
-    const auto publicKey = sample / "keys/content_ed25519.pub.pem";
-    if (std::filesystem::exists(privateKey)) pack.privateKeyPem = ReadText(privateKey);
+    if (!std::filesystem::exists(privateKey))
+        return s.Fail("no signing key " + privateKey.string() + ": run scripts/make-sample-keys.sh");
+    const auto publicKey = Engine::Resources::LoadTextAsset(kPublicKeyResource);
+    if (!publicKey)
+        return s.Fail(std::string("no built-in resource ") + kPublicKeyResource +
+                      ": run scripts/make-sample-keys.sh");
+    pack.privateKeyPem = ReadText(privateKey);
     auto packed = Packages::Pack(pack);
     if (!packed) return s.Fail("packing the sample content failed: " + packed.Error());
     Core::Logger::Log("demo: packed " + std::to_string(packed->assetCount) + " assets into " +
@@ -122,7 +131,7 @@ void DemoSession::Begin() {
     init.mode = Packages::EPlayMode::Host;
     init.cacheRoot = (std::filesystem::path(s.paths.dataDir) / "Bundles").string();
     init.hostServer = s.contentServer->BaseUrl() + "/" + channel + "/" + version + "/Android";
-    if (!pack.privateKeyPem.empty()) init.publicKeyPem = ReadText(publicKey);
+    init.publicKeyPem = publicKey->text();
     s.init = Packages::PackageSystem::Initialize(init);
 
     using Messages = Core::PatchEventMessageDefine;
