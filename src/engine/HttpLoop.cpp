@@ -1,6 +1,7 @@
 #include "engine/HttpLoop.h"
 
 #include <curl/curl.h>
+#include <pthread.h>
 
 #include <atomic>
 #include <chrono>
@@ -105,6 +106,7 @@ HttpLoop::HttpLoop() : m_impl(std::make_unique<Impl>()) {
     Impl* impl = m_impl.get();
     m_impl->thread = std::thread([impl] {
         impl->threadId.store(std::this_thread::get_id());
+        pthread_setname_np(pthread_self(), "qov-http");
         RunReportingUnhandled([impl] { impl->Run(); });
     });
 }

@@ -77,27 +77,26 @@ void CacheStore::Reconcile() {
     }
 }
 
-void CacheStore::CommitBatch(std::vector<CommitEntry>& batch) {
-    std::vector<int> fds(batch.size(), -1);
-    for (size_t i = 0; i < batch.size(); ++i) {
-        std::string staging = StagingPath(batch[i].sha256);
-        fds[i] = ::open(staging.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fds[i] < 0) {
-            batch[i].status = Status::Failure("cannot open " + staging + ": " + std::strerror(errno));
-            continue;
-        }
-        // Write-back of every file of the batch starts before the first flush waits.
-        ::sync_file_range(fds[i], 0, 0, SYNC_FILE_RANGE_WRITE);
+void CacheStore::StartCommit(CommitEntry& e) {
+    std::string staging = StagingPath(e.sha256);
+    e.fd = ::open(staging.c_str(), O_RDONLY | O_CLOEXEC);
+    if (e.fd < 0) {
+        e.status = Status::Failure("cannot open " + staging + ": " + std::strerror(errno));
+        return;
     }
-    for (size_t i = 0; i < batch.size(); ++i) {
-        if (fds[i] < 0) continue;
+    ::sync_file_range(e.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
+void CacheStore::FinishCommit(std::vector<CommitEntry>& batch) {
+    for (CommitEntry& e : batch) {
+        if (e.fd < 0) continue;
         TestHooks::Reach(TestHooks::CrashPoint::AfterWrite);
-        bool flushed = ::fdatasync(fds[i]) == 0;
+        bool flushed = ::fdatasync(e.fd) == 0;
         int error = errno;
-        ::close(fds[i]);
+        ::close(e.fd);
+        e.fd = -1;
         if (!flushed) {
-            batch[i].status =
-                Status::Failure("cannot flush " + StagingPath(batch[i].sha256) + ": " + std::strerror(error));
+            e.status = Status::Failure("cannot flush " + StagingPath(e.sha256) + ": " + std::strerror(error));
             continue;
         }
         TestHooks::Reach(TestHooks::CrashPoint::AfterFlush);
@@ -124,6 +123,12 @@ void CacheStore::CommitBatch(std::vector<CommitEntry>& batch) {
         e.status = recorded;
         TestHooks::Reach(TestHooks::CrashPoint::AfterCommit);
     }
+}
+
+void CacheStore::CommitBatch(std::vector<CommitEntry>& batch) {
+    for (CommitEntry& e : batch)
+        StartCommit(e);
+    FinishCommit(batch);
 }
 
 Status CacheStore::CommitFile(const std::string& sha, const std::string& name, uint64_t size) {

@@ -37,10 +37,15 @@ public:
         std::string sha256;
         std::string name;
         uint64_t size = 0;
-        Status status;  // set by CommitBatch
+        Status status;  // set by StartCommit and FinishCommit
+        int fd = -1;    // the staging file, open between the two
     };
-    // Verified staging files: starts write-back of all, flushes each, renames each into files/
-    // and records them all in one index transaction. Each entry's status tells how it went.
+    // Commit of verified staging files in two steps, so that the caller can do other work while
+    // the disk writes: StartCommit starts the write-back of one file; FinishCommit flushes each
+    // file of a batch, renames each into files/ and records them all in one index transaction.
+    // Each entry's status tells how it went.
+    void StartCommit(CommitEntry& entry);
+    void FinishCommit(std::vector<CommitEntry>& batch);
     void CommitBatch(std::vector<CommitEntry>& batch);
     Status CommitFile(const std::string& sha256, const std::string& name, uint64_t size);
     // Makes the renames into files/ and manifests/ durable (before a version is activated).

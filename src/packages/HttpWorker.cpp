@@ -2,12 +2,15 @@
 
 #include <curl/curl.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <optional>
 
 #include "engine/HttpLoop.h"
 #include "engine/Log.h"
@@ -18,6 +21,11 @@
 namespace Packages {
 namespace {
 constexpr size_t kMaxBatch = 64;
+constexpr uint64_t kNotifyEvery = 1 << 20;  // the hasher is woken each MiB written
+constexpr size_t kHashChunk = 1 << 20;
+// How long verified files wait, with their write-back started, before they are flushed while
+// other transfers still run.
+constexpr std::chrono::milliseconds kFlushDelay{20};
 // Test hook (process-wide): the commit batch size to wait for; 0 commits what is waiting.
 std::atomic<int> g_testBatch{0};
 
@@ -40,26 +48,17 @@ bool IsRetryableStatus(long status) {
     return status == 408 || status == 429 || status >= 500;
 }
 
-// Commit thread: the staging file holds exactly the manifest's bytes, and a package file whose
-// index lists every asset the manifest puts in it, with the manifest's type and size.
-std::string VerifyStaged(const std::string& path, const DownloadRequest& r) {
-    uint64_t size = 0;
-    std::string sha = Sha256::OfFile(path, &size);
-    if (size != r.size)
-        return "the staged file has " + std::to_string(size) + " bytes, not " + std::to_string(r.size);
-    if (sha != r.sha256) return "SHA-256 of the downloaded bytes does not match the manifest";
-    auto reader = PackageFileReader::Open(path);
-    if (!reader) return "the package file is malformed: " + reader.Error();
-    for (const PackageFileEntry& expected : r.entries) {
-        const PackageFileEntry* e = reader.Value()->Find(expected.location);
-        if (!e) return "the package file lacks " + expected.location;
-        if (e->type != expected.type || e->size != expected.size) {
-            return "the package file's entry " + expected.location + " differs from the manifest";
-        }
-    }
-    return {};
-}
 }  // namespace
+
+// How far the loop thread has written a staging file (loop thread writes, commit thread
+// reads). A restart from zero stores written = 0, then bumps epoch, then truncates: a reader
+// that sees the same epoch before and after a read knows the bytes it read are final.
+struct Staged {
+    std::atomic<uint64_t> written{0};
+    std::atomic<uint32_t> epoch{0};
+    std::atomic<bool> ended{false};     // the transfer failed or was dropped: stop following
+    std::atomic<bool> complete{false};  // every byte is written; the file waits for its commit
+};
 
 struct HttpWorker::Job {
     bool isFetch = false;
@@ -75,6 +74,7 @@ struct HttpWorker::Job {
     std::function<void(DownloadResult)> downloadDone;
     int attempts = 0;
     uint64_t counted = 0;  // bytes added to the group's bytesInFlight
+    std::shared_ptr<Staged> staged;
 
     void Count(int64_t delta) {
         if (!group) return;
@@ -97,8 +97,11 @@ struct HttpWorker::Transfer {
     bool decided = false, tooLong = false, badRange = false, unexpectedStatus = false;
     std::string writeError;
     CacheStore* store = nullptr;
+    std::function<void()> notify;  // tells the commit thread there are new bytes to hash
 
     void RestartFromZero() {
+        job->staged->written.store(0);
+        job->staged->epoch.fetch_add(1);
         if (::ftruncate(fd, 0) != 0) writeError = std::strerror(errno);
         job->Uncount();
         resumeFrom = 0;
@@ -123,6 +126,39 @@ struct HttpWorker::Transfer {
             (void)n;
             ::close(mfd);
         }
+    }
+};
+
+// Commit thread: the running hash of one download's staging file.
+struct HttpWorker::Follow {
+    std::shared_ptr<Staged> staged;
+    std::string path;
+    int fd = -1;
+    Sha256 hash;
+    uint64_t hashed = 0;
+    uint32_t epoch = 0;
+    std::string buffer;
+    ~Follow() {
+        if (fd >= 0) ::close(fd);
+    }
+    // Hashes what is written beyond `hashed`, at most `limit` bytes; false when nothing was.
+    bool Step(size_t limit) {
+        uint32_t e = staged->epoch.load();
+        if (e != epoch) {
+            hash.Reset();
+            hashed = 0;
+            epoch = e;
+        }
+        if (fd < 0) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        uint64_t written = staged->written.load();
+        if (fd < 0 || written <= hashed) return false;
+        size_t want = static_cast<size_t>(std::min<uint64_t>(written - hashed, limit));
+        if (buffer.size() < want) buffer.resize(want);
+        ssize_t n = ::pread(fd, buffer.data(), want, static_cast<off_t>(hashed));
+        if (n <= 0 || staged->epoch.load() != e) return false;
+        hash.Update(buffer.data(), static_cast<size_t>(n));
+        hashed += static_cast<uint64_t>(n);
+        return true;
     }
 };
 
@@ -212,6 +248,8 @@ size_t OnWrite(char* data, size_t size, size_t count, void* user) {
     }
     t->received += len;
     t->job->Count(static_cast<int64_t>(len));
+    t->job->staged->written.store(end);
+    if (t->notify && end / kNotifyEvery != offset / kNotifyEvery) t->notify();
     return len;
 }
 
@@ -238,7 +276,10 @@ void HttpWorker::SetCommitBatchForTests(int files) {
 }
 
 HttpWorker::HttpWorker(CacheStore* store) : m_store(store), m_loop(Engine::HttpLoop::Shared()) {
-    m_committer = std::thread([this] { Engine::RunReportingUnhandled([this] { CommitLoop(); }); });
+    m_committer = std::thread([this] {
+        pthread_setname_np(pthread_self(), "qov-commit");
+        Engine::RunReportingUnhandled([this] { CommitLoop(); });
+    });
 }
 
 HttpWorker::~HttpWorker() {
@@ -260,6 +301,7 @@ HttpWorker::~HttpWorker() {
             if (t->job->isFetch) {
                 t->job->fetchDone({false, 0, {}, "the package system shut down"});
             } else {
+                if (t->job->staged) t->job->staged->ended.store(true);
                 t->job->Uncount();
                 t->job->downloadDone({false, true, "the package system shut down"});
             }
@@ -358,7 +400,7 @@ void HttpWorker::StartJobs() {
         }
         if (!job->isFetch) {
             // One transfer per file, at most maxConcurrent per plan.
-            if (IsBusy(job->request.sha256) || job->group->active.load() >= job->group->maxConcurrent) {
+            if (job->group->active.load() >= job->group->maxConcurrent || IsBusy(job->request.sha256)) {
                 ++it;
                 continue;
             }
@@ -418,6 +460,19 @@ void HttpWorker::StartDownload(std::unique_ptr<Job> job) {
     }
     t->resumeFrom = have;
     t->job->Count(static_cast<int64_t>(have));
+    t->job->staged = std::make_shared<Staged>();
+    t->job->staged->written.store(have);
+    {
+        auto follow = std::make_unique<Follow>();
+        follow->staged = t->job->staged;
+        follow->path = staging;
+        std::lock_guard lock(m_commitMutex);
+        m_newFollows.push_back(std::move(follow));
+    }
+    t->notify = [this] {
+        m_bytesWritten.store(true);
+        m_commitCv.notify_one();
+    };
     Transfer* raw = t.get();
     m_running.push_back(std::move(t));
     if (have == raw->job->request.size) {
@@ -496,6 +551,10 @@ void HttpWorker::Finish(Transfer* raw, int curlCode) {
     DownloadGroup& group = *t->job->group;
     group.active--;
     const DownloadRequest& req = t->job->request;
+    // Until the commit thread has the whole file, the hash it follows stays open.
+    auto endFollow = [&] {
+        if (t->job->staged) t->job->staged->ended.store(true);
+    };
     std::string staging = m_store->StagingPath(req.sha256);
     auto dropStaging = [&] {
         ::unlink(staging.c_str());
@@ -503,6 +562,7 @@ void HttpWorker::Finish(Transfer* raw, int curlCode) {
         t->job->Uncount();
     };
     if (group.cancelled.load()) {
+        endFollow();
         t->job->Uncount();
         SetBusy(req.sha256, false);
         t->job->downloadDone({false, true, "cancelled"});
@@ -535,6 +595,7 @@ void HttpWorker::Finish(Transfer* raw, int curlCode) {
                 std::to_string(req.size) + " bytes";
     } else {
         // Complete: the commit thread verifies and commits it; the file stays busy until then.
+        t->job->staged->complete.store(true);
         {
             std::lock_guard lock(m_commitMutex);
             m_commits.push_back(std::move(t->job));
@@ -543,6 +604,7 @@ void HttpWorker::Finish(Transfer* raw, int curlCode) {
         StartJobs();
         return;
     }
+    endFollow();
     t->job->Uncount();
     SetBusy(req.sha256, false);
     Retry(std::move(t->job), error, retryable);
@@ -559,36 +621,117 @@ void HttpWorker::Retry(std::unique_ptr<Job> job, const std::string& error, bool 
 }
 
 void HttpWorker::CommitLoop() {
+    using Clock = std::chrono::steady_clock;
+    std::vector<std::unique_ptr<Follow>> follows;
+    std::optional<Clock::time_point> flushDue;  // when the files whose write-back started are flushed
     for (;;) {
         std::vector<std::unique_ptr<Job>> batch;
         {
             std::unique_lock lock(m_commitMutex);
-            m_commitCv.wait(lock, [this] { return m_commitStopping || !m_commits.empty(); });
-            if (m_commitStopping) return;
-            if (int wanted = g_testBatch.load(); wanted > 0) {
+            auto ready = [this] {
+                return m_commitStopping || !m_commits.empty() || !m_newFollows.empty() ||
+                       m_bytesWritten.load();
+            };
+            if (flushDue) {
+                m_commitCv.wait_until(lock, *flushDue, ready);
+            } else {
+                m_commitCv.wait(lock, ready);
+            }
+            if (m_commitStopping) break;
+            for (auto& f : m_newFollows)
+                follows.push_back(std::move(f));
+            m_newFollows.clear();
+            m_bytesWritten.store(false);
+            if (int wanted = g_testBatch.load(); wanted > 0 && !m_commits.empty()) {
                 m_commitCv.wait_for(lock, std::chrono::seconds(5), [&] {
                     return m_commitStopping || m_commits.size() >= static_cast<size_t>(wanted);
                 });
-                if (m_commitStopping) return;
+                if (m_commitStopping) break;
             }
             while (!m_commits.empty() && batch.size() < kMaxBatch) {
                 batch.push_back(std::move(m_commits.front()));
                 m_commits.pop_front();
             }
         }
-        CommitBatch(batch);
+        follows.erase(std::remove_if(follows.begin(), follows.end(),
+                                     [](const auto& f) { return f->staged->ended.load(); }),
+                      follows.end());
+        if (!batch.empty()) {
+            VerifyBatch(batch, follows);
+            if (!m_flushJobs.empty() && !flushDue) flushDue = Clock::now() + kFlushDelay;
+        }
+        // While other files still download, the flush waits a little for their write-back
+        // to progress (and for more files to share its transaction); hashing goes on meanwhile.
+        bool othersRunning = std::any_of(follows.begin(), follows.end(), [](const auto& f) {
+            return !f->staged->ended.load() && !f->staged->complete.load();
+        });
+        if (!m_flushJobs.empty() &&
+            (!othersRunning || m_flushJobs.size() >= kMaxBatch || Clock::now() >= *flushDue)) {
+            FlushPending();
+            flushDue.reset();
+            continue;
+        }
+        // Hash what the transfers wrote, complete files first, then a chunk of each running
+        // one in turn, until new work comes in or the flush is due.
+        std::stable_partition(follows.begin(), follows.end(),
+                              [](const auto& f) { return f->staged->complete.load(); });
+        for (bool progressed = true; progressed;) {
+            progressed = false;
+            for (auto& f : follows)
+                progressed = f->Step(kHashChunk) || progressed;
+            if (flushDue && Clock::now() >= *flushDue) break;
+            std::lock_guard lock(m_commitMutex);
+            if (m_commitStopping || !m_commits.empty() || !m_newFollows.empty()) break;
+        }
     }
+    // Stopping: files whose write-back started are flushed and recorded (they verified).
+    if (!m_flushJobs.empty()) FlushPending();
 }
 
-void HttpWorker::CommitBatch(std::vector<std::unique_ptr<Job>>& batch) {
+std::string HttpWorker::FinishVerify(Job& job, std::vector<std::unique_ptr<Follow>>& follows) {
+    const DownloadRequest& r = job.request;
+    auto it =
+        std::find_if(follows.begin(), follows.end(), [&](const auto& f) { return f->staged == job.staged; });
+    std::unique_ptr<Follow> follow;
+    if (it != follows.end()) {
+        follow = std::move(*it);
+        follows.erase(it);
+    } else {
+        follow = std::make_unique<Follow>();
+        follow->staged = job.staged;
+        follow->path = m_store->StagingPath(r.sha256);
+    }
+    // The transfer has ended: every byte up to the size is final.
+    while (follow->hashed < r.size && follow->Step(kHashChunk)) {
+    }
+    struct stat st {};
+    if (follow->fd < 0 || ::fstat(follow->fd, &st) != 0) return "cannot read the staged file";
+    if (static_cast<uint64_t>(st.st_size) != r.size || follow->hashed != r.size) {
+        return "the staged file has " + std::to_string(st.st_size) + " bytes, not " + std::to_string(r.size);
+    }
+    if (follow->hash.FinalHex() != r.sha256)
+        return "SHA-256 of the downloaded bytes does not match the manifest";
+    // The package file's index lists every asset the manifest puts in it, with its type and size.
+    auto reader = PackageFileReader::Open(follow->path);
+    if (!reader) return "the package file is malformed: " + reader.Error();
+    for (const PackageFileEntry& expected : r.entries) {
+        const PackageFileEntry* e = reader.Value()->Find(expected.location);
+        if (!e) return "the package file lacks " + expected.location;
+        if (e->type != expected.type || e->size != expected.size) {
+            return "the package file's entry " + expected.location + " differs from the manifest";
+        }
+    }
+    return {};
+}
+
+void HttpWorker::VerifyBatch(std::vector<std::unique_ptr<Job>>& batch,
+                             std::vector<std::unique_ptr<Follow>>& follows) {
     // Verify first (hash and package index): only verified files are flushed and recorded.
     std::vector<std::unique_ptr<Job>> failed;
     std::vector<std::string> failures;
-    std::vector<std::unique_ptr<Job>> verified;
-    std::vector<CacheStore::CommitEntry> entries;
     for (auto& job : batch) {
         const DownloadRequest& r = job->request;
-        std::string why = VerifyStaged(m_store->StagingPath(r.sha256), r);
+        std::string why = FinishVerify(*job, follows);
         if (!why.empty()) {
             ::unlink(m_store->StagingPath(r.sha256).c_str());
             ::unlink(m_store->StagingMetaPath(r.sha256).c_str());
@@ -596,20 +739,12 @@ void HttpWorker::CommitBatch(std::vector<std::unique_ptr<Job>>& batch) {
             failed.push_back(std::move(job));
             continue;
         }
-        entries.push_back({r.sha256, r.name, r.size, {}});
-        verified.push_back(std::move(job));
+        CacheStore::CommitEntry entry{r.sha256, r.name, r.size, {}, -1};
+        m_store->StartCommit(entry);
+        m_flushEntries.push_back(std::move(entry));
+        m_flushJobs.push_back(std::move(job));
     }
-    if (!entries.empty()) m_store->CommitBatch(entries);
-    for (size_t i = 0; i < verified.size(); ++i) {
-        Job& job = *verified[i];
-        job.Uncount();
-        SetBusy(job.request.sha256, false);
-        if (entries[i].status.ok) {
-            job.downloadDone({true, false, {}});
-        } else {
-            job.downloadDone({false, false, entries[i].status.error});
-        }
-    }
+    if (failed.empty()) return;
     // Bytes that did not verify are fetched again (a retry like any failed attempt).
     auto jobs = std::make_shared<std::vector<std::unique_ptr<Job>>>(std::move(failed));
     auto texts = std::make_shared<std::vector<std::string>>(std::move(failures));
@@ -627,6 +762,22 @@ void HttpWorker::CommitBatch(std::vector<std::unique_ptr<Job>>& batch) {
             Retry(std::move((*jobs)[i]), (*texts)[i], true);
         StartJobs();
     });
+}
+
+void HttpWorker::FlushPending() {
+    m_store->FinishCommit(m_flushEntries);
+    for (size_t i = 0; i < m_flushJobs.size(); ++i) {
+        Job& job = *m_flushJobs[i];
+        job.Uncount();
+        SetBusy(job.request.sha256, false);
+        if (m_flushEntries[i].status.ok) {
+            job.downloadDone({true, false, {}});
+        } else {
+            job.downloadDone({false, false, m_flushEntries[i].status.error});
+        }
+    }
+    m_flushJobs.clear();
+    m_flushEntries.clear();
 }
 
 }  // namespace Packages

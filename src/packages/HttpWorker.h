@@ -10,10 +10,12 @@
 // attempts are retried up to the group's limit, except 4xx answers other than 408 and 429.
 // Big transfers abort on low speed instead of a total-time limit.
 //
-// Commit batches: the commit thread takes every verified file waiting, starts write-back of
-// all, flushes each, renames each into files/ and records the whole batch in one index
-// transaction. A row therefore always names a flushed, verified file; a file renamed but not
-// recorded (killed mid-batch) is re-verified when the cache opens.
+// Hashing follows the transfer: while a file downloads, the commit thread hashes the bytes the
+// loop thread has written so far (from the page cache), so that little is left when the body
+// ends. Commit batches: the commit thread takes every complete file waiting, finishes and
+// checks its hash and index, starts write-back of all, flushes each, renames each into files/
+// and records the whole batch in one index transaction. A row therefore always names a flushed, verified
+// file; a file renamed but not recorded (killed mid-batch) is re-verified when the cache opens.
 //
 // Threads: requests come from the main thread; completion callbacks run on the loop thread or
 // the commit thread, so callers hand them to the main thread themselves (PackageSystem does).
@@ -32,6 +34,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "packages/CacheStore.h"
 #include "packages/PackageFile.h"
 
 namespace Engine {
@@ -39,8 +42,6 @@ class HttpLoop;
 }
 
 namespace Packages {
-
-class CacheStore;
 
 struct TransferLimits {
     long connectTimeoutSeconds = 10;
@@ -110,8 +111,11 @@ private:
     void Finish(Transfer* t, int curlCode);
     void Retry(std::unique_ptr<Job> job, const std::string& error, bool retryable);
     void AbortCancelled();
+    struct Follow;
     void CommitLoop();
-    void CommitBatch(std::vector<std::unique_ptr<Job>>& batch);
+    void VerifyBatch(std::vector<std::unique_ptr<Job>>& batch, std::vector<std::unique_ptr<Follow>>& follows);
+    void FlushPending();
+    std::string FinishVerify(Job& job, std::vector<std::unique_ptr<Follow>>& follows);
     bool IsBusy(const std::string& sha);
     void SetBusy(const std::string& sha, bool busy);
 
@@ -126,11 +130,16 @@ private:
     std::mutex m_busyMutex;
     std::unordered_set<std::string> m_busy;
 
-    std::mutex m_commitMutex;  // guards m_commits, m_commitStopping
+    std::mutex m_commitMutex;  // guards m_commits, m_newFollows, m_commitStopping
     std::condition_variable m_commitCv;
     std::deque<std::unique_ptr<Job>> m_commits;
+    std::vector<std::unique_ptr<Follow>> m_newFollows;  // downloads started, for the hasher
+    std::atomic<bool> m_bytesWritten{false};            // new staged bytes to hash
     bool m_commitStopping = false;
     std::thread m_committer;
+    // Commit thread only: verified files whose write-back has started, waiting for their flush.
+    std::vector<std::unique_ptr<Job>> m_flushJobs;
+    std::vector<CacheStore::CommitEntry> m_flushEntries;
 };
 
 }  // namespace Packages

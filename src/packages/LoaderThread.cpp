@@ -1,8 +1,16 @@
 #include "packages/LoaderThread.h"
 
+#include <pthread.h>
+
+#include "engine/Log.h"
+
 namespace Packages {
 
-LoaderThread::LoaderThread() : m_thread([this] { Loop(); }) {}
+LoaderThread::LoaderThread()
+    : m_thread([this] {
+          pthread_setname_np(pthread_self(), "qov-loader");
+          Engine::RunReportingUnhandled([this] { Loop(); });
+      }) {}
 
 LoaderThread::~LoaderThread() {
     {
