@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <stdexcept>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "async/Await.h"
+#include "async/Task.h"
 #include "engine/Log.h"
 #include "engine/Runtime.h"
 #include "engine/SceneManager.h"
@@ -245,33 +249,177 @@ void Hold(State& s, HandleState& h, const std::string& location) {
     ++r.refs;
 }
 
+using AssetResult = Result<std::shared_ptr<Engine::Asset>>;
+
+// What reading one location gives: the decoded asset and, for a sprite, its texture location
+// and (unless that texture was loaded already) the decoded texture.
+struct LoadedAsset {
+    AssetResult asset = AssetResult::Fail({});
+    std::string textureLocation;
+    std::optional<AssetResult> texture;
+};
+
+// Reads and decodes a location (any thread: the source is safe to read from several).
+// textureLoaded tells whether a sprite's texture is loaded already, so it is not read again.
+LoadedAsset ReadAndDecode(ContentSource& source, const std::string& location, AssetType type,
+                          const std::function<bool(const std::string&)>& textureLoaded) {
+    LoadedAsset out;
+    auto bytes = source.ReadBytes(location);
+    if (!bytes) {
+        out.asset = AssetResult::Fail(bytes.Error());
+        return out;
+    }
+    if (type == AssetType::Sprite) {
+        auto tex = AssetDecoder::SpriteTextureLocation(bytes.Value());
+        if (!tex) {
+            out.asset = AssetResult::Fail(location + ": " + tex.Error());
+            return out;
+        }
+        out.textureLocation = tex.Value();
+        if (!textureLoaded(out.textureLocation)) {
+            auto tb = source.ReadBytes(out.textureLocation);
+            out.texture =
+                tb ? AssetDecoder::Decode(AssetType::Texture, out.textureLocation, std::move(tb.Value()))
+                   : AssetResult::Fail(tb.Error());
+        }
+    }
+    out.asset = AssetDecoder::Decode(type, location, std::move(bytes.Value()));
+    return out;
+}
+
+bool IsFresh(const State& s, const std::string& location) {
+    auto it = s.records.find(location);
+    return it != s.records.end() && it->second.sourceGeneration == s.sourceGeneration;
+}
+
+// Main thread: gives a decoded sprite its texture (the one decoded with it, which is then
+// recorded, or the one loaded already). Other assets pass unchanged.
+Status AttachSpriteTexture(State& s, const std::string& location, uint64_t sourceGeneration,
+                           LoadedAsset& loaded) {
+    if (loaded.textureLocation.empty()) return Status::Success();
+    const std::string& textureLocation = loaded.textureLocation;
+    std::shared_ptr<Engine::Texture2D> texture;
+    if (loaded.texture && loaded.texture->Ok()) {
+        texture = std::dynamic_pointer_cast<Engine::Texture2D>(loaded.texture->Value());
+        if (texture && sourceGeneration == s.sourceGeneration && !IsFresh(s, textureLocation)) {
+            Record& r = s.records[textureLocation];
+            r.asset = texture;
+            r.sourceGeneration = sourceGeneration;
+        }
+    }
+    if (!texture) {
+        auto rec = s.records.find(textureLocation);
+        if (rec != s.records.end()) texture = std::dynamic_pointer_cast<Engine::Texture2D>(rec->second.asset);
+    }
+    if (!texture)
+        return Status::Failure(location + ": its atlas texture " + textureLocation + " cannot be loaded");
+    std::static_pointer_cast<SpriteAsset>(loaded.asset.Value())->texture = texture;
+    return Status::Success();
+}
+
+// Records a loaded asset unless a fresh record exists; returns the asset the record holds.
+std::shared_ptr<Engine::Asset> RecordAsset(State& s, const std::string& location, uint64_t sourceGeneration,
+                                           std::shared_ptr<Engine::Asset> asset) {
+    auto existing = s.records.find(location);
+    if (existing != s.records.end() && existing->second.sourceGeneration == s.sourceGeneration)
+        return existing->second.asset;
+    Record& r = s.records[location];
+    r.asset = std::move(asset);
+    r.sourceGeneration = sourceGeneration;
+    return r.asset;
+}
+
 // Loads a location and (for sprites) its texture on the calling thread. Main thread.
-Result<std::shared_ptr<Engine::Asset>> LoadNow(State& s, const std::string& location) {
-    using R = Result<std::shared_ptr<Engine::Asset>>;
+AssetResult LoadNow(State& s, const std::string& location) {
     auto it = s.records.find(location);
     if (it != s.records.end() && it->second.sourceGeneration == s.sourceGeneration) return it->second.asset;
     auto info = s.source->Find(location);
-    if (!info) return R::Fail({});
-    auto bytes = s.source->ReadBytes(location);
-    if (!bytes) return R::Fail(bytes.Error());
-    std::string spriteTexture;
-    if (info->type == AssetType::Sprite) {
-        auto tex = AssetDecoder::SpriteTextureLocation(bytes.Value());
-        if (!tex) return R::Fail(location + ": " + tex.Error());
-        spriteTexture = tex.Value();
+    if (!info) return AssetResult::Fail({});
+    LoadedAsset loaded = ReadAndDecode(*s.source, location, info->type,
+                                       [&s](const std::string& texture) { return IsFresh(s, texture); });
+    if (!loaded.asset) return loaded.asset;
+    if (Status st = AttachSpriteTexture(s, location, s.sourceGeneration, loaded); !st.ok)
+        return AssetResult::Fail(st.error);
+    return RecordAsset(s, location, s.sourceGeneration, loaded.asset.Value());
+}
+
+// Runs work on the loader thread; the task completes on the main thread. When the loader drops
+// the job (shutdown), the task fails, so the awaiting load ends without touching the state.
+Async::Task<LoadedAsset> OnLoaderThread(State& s, int priority, std::function<LoadedAsset()> work) {
+    struct Job {
+        Async::TaskCompletionSource<LoadedAsset> done;
+        std::function<LoadedAsset()> work;
+        ~Job() {
+            done.SetException(std::make_exception_ptr(std::runtime_error("the package system shut down")));
+        }
+    };
+    auto job = std::make_shared<Job>();
+    job->work = std::move(work);
+    auto task = job->done.GetTask();
+    s.loader->Submit(priority, [job] { job->done.SetResult(job->work()); });
+    return task;
+}
+
+// The asynchronous load: the checks, the read and decode on the loader thread, then recording
+// and holding on the main thread, never in the frame that started it.
+Async::Task<void> LoadAsync(std::shared_ptr<HandleState> h, std::string location, int priority) {
+    const uint64_t generation = S().generation;
+    const int startFrame = Engine::Time::frameCount();
+    std::optional<LoadedAsset> loaded;
+    uint64_t sourceGeneration = 0;
+    bool holdRecord = false;
+    {
+        State& s = S();
+        if (std::string why = Location::Validate(location); !why.empty()) {
+            LogRefused(location, why);
+            h->error = why;
+        } else if (!s.initialized || !s.source) {
+            h->error = "the package system has no active content";
+        } else if (IsFresh(s, location)) {
+            holdRecord = true;
+        } else if (auto info = s.source->Find(location)) {
+            std::shared_ptr<ContentSource> source = s.source;
+            sourceGeneration = s.sourceGeneration;
+            // A sprite's texture (its first dependency) is read too unless it is loaded.
+            std::string loadedTexture;
+            if (info->type == AssetType::Sprite && !info->dependencies.empty() &&
+                IsFresh(s, info->dependencies.front()))
+                loadedTexture = info->dependencies.front();
+            AssetType type = info->type;
+            // Named, not temporaries inside co_await (GCC 12 may destroy those twice).
+            std::function<LoadedAsset()> work = [source, location, type, loadedTexture] {
+                return ReadAndDecode(*source, location, type, [&loadedTexture](const std::string& texture) {
+                    return texture == loadedTexture;
+                });
+            };
+            Async::Task<LoadedAsset> read = OnLoaderThread(s, priority, std::move(work));
+            try {
+                loaded = co_await read;
+            } catch (const std::exception&) {
+                co_return;  // shut down: the handle never finishes, as for every load in flight
+            }
+        }
     }
-    auto asset = AssetDecoder::Decode(info->type, location, std::move(bytes.Value()));
-    if (!asset) return asset;
-    if (info->type == AssetType::Sprite) {
-        auto texture = LoadNow(s, spriteTexture);
-        auto t = texture ? std::dynamic_pointer_cast<Engine::Texture2D>(texture.Value()) : nullptr;
-        if (!t) return R::Fail(location + ": its atlas texture " + spriteTexture + " cannot be loaded");
-        std::static_pointer_cast<SpriteAsset>(asset.Value())->texture = t;
+    if (Engine::Time::frameCount() <= startFrame) {
+        Async::WaitAwaiter nextFrame = Async::NextFrame();
+        co_await nextFrame;
     }
-    Record& r = s.records[location];
-    r.asset = asset.Value();
-    r.sourceGeneration = s.sourceGeneration;
-    return asset;
+    if (!s_state.Exists() || S().generation != generation) co_return;
+    State& s = S();
+    if (holdRecord) {
+        if (!h->released) Hold(s, *h, location);
+    } else if (loaded) {
+        Status st = loaded->asset ? AttachSpriteTexture(s, location, sourceGeneration, *loaded)
+                                  : Status::Failure(loaded->asset.Error());
+        if (!st.ok) {
+            h->error = st.error;
+            Engine::Debug::LogWarning("PackageSystem: " + h->error);
+        } else if (!h->released) {
+            RecordAsset(s, location, sourceGeneration, loaded->asset.Value());
+            Hold(s, *h, location);
+        }
+    }
+    h->Finish();
 }
 
 }  // namespace
@@ -607,127 +755,8 @@ AssetHandle PackageSystem::LoadAssetSync(const std::string& location) {
 }
 
 AssetHandle PackageSystem::LoadAssetAsync(const std::string& location, int priority) {
-    State& s = S();
-    auto h = NewHandle(s, location);
-    int startFrame = Engine::Time::frameCount();
-    uint64_t generation = s.generation;
-    // Finishes the handle on the main thread, never in the frame that started the load.
-    auto deliver = [h, startFrame, generation](auto&& self, std::function<void()> work) -> void {
-        if (!s_state.Exists() || S().generation != generation) return;
-        if (Engine::Time::frameCount() <= startFrame) {
-            S().mainQueue->Post([self, work = std::move(work)]() mutable { self(self, std::move(work)); });
-            return;
-        }
-        work();
-        h->Finish();
-    };
-    auto post = [deliver](std::function<void()> work) { deliver(deliver, std::move(work)); };
-
-    if (std::string why = Location::Validate(location); !why.empty()) {
-        LogRefused(location, why);
-        h->error = why;
-        s.mainQueue->Post([post] { post([] {}); });
-        return AssetHandle(h);
-    }
-    if (!s.initialized || !s.source) {
-        h->error = "the package system has no active content";
-        s.mainQueue->Post([post] { post([] {}); });
-        return AssetHandle(h);
-    }
-    auto it = s.records.find(location);
-    if (it != s.records.end() && it->second.sourceGeneration == s.sourceGeneration) {
-        s.mainQueue->Post([post, h, location] {
-            post([h, location] {
-                if (!h->released) Hold(S(), *h, location);
-            });
-        });
-        return AssetHandle(h);
-    }
-    auto info = s.source->Find(location);
-    if (!info) {
-        s.mainQueue->Post([post] { post([] {}); });
-        return AssetHandle(h);
-    }
-    // The loader thread reads and decodes the asset (and a sprite's texture when not loaded).
-    std::shared_ptr<ContentSource> source = s.source;
-    uint64_t sourceGeneration = s.sourceGeneration;
-    std::weak_ptr<MainThreadQueue> queue = s.mainQueue;
-    bool textureLoaded = false;
-    std::string textureLocation;
-    if (info->type == AssetType::Sprite && !info->dependencies.empty()) {
-        textureLocation = info->dependencies.front();
-        auto t = s.records.find(textureLocation);
-        textureLoaded = t != s.records.end() && t->second.sourceGeneration == sourceGeneration;
-    }
-    AssetType type = info->type;
-    s.loader->Submit(priority, [source, location, type, queue, post, h, sourceGeneration, textureLoaded] {
-        using AssetResult = Result<std::shared_ptr<Engine::Asset>>;
-        auto bytes = source->ReadBytes(location);
-        std::string textureLocation;
-        std::optional<AssetResult> texture;
-        std::optional<AssetResult> asset;
-        if (!bytes) {
-            asset = AssetResult::Fail(bytes.Error());
-        } else {
-            if (type == AssetType::Sprite) {
-                auto tex = AssetDecoder::SpriteTextureLocation(bytes.Value());
-                if (tex) {
-                    textureLocation = tex.Value();
-                    if (!textureLoaded) {
-                        auto tb = source->ReadBytes(textureLocation);
-                        texture = tb ? AssetDecoder::Decode(AssetType::Texture, textureLocation,
-                                                            std::move(tb.Value()))
-                                     : AssetResult::Fail(tb.Error());
-                    }
-                }
-            }
-            asset = AssetDecoder::Decode(type, location, std::move(bytes.Value()));
-        }
-        auto q = queue.lock();
-        if (!q) return;
-        q->Post([post, h, location, textureLocation, sourceGeneration, texture = std::move(texture),
-                 asset = std::move(asset)]() mutable {
-            post([h, location, textureLocation, sourceGeneration, texture = std::move(texture),
-                  asset = std::move(asset)]() mutable {
-                State& s = S();
-                if (!asset->Ok()) {
-                    h->error = asset->Error();
-                    Engine::Debug::LogWarning("PackageSystem: " + h->error);
-                    return;
-                }
-                bool fresh = sourceGeneration == s.sourceGeneration;
-                if (!textureLocation.empty()) {
-                    if (texture && texture->Ok() && fresh && !s.records.count(textureLocation)) {
-                        Record& r = s.records[textureLocation];
-                        r.asset = texture->Value();
-                        r.sourceGeneration = sourceGeneration;
-                    }
-                    std::shared_ptr<Engine::Texture2D> t;
-                    if (texture && texture->Ok())
-                        t = std::dynamic_pointer_cast<Engine::Texture2D>(texture->Value());
-                    if (!t) {
-                        auto rec = s.records.find(textureLocation);
-                        if (rec != s.records.end())
-                            t = std::dynamic_pointer_cast<Engine::Texture2D>(rec->second.asset);
-                    }
-                    if (!t) {
-                        h->error = location + ": its atlas texture " + textureLocation + " cannot be loaded";
-                        Engine::Debug::LogWarning("PackageSystem: " + h->error);
-                        return;
-                    }
-                    std::static_pointer_cast<SpriteAsset>(asset->Value())->texture = t;
-                }
-                if (h->released) return;
-                auto existing = s.records.find(location);
-                if (existing == s.records.end() || existing->second.sourceGeneration != s.sourceGeneration) {
-                    Record& r = s.records[location];
-                    r.asset = asset->Value();
-                    r.sourceGeneration = sourceGeneration;
-                }
-                Hold(s, *h, location);
-            });
-        });
-    });
+    auto h = NewHandle(S(), location);
+    LoadAsync(h, location, priority);
     return AssetHandle(h);
 }
 
