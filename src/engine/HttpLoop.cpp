@@ -41,20 +41,27 @@ struct HttpLoop::Impl {
             std::deque<std::function<void()>> work;
             {
                 std::lock_guard lock(mutex);
-                if (stopping) break;
+                if (stopping) {
+                    break;
+                }
                 work.swap(posted);
             }
-            for (auto& w : work)
+            for (auto& w : work) {
                 RunReported(w);
+            }
             int stillRunning = 0;
             curl_multi_perform(multi, &stillRunning);
             int queued = 0;
             while (CURLMsg* msg = curl_multi_info_read(multi, &queued)) {
-                if (msg->msg != CURLMSG_DONE) continue;
+                if (msg->msg != CURLMSG_DONE) {
+                    continue;
+                }
                 CURL* easy = msg->easy_handle;
                 int code = msg->data.result;
                 auto it = running.find(easy);
-                if (it == running.end()) continue;
+                if (it == running.end()) {
+                    continue;
+                }
                 auto done = std::move(it->second);
                 running.erase(it);
                 curl_multi_remove_handle(multi, easy);
@@ -95,7 +102,9 @@ void HttpLoop::StopShared() {
         loop = g_shared.lock();
         g_shared.reset();
     }
-    if (loop) loop->Stop();
+    if (loop) {
+        loop->Stop();
+    }
 }
 
 HttpLoop::HttpLoop() : m_impl(std::make_unique<Impl>()) {
@@ -122,7 +131,9 @@ void HttpLoop::Stop() {
         m_impl->stopping = true;
     }
     curl_multi_wakeup(m_impl->multi);
-    if (m_impl->thread.joinable()) m_impl->thread.join();
+    if (m_impl->thread.joinable()) {
+        m_impl->thread.join();
+    }
     std::lock_guard lock(m_impl->mutex);
     m_impl->stopped = true;
     m_impl->posted.clear();
@@ -131,14 +142,18 @@ void HttpLoop::Stop() {
 void HttpLoop::Post(std::function<void()> work) {
     {
         std::lock_guard lock(m_impl->mutex);
-        if (m_impl->stopping) return;
+        if (m_impl->stopping) {
+            return;
+        }
         m_impl->posted.push_back(std::move(work));
     }
     curl_multi_wakeup(m_impl->multi);
 }
 
 void HttpLoop::Invoke(const std::function<void()>& work) {
-    if (IsLoopThread()) return work();
+    if (IsLoopThread()) {
+        return work();
+    }
     std::mutex doneMutex;
     std::condition_variable doneCv;
     bool done = false;
@@ -157,7 +172,9 @@ void HttpLoop::Invoke(const std::function<void()>& work) {
     std::unique_lock lock(doneMutex);
     // Stopping drops what was posted: the loop thread is gone, so the work runs here.
     while (!done) {
-        if (doneCv.wait_for(lock, std::chrono::milliseconds(20), [&] { return done; })) break;
+        if (doneCv.wait_for(lock, std::chrono::milliseconds(20), [&] { return done; })) {
+            break;
+        }
         std::lock_guard stateLock(m_impl->mutex);
         if (m_impl->stopped) {
             lock.unlock();
@@ -183,7 +200,9 @@ void HttpLoop::Add(void* easy, std::function<void(int)> done) {
 
 void HttpLoop::Remove(void* easy) {
     auto* handle = static_cast<CURL*>(easy);
-    if (m_impl->running.erase(handle) > 0) curl_multi_remove_handle(m_impl->multi, handle);
+    if (m_impl->running.erase(handle) > 0) {
+        curl_multi_remove_handle(m_impl->multi, handle);
+    }
 }
 
 bool HttpLoop::IsLoopThread() const {

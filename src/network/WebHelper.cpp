@@ -62,8 +62,9 @@ public:
             std::lock_guard lock(m_mutex);
             done.swap(m_completed);
         }
-        for (auto& completion : done)
+        for (auto& completion : done) {
             completion.run();
+        }
     }
 
 private:
@@ -77,7 +78,9 @@ private:
     static size_t OnData(char* data, size_t size, size_t count, void* user) {
         auto* transfer = static_cast<Transfer*>(user);
         const size_t n = size * count;
-        if (transfer->response.size() + n > kMaxResponseBytes) return 0;  // aborts with a write error
+        if (transfer->response.size() + n > kMaxResponseBytes) {
+            return 0;  // aborts with a write error
+        }
         transfer->response.append(data, n);
         return n;
     }
@@ -113,7 +116,9 @@ private:
     // Loop thread.
     void Finish(CURL* easy, CURLcode code) {
         auto it = m_active.find(easy);
-        if (it == m_active.end()) return;
+        if (it == m_active.end()) {
+            return;
+        }
         std::unique_ptr<Transfer> transfer = std::move(it->second);
         m_active.erase(it);
         long status = 0;
@@ -141,7 +146,9 @@ struct WebState {
     WebState() {
         std::weak_ptr<Transfers> weak = transfers;
         Engine::Runtime::AddStageHook(Engine::FrameStage::Update, [weak] {
-            if (auto t = weak.lock()) t->Drain();
+            if (auto t = weak.lock()) {
+                t->Drain();
+            }
         });
     }
 };
@@ -170,9 +177,12 @@ void Perform(std::string url, bool post, std::string body, std::function<void(Ou
 
 // The failure of a finished request: a network error, the time limit or an HTTP error status.
 std::optional<WebRequestException> Failure(const Outcome& outcome) {
-    if (outcome.code != CURLE_OK) return WebRequestException(outcome.error, outcome.status);
-    if (outcome.status >= 400)
+    if (outcome.code != CURLE_OK) {
+        return WebRequestException(outcome.error, outcome.status);
+    }
+    if (outcome.status >= 400) {
         return WebRequestException("HTTP/1.1 " + std::to_string(outcome.status), outcome.status);
+    }
     return std::nullopt;
 }
 

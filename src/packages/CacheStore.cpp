@@ -17,10 +17,14 @@ namespace fs = std::filesystem;
 Result<std::unique_ptr<CacheStore>> CacheStore::Open(const std::string& root) {
     using R = Result<std::unique_ptr<CacheStore>>;
     for (const char* sub : {"files", "manifests", "staging"}) {
-        if (Status s = FileUtil::MakeDirs(FileUtil::Join(root, sub)); !s.ok) return R::Fail(s.error);
+        if (Status s = FileUtil::MakeDirs(FileUtil::Join(root, sub)); !s.ok) {
+            return R::Fail(s.error);
+        }
     }
     auto index = CacheIndex::Open(FileUtil::Join(root, "index.db"));
-    if (!index) return R::Fail(index.Error());
+    if (!index) {
+        return R::Fail(index.Error());
+    }
     std::unique_ptr<CacheStore> store(new CacheStore());
     store->m_root = root;
     store->m_index = std::move(index.Value());
@@ -67,13 +71,19 @@ void CacheStore::Reconcile() {
         present.insert(name);
     }
     for (const std::string& sha : listed) {
-        if (!present.count(sha)) m_index->RemoveFile(sha);
+        if (!present.count(sha)) {
+            m_index->RemoveFile(sha);
+        }
     }
     for (const std::string& sha : m_index->AllManifests()) {
-        if (!FileUtil::Exists(ManifestPath(sha))) m_index->RemoveManifest(sha);
+        if (!FileUtil::Exists(ManifestPath(sha))) {
+            m_index->RemoveManifest(sha);
+        }
     }
     for (const auto& entry : fs::directory_iterator(m_root + "/manifests", ec)) {
-        if (entry.path().extension() == ".tmp") fs::remove(entry.path(), ec);
+        if (entry.path().extension() == ".tmp") {
+            fs::remove(entry.path(), ec);
+        }
     }
 }
 
@@ -89,7 +99,9 @@ void CacheStore::StartCommit(CommitEntry& e) {
 
 void CacheStore::FinishCommit(std::vector<CommitEntry>& batch) {
     for (CommitEntry& e : batch) {
-        if (e.fd < 0) continue;
+        if (e.fd < 0) {
+            continue;
+        }
         TestHooks::Reach(TestHooks::CrashPoint::AfterWrite);
         bool flushed = ::fdatasync(e.fd) == 0;
         int error = errno;
@@ -105,7 +117,9 @@ void CacheStore::FinishCommit(std::vector<CommitEntry>& batch) {
     // open drops its row); Activate syncs the folder before a version goes live.
     std::vector<std::tuple<std::string, std::string, uint64_t>> rows;
     for (CommitEntry& e : batch) {
-        if (!e.status.ok) continue;
+        if (!e.status.ok) {
+            continue;
+        }
         std::string staging = StagingPath(e.sha256);
         if (::rename(staging.c_str(), FilePath(e.sha256).c_str()) != 0) {
             e.status = Status::Failure("cannot move " + staging + " into the cache: " + std::strerror(errno));
@@ -113,21 +127,28 @@ void CacheStore::FinishCommit(std::vector<CommitEntry>& batch) {
         }
         ::unlink(StagingMetaPath(e.sha256).c_str());
         TestHooks::Reach(TestHooks::CrashPoint::AfterRename);
-        if (!rows.empty()) TestHooks::Reach(TestHooks::CrashPoint::MidBatch);
+        if (!rows.empty()) {
+            TestHooks::Reach(TestHooks::CrashPoint::MidBatch);
+        }
         rows.emplace_back(e.sha256, e.name, e.size);
     }
-    if (rows.empty()) return;
+    if (rows.empty()) {
+        return;
+    }
     Status recorded = m_index->AddFiles(rows);
     for (CommitEntry& e : batch) {
-        if (!e.status.ok) continue;
+        if (!e.status.ok) {
+            continue;
+        }
         e.status = recorded;
         TestHooks::Reach(TestHooks::CrashPoint::AfterCommit);
     }
 }
 
 void CacheStore::CommitBatch(std::vector<CommitEntry>& batch) {
-    for (CommitEntry& e : batch)
+    for (CommitEntry& e : batch) {
         StartCommit(e);
+    }
     FinishCommit(batch);
 }
 
@@ -144,7 +165,9 @@ void CacheStore::SyncFolders() {
 
 Status CacheStore::StoreManifest(const std::string& sha, int32_t version, const std::string& name,
                                  const std::string& text) {
-    if (Status s = FileUtil::WriteFileAtomic(ManifestPath(sha), text); !s.ok) return s;
+    if (Status s = FileUtil::WriteFileAtomic(ManifestPath(sha), text); !s.ok) {
+        return s;
+    }
     return m_index->AddManifest(sha, version, name);
 }
 
@@ -153,18 +176,24 @@ void CacheStore::RemoveUnreferenced(const std::unordered_set<std::string>& keepF
                                     const std::unordered_set<std::string>& keepStaging) {
     std::error_code ec;
     for (const std::string& sha : m_index->AllFiles()) {
-        if (keepFiles.count(sha)) continue;
+        if (keepFiles.count(sha)) {
+            continue;
+        }
         m_index->RemoveFile(sha);
         fs::remove(FilePath(sha), ec);
     }
     for (const std::string& sha : m_index->AllManifests()) {
-        if (sha == keepManifest) continue;
+        if (sha == keepManifest) {
+            continue;
+        }
         m_index->RemoveManifest(sha);
         fs::remove(ManifestPath(sha), ec);
     }
     for (const auto& entry : fs::directory_iterator(StagingFolder(), ec)) {
         std::string stem = entry.path().stem().string();
-        if (!keepStaging.count(stem)) fs::remove(entry.path(), ec);
+        if (!keepStaging.count(stem)) {
+            fs::remove(entry.path(), ec);
+        }
     }
 }
 

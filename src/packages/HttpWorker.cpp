@@ -31,16 +31,19 @@ std::atomic<int> g_testBatch{0};
 
 std::string Lower(std::string_view s) {
     std::string out(s);
-    for (char& c : out)
+    for (char& c : out) {
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
     return out;
 }
 
 std::string Trim(std::string_view s) {
-    while (!s.empty() && (s.back() == '\r' || s.back() == '\n' || s.back() == ' '))
+    while (!s.empty() && (s.back() == '\r' || s.back() == '\n' || s.back() == ' ')) {
         s.remove_suffix(1);
-    while (!s.empty() && s.front() == ' ')
+    }
+    while (!s.empty() && s.front() == ' ') {
         s.remove_prefix(1);
+    }
     return std::string(s);
 }
 
@@ -77,7 +80,9 @@ struct HttpWorker::Job {
     std::shared_ptr<Staged> staged;
 
     void Count(int64_t delta) {
-        if (!group) return;
+        if (!group) {
+            return;
+        }
         group->bytesInFlight.fetch_add(static_cast<uint64_t>(delta));
         counted = static_cast<uint64_t>(static_cast<int64_t>(counted) + delta);
     }
@@ -102,7 +107,9 @@ struct HttpWorker::Transfer {
     void RestartFromZero() {
         job->staged->written.store(0);
         job->staged->epoch.fetch_add(1);
-        if (::ftruncate(fd, 0) != 0) writeError = std::strerror(errno);
+        if (::ftruncate(fd, 0) != 0) {
+            writeError = std::strerror(errno);
+        }
         job->Uncount();
         resumeFrom = 0;
         received = 0;
@@ -139,7 +146,9 @@ struct HttpWorker::Follow {
     uint32_t epoch = 0;
     std::string buffer;
     ~Follow() {
-        if (fd >= 0) ::close(fd);
+        if (fd >= 0) {
+            ::close(fd);
+        }
     }
     // Hashes what is written beyond `hashed`, at most `limit` bytes; false when nothing was.
     bool Step(size_t limit) {
@@ -149,13 +158,21 @@ struct HttpWorker::Follow {
             hashed = 0;
             epoch = e;
         }
-        if (fd < 0) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        }
         uint64_t written = staged->written.load();
-        if (fd < 0 || written <= hashed) return false;
+        if (fd < 0 || written <= hashed) {
+            return false;
+        }
         size_t want = static_cast<size_t>(std::min<uint64_t>(written - hashed, limit));
-        if (buffer.size() < want) buffer.resize(want);
+        if (buffer.size() < want) {
+            buffer.resize(want);
+        }
         ssize_t n = ::pread(fd, buffer.data(), want, static_cast<off_t>(hashed));
-        if (n <= 0 || staged->epoch.load() != e) return false;
+        if (n <= 0 || staged->epoch.load() != e) {
+            return false;
+        }
         hash.Update(buffer.data(), static_cast<size_t>(n));
         hashed += static_cast<uint64_t>(n);
         return true;
@@ -173,7 +190,9 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
         return line.size();
     }
     size_t colon = line.find(':');
-    if (colon == std::string_view::npos) return line.size();
+    if (colon == std::string_view::npos) {
+        return line.size();
+    }
     std::string name = Lower(line.substr(0, colon));
     std::string value = Trim(line.substr(colon + 1));
     if (name == "etag") {
@@ -199,7 +218,9 @@ size_t OnWrite(char* data, size_t size, size_t count, void* user) {
     long status = 0;
     curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
     if (t->job->isFetch) {
-        if (status != 200) return len;  // error bodies are dropped
+        if (status != 200) {
+            return len;  // error bodies are dropped
+        }
         if (t->body.size() + len > t->job->maxBytes) {
             t->tooLong = true;
             return 0;
@@ -215,7 +236,9 @@ size_t OnWrite(char* data, size_t size, size_t count, void* user) {
             }
         } else if (status == 200) {
             // Range ignored, or If-Range found the file changed: the body is the whole file.
-            if (t->resumeFrom > 0 || t->received > 0) t->RestartFromZero();
+            if (t->resumeFrom > 0 || t->received > 0) {
+                t->RestartFromZero();
+            }
         } else {
             t->unexpectedStatus = true;
             return 0;
@@ -231,7 +254,9 @@ size_t OnWrite(char* data, size_t size, size_t count, void* user) {
     size_t done = 0;
     while (done < len) {
         ssize_t n = ::pwrite(t->fd, data + done, len - done, static_cast<off_t>(offset + done));
-        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
         if (n <= 0) {
             t->writeError = std::strerror(n < 0 ? errno : ENOSPC);
             return 0;
@@ -249,7 +274,9 @@ size_t OnWrite(char* data, size_t size, size_t count, void* user) {
     t->received += len;
     t->job->Count(static_cast<int64_t>(len));
     t->job->staged->written.store(end);
-    if (t->notify && end / kNotifyEvery != offset / kNotifyEvery) t->notify();
+    if (t->notify && end / kNotifyEvery != offset / kNotifyEvery) {
+        t->notify();
+    }
     return len;
 }
 
@@ -297,11 +324,15 @@ HttpWorker::~HttpWorker() {
             m_loop->Remove(t->easy);
             curl_easy_cleanup(t->easy);
             curl_slist_free_all(t->headers);
-            if (t->fd >= 0) ::close(t->fd);
+            if (t->fd >= 0) {
+                ::close(t->fd);
+            }
             if (t->job->isFetch) {
                 t->job->fetchDone({false, 0, {}, "the package system shut down"});
             } else {
-                if (t->job->staged) t->job->staged->ended.store(true);
+                if (t->job->staged) {
+                    t->job->staged->ended.store(true);
+                }
                 t->job->Uncount();
                 t->job->downloadDone({false, true, "the package system shut down"});
             }
@@ -348,7 +379,9 @@ void HttpWorker::Fetch(std::string url, double timeoutSeconds, uint64_t maxBytes
     j.limits = limits;
     j.fetchDone = std::move(done);
     m_loop->Post([this, job] {
-        if (m_closed) return (*job)->fetchDone({false, 0, {}, "the package system shut down"});
+        if (m_closed) {
+            return (*job)->fetchDone({false, 0, {}, "the package system shut down"});
+        }
         m_waiting.push_back(std::move(*job));
         StartJobs();
     });
@@ -364,7 +397,9 @@ void HttpWorker::Download(std::shared_ptr<DownloadGroup> group, DownloadRequest 
     j.limits = j.group->limits;
     j.downloadDone = std::move(done);
     m_loop->Post([this, job] {
-        if (m_closed) return (*job)->downloadDone({false, true, "the package system shut down"});
+        if (m_closed) {
+            return (*job)->downloadDone({false, true, "the package system shut down"});
+        }
         m_waiting.push_back(std::move(*job));
         StartJobs();
     });
@@ -373,7 +408,9 @@ void HttpWorker::Download(std::shared_ptr<DownloadGroup> group, DownloadRequest 
 void HttpWorker::Cancel(const std::shared_ptr<DownloadGroup>& group) {
     group->cancelled.store(true);
     m_loop->Post([this] {
-        if (m_closed) return;
+        if (m_closed) {
+            return;
+        }
         AbortCancelled();
         StartJobs();
     });
@@ -382,7 +419,9 @@ void HttpWorker::Cancel(const std::shared_ptr<DownloadGroup>& group) {
 void HttpWorker::AbortCancelled() {
     std::vector<Transfer*> cancelled;
     for (auto& t : m_running) {
-        if (!t->job->isFetch && t->job->group->cancelled.load()) cancelled.push_back(t.get());
+        if (!t->job->isFetch && t->job->group->cancelled.load()) {
+            cancelled.push_back(t.get());
+        }
     }
     for (Transfer* t : cancelled) {
         m_loop->Remove(t->easy);
@@ -455,7 +494,9 @@ void HttpWorker::StartDownload(std::unique_ptr<Job> job) {
     ::fstat(t->fd, &st);
     uint64_t have = static_cast<uint64_t>(st.st_size);
     if (have > t->job->request.size) {
-        if (::ftruncate(t->fd, 0) != 0) t->writeError = std::strerror(errno);
+        if (::ftruncate(t->fd, 0) != 0) {
+            t->writeError = std::strerror(errno);
+        }
         have = 0;
     }
     t->resumeFrom = have;
@@ -496,7 +537,9 @@ void HttpWorker::StartDownload(std::unique_ptr<Job> job) {
             }
         }
     }
-    if (raw->headers) curl_easy_setopt(e, CURLOPT_HTTPHEADER, raw->headers);
+    if (raw->headers) {
+        curl_easy_setopt(e, CURLOPT_HTTPHEADER, raw->headers);
+    }
     const TransferLimits& limits = raw->job->limits;
     curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, limits.lowSpeedBytesPerSecond);
     curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, limits.lowSpeedSeconds);
@@ -516,7 +559,9 @@ void HttpWorker::Finish(Transfer* raw, int curlCode) {
             break;
         }
     }
-    if (!t) return;
+    if (!t) {
+        return;
+    }
     long status = 0;
     if (t->easy) {
         curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
@@ -553,7 +598,9 @@ void HttpWorker::Finish(Transfer* raw, int curlCode) {
     const DownloadRequest& req = t->job->request;
     // Until the commit thread has the whole file, the hash it follows stays open.
     auto endFollow = [&] {
-        if (t->job->staged) t->job->staged->ended.store(true);
+        if (t->job->staged) {
+            t->job->staged->ended.store(true);
+        }
     };
     std::string staging = m_store->StagingPath(req.sha256);
     auto dropStaging = [&] {
@@ -637,16 +684,21 @@ void HttpWorker::CommitLoop() {
             } else {
                 m_commitCv.wait(lock, ready);
             }
-            if (m_commitStopping) break;
-            for (auto& f : m_newFollows)
+            if (m_commitStopping) {
+                break;
+            }
+            for (auto& f : m_newFollows) {
                 follows.push_back(std::move(f));
+            }
             m_newFollows.clear();
             m_bytesWritten.store(false);
             if (int wanted = g_testBatch.load(); wanted > 0 && !m_commits.empty()) {
                 m_commitCv.wait_for(lock, std::chrono::seconds(5), [&] {
                     return m_commitStopping || m_commits.size() >= static_cast<size_t>(wanted);
                 });
-                if (m_commitStopping) break;
+                if (m_commitStopping) {
+                    break;
+                }
             }
             while (!m_commits.empty() && batch.size() < kMaxBatch) {
                 batch.push_back(std::move(m_commits.front()));
@@ -658,7 +710,9 @@ void HttpWorker::CommitLoop() {
                       follows.end());
         if (!batch.empty()) {
             VerifyBatch(batch, follows);
-            if (!m_flushJobs.empty() && !flushDue) flushDue = Clock::now() + kFlushDelay;
+            if (!m_flushJobs.empty() && !flushDue) {
+                flushDue = Clock::now() + kFlushDelay;
+            }
         }
         // While other files still download, the flush waits a little for their write-back
         // to progress (and for more files to share its transaction); hashing goes on meanwhile.
@@ -677,15 +731,22 @@ void HttpWorker::CommitLoop() {
                               [](const auto& f) { return f->staged->complete.load(); });
         for (bool progressed = true; progressed;) {
             progressed = false;
-            for (auto& f : follows)
+            for (auto& f : follows) {
                 progressed = f->Step(kHashChunk) || progressed;
-            if (flushDue && Clock::now() >= *flushDue) break;
+            }
+            if (flushDue && Clock::now() >= *flushDue) {
+                break;
+            }
             std::lock_guard lock(m_commitMutex);
-            if (m_commitStopping || !m_commits.empty() || !m_newFollows.empty()) break;
+            if (m_commitStopping || !m_commits.empty() || !m_newFollows.empty()) {
+                break;
+            }
         }
     }
     // Stopping: files whose write-back started are flushed and recorded (they verified).
-    if (!m_flushJobs.empty()) FlushPending();
+    if (!m_flushJobs.empty()) {
+        FlushPending();
+    }
 }
 
 std::string HttpWorker::FinishVerify(Job& job, std::vector<std::unique_ptr<Follow>>& follows) {
@@ -705,18 +766,25 @@ std::string HttpWorker::FinishVerify(Job& job, std::vector<std::unique_ptr<Follo
     while (follow->hashed < r.size && follow->Step(kHashChunk)) {
     }
     struct stat st {};
-    if (follow->fd < 0 || ::fstat(follow->fd, &st) != 0) return "cannot read the staged file";
+    if (follow->fd < 0 || ::fstat(follow->fd, &st) != 0) {
+        return "cannot read the staged file";
+    }
     if (static_cast<uint64_t>(st.st_size) != r.size || follow->hashed != r.size) {
         return "the staged file has " + std::to_string(st.st_size) + " bytes, not " + std::to_string(r.size);
     }
-    if (follow->hash.FinalHex() != r.sha256)
+    if (follow->hash.FinalHex() != r.sha256) {
         return "SHA-256 of the downloaded bytes does not match the manifest";
+    }
     // The package file's index lists every asset the manifest puts in it, with its type and size.
     auto reader = PackageFileReader::Open(follow->path);
-    if (!reader) return "the package file is malformed: " + reader.Error();
+    if (!reader) {
+        return "the package file is malformed: " + reader.Error();
+    }
     for (const PackageFileEntry& expected : r.entries) {
         const PackageFileEntry* e = reader.Value()->Find(expected.location);
-        if (!e) return "the package file lacks " + expected.location;
+        if (!e) {
+            return "the package file lacks " + expected.location;
+        }
         if (e->type != expected.type || e->size != expected.size) {
             return "the package file's entry " + expected.location + " differs from the manifest";
         }
@@ -744,7 +812,9 @@ void HttpWorker::VerifyBatch(std::vector<std::unique_ptr<Job>>& batch,
         m_flushEntries.push_back(std::move(entry));
         m_flushJobs.push_back(std::move(job));
     }
-    if (failed.empty()) return;
+    if (failed.empty()) {
+        return;
+    }
     // Bytes that did not verify are fetched again (a retry like any failed attempt).
     auto jobs = std::make_shared<std::vector<std::unique_ptr<Job>>>(std::move(failed));
     auto texts = std::make_shared<std::vector<std::string>>(std::move(failures));
@@ -754,12 +824,14 @@ void HttpWorker::VerifyBatch(std::vector<std::unique_ptr<Job>>& batch,
     }
     m_loop->Post([this, jobs, texts] {
         if (m_closed) {
-            for (auto& job : *jobs)
+            for (auto& job : *jobs) {
                 job->downloadDone({false, true, "the package system shut down"});
+            }
             return;
         }
-        for (size_t i = 0; i < jobs->size(); ++i)
+        for (size_t i = 0; i < jobs->size(); ++i) {
             Retry(std::move((*jobs)[i]), (*texts)[i], true);
+        }
         StartJobs();
     });
 }

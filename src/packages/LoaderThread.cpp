@@ -36,7 +36,9 @@ void LoaderThread::Loop() {
         {
             std::unique_lock lock(m_mutex);
             m_cv.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });
-            if (m_stopping) return;
+            if (m_stopping) {
+                return;
+            }
             job = std::move(m_jobs.begin()->second);
             m_jobs.erase(m_jobs.begin());
         }

@@ -29,7 +29,7 @@
 namespace Packages {
 namespace {
 
-constexpr uint64_t kMaxVersionFileBytes = 64 * 1024;
+constexpr uint64_t kMaxVersionFileBytes = uint64_t{64} * 1024;
 
 struct Record {
     std::shared_ptr<Engine::Asset> asset;
@@ -85,13 +85,17 @@ void Post(std::function<void()> work) {
 std::function<void(std::function<void()>)> Poster() {
     std::weak_ptr<MainThreadQueue> queue = S().mainQueue;
     return [queue](std::function<void()> work) {
-        if (auto q = queue.lock()) q->Post(std::move(work));
+        if (auto q = queue.lock()) {
+            q->Post(std::move(work));
+        }
     };
 }
 
 void EnsureStageHook() {
     State& s = S();
-    if (s.stageHook >= 0) return;
+    if (s.stageHook >= 0) {
+        return;
+    }
     s.stageHook = Engine::Runtime::AddStageHook(Engine::FrameStage::Update, [] { PackageSystem::Update(); });
 }
 
@@ -107,27 +111,42 @@ Result<std::shared_ptr<const Manifest>> ReadManifestFile(const std::string& path
                                                          uint64_t size) {
     using R = Result<std::shared_ptr<const Manifest>>;
     auto text = FileUtil::ReadFile(path, 1ull << 32);
-    if (!text) return R::Fail("cannot read manifest " + path);
+    if (!text) {
+        return R::Fail("cannot read manifest " + path);
+    }
     if ((size && text->size() != size) || (!sha.empty() && Sha256::OfBytes(*text) != sha)) {
         return R::Fail("manifest " + path + " does not match its recorded size and SHA-256");
     }
     auto m = Manifest::Parse(*text);
-    if (!m) return R::Fail(m.Error());
+    if (!m) {
+        return R::Fail(m.Error());
+    }
     return std::shared_ptr<const Manifest>(std::make_shared<Manifest>(std::move(m.Value())));
 }
 
 Status CheckHostParameters(const InitializeParameters& p) {
-    if (p.hostServer.empty()) return Status::Failure("host mode needs a host server address");
-    if (p.cacheRoot.empty()) return Status::Failure("host mode needs a cache folder");
+    if (p.hostServer.empty()) {
+        return Status::Failure("host mode needs a host server address");
+    }
+    if (p.cacheRoot.empty()) {
+        return Status::Failure("host mode needs a cache folder");
+    }
     // Without the key anyone who can answer for the server could publish content.
-    if (p.publicKeyPem.empty())
+    if (p.publicKeyPem.empty()) {
         return Status::Failure("host mode needs the public key that signs the version files (publicKeyPem)");
-    if (auto key = Ed25519::CheckPublicKey(p.publicKeyPem); !key.ok)
+    }
+    if (auto key = Ed25519::CheckPublicKey(p.publicKeyPem); !key.ok) {
         return Status::Failure("host mode: the public key is unusable: " + key.error);
-    if (p.decryption) return Status::Failure("encrypted packages are not supported");
-    if (!p.fallbackHostServer.empty()) return Status::Failure("a fallback host is not supported");
-    if (p.clearCacheWhenDirty)
+    }
+    if (p.decryption) {
+        return Status::Failure("encrypted packages are not supported");
+    }
+    if (!p.fallbackHostServer.empty()) {
+        return Status::Failure("a fallback host is not supported");
+    }
+    if (p.clearCacheWhenDirty) {
         return Status::Failure("clearing a dirty cache is not supported; the cache is kept");
+    }
     return Status::Success();
 }
 
@@ -166,17 +185,24 @@ std::shared_ptr<OpenedCache> OpenHostCache(const std::string& root) {
 }
 
 Status InitOffline(State& s) {
-    if (s.params.builtinRoot.empty())
+    if (s.params.builtinRoot.empty()) {
         return Status::Failure("offline mode needs the folder of the shipped packages");
+    }
     std::string versionPath =
         FileUtil::Join(s.params.builtinRoot, VersionFile::FileName(s.params.packageName));
     auto text = FileUtil::ReadFile(versionPath, kMaxVersionFileBytes);
-    if (!text) return Status::Failure("cannot read " + versionPath);
+    if (!text) {
+        return Status::Failure("cannot read " + versionPath);
+    }
     auto version = VersionFile::Parse(*text);
-    if (!version) return Status::Failure(versionPath + ": " + version.Error());
+    if (!version) {
+        return Status::Failure(versionPath + ": " + version.Error());
+    }
     auto manifest = ReadManifestFile(FileUtil::Join(s.params.builtinRoot, version->manifest),
                                      version->manifestSha256, version->manifestSize);
-    if (!manifest) return Status::Failure(manifest.Error());
+    if (!manifest) {
+        return Status::Failure(manifest.Error());
+    }
     std::string root = s.params.builtinRoot;
     s.source = std::make_shared<ManifestSource>(
         manifest.Value(), [root](const PackageEntry& p) { return FileUtil::Join(root, p.name); });
@@ -187,19 +213,25 @@ Status InitOffline(State& s) {
 Status InitDevelopment(State& s) {
     std::string root = FileUtil::Join(s.params.developmentRoot, s.params.locationRoot);
     auto source = DevelopmentSource::Open(root);
-    if (!source) return Status::Failure(source.Error());
+    if (!source) {
+        return Status::Failure(source.Error());
+    }
     s.source = std::shared_ptr<ContentSource>(std::move(source.Value()));
     s.activeVersion = 0;
     return Status::Success();
 }
 
 Status Activate(State& s, const PendingManifest& pending) {
-    if (pending.sha256 == s.activeManifestSha) return Status::Success();
+    if (pending.sha256 == s.activeManifestSha) {
+        return Status::Success();
+    }
     s.cache->SyncFolders();
     Status st =
         s.cache->Index().SetMetas({{"active_manifest", pending.sha256},
                                    {"active_version", std::to_string(pending.manifest->resourceVersion)}});
-    if (!st.ok) return st;
+    if (!st.ok) {
+        return st;
+    }
     s.activeVersion = pending.manifest->resourceVersion;
     s.activeManifestSha = pending.sha256;
     s.source = CacheSource(s, pending.manifest);
@@ -208,8 +240,9 @@ Status Activate(State& s, const PendingManifest& pending) {
         it = it->second.refs == 0 ? s.records.erase(it) : std::next(it);
     }
     std::unordered_set<std::string> keep;
-    for (const PackageEntry& p : pending.manifest->packages)
+    for (const PackageEntry& p : pending.manifest->packages) {
         keep.insert(p.sha256);
+    }
     s.cache->RemoveUnreferenced(keep, pending.sha256, keep);
     return Status::Success();
 }
@@ -235,9 +268,13 @@ std::shared_ptr<HandleState> NewHandle(State& s, const std::string& location) {
     h->generation = s.generation;
     uint64_t generation = s.generation;
     h->onRelease = [generation](HandleState& state) {
-        if (!s_state.Exists() || S().generation != generation) return;
+        if (!s_state.Exists() || S().generation != generation) {
+            return;
+        }
         auto it = S().records.find(state.location);
-        if (it != S().records.end() && it->second.refs > 0) --it->second.refs;
+        if (it != S().records.end() && it->second.refs > 0) {
+            --it->second.refs;
+        }
     };
     return h;
 }
@@ -296,7 +333,9 @@ bool IsFresh(const State& s, const std::string& location) {
 // recorded, or the one loaded already). Other assets pass unchanged.
 Status AttachSpriteTexture(State& s, const std::string& location, uint64_t sourceGeneration,
                            LoadedAsset& loaded) {
-    if (loaded.textureLocation.empty()) return Status::Success();
+    if (loaded.textureLocation.empty()) {
+        return Status::Success();
+    }
     const std::string& textureLocation = loaded.textureLocation;
     std::shared_ptr<Engine::Texture2D> texture;
     if (loaded.texture && loaded.texture->Ok()) {
@@ -309,10 +348,13 @@ Status AttachSpriteTexture(State& s, const std::string& location, uint64_t sourc
     }
     if (!texture) {
         auto rec = s.records.find(textureLocation);
-        if (rec != s.records.end()) texture = std::dynamic_pointer_cast<Engine::Texture2D>(rec->second.asset);
+        if (rec != s.records.end()) {
+            texture = std::dynamic_pointer_cast<Engine::Texture2D>(rec->second.asset);
+        }
     }
-    if (!texture)
+    if (!texture) {
         return Status::Failure(location + ": its atlas texture " + textureLocation + " cannot be loaded");
+    }
     std::static_pointer_cast<SpriteAsset>(loaded.asset.Value())->texture = texture;
     return Status::Success();
 }
@@ -321,8 +363,9 @@ Status AttachSpriteTexture(State& s, const std::string& location, uint64_t sourc
 std::shared_ptr<Engine::Asset> RecordAsset(State& s, const std::string& location, uint64_t sourceGeneration,
                                            std::shared_ptr<Engine::Asset> asset) {
     auto existing = s.records.find(location);
-    if (existing != s.records.end() && existing->second.sourceGeneration == s.sourceGeneration)
+    if (existing != s.records.end() && existing->second.sourceGeneration == s.sourceGeneration) {
         return existing->second.asset;
+    }
     Record& r = s.records[location];
     r.asset = std::move(asset);
     r.sourceGeneration = sourceGeneration;
@@ -332,14 +375,21 @@ std::shared_ptr<Engine::Asset> RecordAsset(State& s, const std::string& location
 // Loads a location and (for sprites) its texture on the calling thread. Main thread.
 AssetResult LoadNow(State& s, const std::string& location) {
     auto it = s.records.find(location);
-    if (it != s.records.end() && it->second.sourceGeneration == s.sourceGeneration) return it->second.asset;
+    if (it != s.records.end() && it->second.sourceGeneration == s.sourceGeneration) {
+        return it->second.asset;
+    }
     auto info = s.source->Find(location);
-    if (!info) return AssetResult::Fail({});
+    if (!info) {
+        return AssetResult::Fail({});
+    }
     LoadedAsset loaded = ReadAndDecode(*s.source, location, info->type,
                                        [&s](const std::string& texture) { return IsFresh(s, texture); });
-    if (!loaded.asset) return loaded.asset;
-    if (Status st = AttachSpriteTexture(s, location, s.sourceGeneration, loaded); !st.ok)
+    if (!loaded.asset) {
+        return loaded.asset;
+    }
+    if (Status st = AttachSpriteTexture(s, location, s.sourceGeneration, loaded); !st.ok) {
         return AssetResult::Fail(st.error);
+    }
     return RecordAsset(s, location, s.sourceGeneration, loaded.asset.Value());
 }
 
@@ -383,8 +433,9 @@ Async::Task<void> LoadAsync(std::shared_ptr<HandleState> h, std::string location
             // A sprite's texture (its first dependency) is read too unless it is loaded.
             std::string loadedTexture;
             if (info->type == AssetType::Sprite && !info->dependencies.empty() &&
-                IsFresh(s, info->dependencies.front()))
+                IsFresh(s, info->dependencies.front())) {
                 loadedTexture = info->dependencies.front();
+            }
             AssetType type = info->type;
             // Named, not temporaries inside co_await (GCC 12 may destroy those twice).
             std::function<LoadedAsset()> work = [source, location, type, loadedTexture] {
@@ -404,10 +455,14 @@ Async::Task<void> LoadAsync(std::shared_ptr<HandleState> h, std::string location
         Async::WaitAwaiter nextFrame = Async::NextFrame();
         co_await nextFrame;
     }
-    if (!s_state.Exists() || S().generation != generation) co_return;
+    if (!s_state.Exists() || S().generation != generation) {
+        co_return;
+    }
     State& s = S();
     if (holdRecord) {
-        if (!h->released) Hold(s, *h, location);
+        if (!h->released) {
+            Hold(s, *h, location);
+        }
     } else if (loaded) {
         Status st = loaded->asset ? AttachSpriteTexture(s, location, sourceGeneration, *loaded)
                                   : Status::Failure(loaded->asset.Error());
@@ -467,10 +522,16 @@ std::shared_ptr<InitializationOperation> PackageSystem::Initialize(const Initial
         std::shared_ptr<OpenedCache> opened = OpenHostCache(root);
         post([opened, generation, op] {
             State& s = S();
-            if (s.generation != generation) return op->Complete(false, "the package system shut down");
+            if (s.generation != generation) {
+                return op->Complete(false, "the package system shut down");
+            }
             s.initializing = false;
-            if (!opened->cache) return op->Complete(false, opened->error);
-            if (!opened->warning.empty()) Engine::Debug::LogWarning(opened->warning);
+            if (!opened->cache) {
+                return op->Complete(false, opened->error);
+            }
+            if (!opened->warning.empty()) {
+                Engine::Debug::LogWarning(opened->warning);
+            }
             s.cache = std::move(opened->cache);
             s.http = std::make_shared<HttpWorker>(s.cache.get());
             if (opened->activeManifest) {
@@ -493,10 +554,14 @@ EPlayMode PackageSystem::PlayMode() {
 }
 
 void PackageSystem::Shutdown() {
-    if (!s_state.Exists()) return;
+    if (!s_state.Exists()) {
+        return;
+    }
     State& s = S();
     for (auto& weak : s.downloaders) {
-        if (auto d = weak.lock()) d->CancelDownload();
+        if (auto d = weak.lock()) {
+            d->CancelDownload();
+        }
     }
     s.http.reset();
     s.loader.reset();
@@ -511,12 +576,16 @@ void PackageSystem::Shutdown() {
     s.initialized = false;
     s.initializing = false;
     s.generation = ++s_generationCounter;
-    if (s.stageHook >= 0) Engine::Runtime::RemoveStageHook(s.stageHook);
+    if (s.stageHook >= 0) {
+        Engine::Runtime::RemoveStageHook(s.stageHook);
+    }
     s.stageHook = -1;
 }
 
 void PackageSystem::Update() {
-    if (!s_state.Exists()) return;
+    if (!s_state.Exists()) {
+        return;
+    }
     State& s = S();
     auto queue = s.mainQueue;
     queue->Drain();
@@ -524,7 +593,9 @@ void PackageSystem::Update() {
     ds.erase(std::remove_if(ds.begin(), ds.end(), [](const auto& w) { return w.expired(); }), ds.end());
     auto copy = ds;
     for (auto& weak : copy) {
-        if (auto d = weak.lock()) d->PollProgress();
+        if (auto d = weak.lock()) {
+            d->PollProgress();
+        }
     }
 }
 
@@ -543,23 +614,35 @@ std::shared_ptr<UpdateStaticVersionOperation> PackageSystem::UpdateStaticVersion
         url, timeoutSeconds, kMaxVersionFileBytes, s.params.limits, [op, generation, post](FetchResult r) {
             post([op, generation, r = std::move(r)] {
                 State& s = S();
-                if (s.generation != generation) return op->Complete(false, "the package system shut down");
-                if (!r.ok) return op->Complete(false, "version request failed: " + r.error);
+                if (s.generation != generation) {
+                    return op->Complete(false, "the package system shut down");
+                }
+                if (!r.ok) {
+                    return op->Complete(false, "version request failed: " + r.error);
+                }
                 auto version = VersionFile::Parse(r.body);
-                if (!version) return op->Complete(false, "version file refused: " + version.Error());
+                if (!version) {
+                    return op->Complete(false, "version file refused: " + version.Error());
+                }
                 if (version->packageName != s.params.packageName) {
                     return op->Complete(false, "version file names package " + version->packageName);
                 }
                 // Host mode always has a key (checked at Initialize): only signed files pass.
-                if (version->signature.empty())
+                if (version->signature.empty()) {
                     return op->Complete(false, "version file refused: it is not signed");
+                }
                 auto verified =
                     Ed25519::Verify(s.params.publicKeyPem, version->CanonicalText(), version->signature);
-                if (!verified) return op->Complete(false, "version file refused: " + verified.Error());
-                if (!verified.Value())
+                if (!verified) {
+                    return op->Complete(false, "version file refused: " + verified.Error());
+                }
+                if (!verified.Value()) {
                     return op->Complete(false, "version file refused: the signature does not match");
+                }
                 int64_t trusted = -1;
-                if (auto t = s.cache->Index().GetMeta("trusted_version")) trusted = std::atoll(t->c_str());
+                if (auto t = s.cache->Index().GetMeta("trusted_version")) {
+                    trusted = std::atoll(t->c_str());
+                }
                 if (version->resourceVersion < trusted) {
                     return op->Complete(false, "version file refused: resource version " +
                                                    std::to_string(version->resourceVersion) +
@@ -626,12 +709,17 @@ std::shared_ptr<UpdateManifestOperation> PackageSystem::UpdateManifest(int32_t r
                       }
                       post([op, generation, version, manifest, error, body = std::move(r.body)] {
                           State& s = S();
-                          if (s.generation != generation)
+                          if (s.generation != generation) {
                               return op->Complete(false, "the package system shut down");
-                          if (!manifest) return op->Complete(false, error);
+                          }
+                          if (!manifest) {
+                              return op->Complete(false, error);
+                          }
                           Status st = s.cache->StoreManifest(version.manifestSha256, version.resourceVersion,
                                                              version.manifest, body);
-                          if (!st.ok) return op->Complete(false, "cannot store the manifest: " + st.error);
+                          if (!st.ok) {
+                              return op->Complete(false, "cannot store the manifest: " + st.error);
+                          }
                           s.pending = PendingManifest{manifest, version.manifestSha256};
                           op->Complete(true);
                       });
@@ -658,7 +746,9 @@ std::shared_ptr<PatchDownloader> PackageSystem::CreatePatchDownloader(const std:
     for (uint32_t i = 0; i < m.packages.size(); ++i) {
         bool match = tags.empty();
         for (const std::string& t : m.packages[i].tags) {
-            if (std::find(tags.begin(), tags.end(), t) != tags.end()) match = true;
+            if (std::find(tags.begin(), tags.end(), t) != tags.end()) {
+                match = true;
+            }
         }
         if (match) {
             wanted[i] = true;
@@ -681,15 +771,18 @@ std::shared_ptr<PatchDownloader> PackageSystem::CreatePatchDownloader(const std:
     std::vector<size_t> planOf(m.packages.size(), kNotPlanned);
     for (uint32_t i = 0; i < m.packages.size(); ++i) {
         const PackageEntry& p = m.packages[i];
-        if (!wanted[i] || cached.count(p.sha256)) continue;
+        if (!wanted[i] || cached.count(p.sha256)) {
+            continue;
+        }
         planOf[i] = setup.plan.size();
         setup.plan.push_back({p.name, p.sha256, p.size, {}});
         needed += p.size;
     }
     if (!setup.plan.empty()) {
         for (const AssetEntry& a : m.assets) {
-            if (planOf[a.package] != kNotPlanned)
+            if (planOf[a.package] != kNotPlanned) {
                 setup.plan[planOf[a.package]].entries.push_back({a.location, a.type, 0, a.size});
+            }
         }
     }
     if (!setup.plan.empty()) {
@@ -709,7 +802,9 @@ std::shared_ptr<PatchDownloader> PackageSystem::CreatePatchDownloader(const std:
     uint64_t generation = s.generation;
     setup.onAllCached = [pending, generation]() -> Status {
         State& s = S();
-        if (s.generation != generation) return Status::Failure("the package system shut down");
+        if (s.generation != generation) {
+            return Status::Failure("the package system shut down");
+        }
         return Activate(s, pending);
     };
     // Every file of the plan is already cached: the version becomes active now, whether or
@@ -747,7 +842,9 @@ AssetHandle PackageSystem::LoadAssetSync(const std::string& location) {
     auto asset = LoadNow(s, location);
     if (!asset) {
         h->error = asset.Error();
-        if (!h->error.empty()) Engine::Debug::LogWarning("PackageSystem: " + h->error);
+        if (!h->error.empty()) {
+            Engine::Debug::LogWarning("PackageSystem: " + h->error);
+        }
         return AssetHandle(h);
     }
     Hold(s, *h, location);
@@ -765,7 +862,9 @@ SceneHandle PackageSystem::LoadSceneAsync(const std::string& location, bool acti
     state->location = location;
     state->activateOnLoad = activateOnLoad;
     std::string name = Location::StripExtension(location);
-    if (size_t slash = name.rfind('/'); slash != std::string::npos) name = name.substr(slash + 1);
+    if (size_t slash = name.rfind('/'); slash != std::string::npos) {
+        name = name.substr(slash + 1);
+    }
     state->sceneName = name;
     AssetHandle asset = LoadAssetAsync(location, priority);
     asset.OnDone([state, asset]() mutable {
@@ -786,7 +885,9 @@ SceneHandle PackageSystem::LoadSceneAsync(const std::string& location, bool acti
 }
 
 void PackageSystem::UnloadUnusedAssets() {
-    if (!s_state.Exists()) return;
+    if (!s_state.Exists()) {
+        return;
+    }
     State& s = S();
     for (auto it = s.records.begin(); it != s.records.end();) {
         it = it->second.refs == 0 ? s.records.erase(it) : std::next(it);
@@ -798,9 +899,13 @@ size_t PackageSystem::LoadedAssetCount() {
 }
 
 std::optional<AssetInfoResult> PackageSystem::GetAssetInfo(const std::string& location) {
-    if (!Location::IsValid(location) || !s_state.Exists() || !S().source) return std::nullopt;
+    if (!Location::IsValid(location) || !s_state.Exists() || !S().source) {
+        return std::nullopt;
+    }
     auto info = S().source->Find(location);
-    if (!info) return std::nullopt;
+    if (!info) {
+        return std::nullopt;
+    }
     return AssetInfoResult{info->location, info->type, info->packageName};
 }
 

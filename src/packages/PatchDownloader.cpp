@@ -8,8 +8,9 @@ PatchDownloader::PatchDownloader(Setup setup)
     : m_setup(std::move(setup)),
       m_group(std::make_shared<DownloadGroup>()),
       m_self(std::make_shared<PatchDownloader*>(this)) {
-    for (const PlanItem& item : m_setup.plan)
+    for (const PlanItem& item : m_setup.plan) {
         m_totalBytes += static_cast<int64_t>(item.size);
+    }
     m_group->maxConcurrent = std::max(1, m_setup.maxConcurrent);
     m_group->attemptsPerFile = 1 + std::max(0, m_setup.retryCount);
     m_group->limits = m_setup.limits;
@@ -26,11 +27,15 @@ PatchDownloader::~PatchDownloader() {
 }
 
 void PatchDownloader::BeginDownload() {
-    if (m_begun) return;
+    if (m_begun) {
+        return;
+    }
     m_begun = true;
     if (!m_setup.failure.empty()) {
         // Failed when the plan was made: no file is involved, the text names the cause.
-        if (OnDownloadErrorCallback) OnDownloadErrorCallback(m_setup.failure, m_setup.failure);
+        if (OnDownloadErrorCallback) {
+            OnDownloadErrorCallback(m_setup.failure, m_setup.failure);
+        }
         return;
     }
     SetProcessing();
@@ -52,15 +57,21 @@ void PatchDownloader::BeginDownload() {
         auto post = m_setup.postToMain;
         worker->Download(m_group, std::move(request), [self, post, i](DownloadResult result) {
             post([self, i, result = std::move(result)]() mutable {
-                if (auto alive = self.lock(); alive && *alive) (*alive)->OnFileDone(i, std::move(result));
+                if (auto alive = self.lock(); alive && *alive) {
+                    (*alive)->OnFileDone(i, result);
+                }
             });
         });
     }
 }
 
 void PatchDownloader::CancelDownload() {
-    if (m_group->cancelled.load()) return;
-    if (!m_failed) m_failure = "the download was cancelled";
+    if (m_group->cancelled.load()) {
+        return;
+    }
+    if (!m_failed) {
+        m_failure = "the download was cancelled";
+    }
     if (auto worker = m_setup.worker.lock()) {
         worker->Cancel(m_group);
     } else {
@@ -69,10 +80,14 @@ void PatchDownloader::CancelDownload() {
 }
 
 void PatchDownloader::PollProgress() {
-    if (!m_begun || IsDone()) return;
+    if (!m_begun || IsDone()) {
+        return;
+    }
     int64_t bytes = m_committedBytes + static_cast<int64_t>(m_group->bytesInFlight.load());
     bytes = std::max(std::min(bytes, m_totalBytes), m_reportedBytes);
-    if (bytes == m_reportedBytes && m_doneCount == m_reportedCount) return;
+    if (bytes == m_reportedBytes && m_doneCount == m_reportedCount) {
+        return;
+    }
     m_reportedBytes = bytes;
     m_reportedCount = m_doneCount;
     if (OnDownloadProgressCallback) {
@@ -80,8 +95,10 @@ void PatchDownloader::PollProgress() {
     }
 }
 
-void PatchDownloader::OnFileDone(size_t index, DownloadResult result) {
-    if (IsDone()) return;
+void PatchDownloader::OnFileDone(size_t index, const DownloadResult& result) {
+    if (IsDone()) {
+        return;
+    }
     --m_outstanding;
     const PlanItem& item = m_setup.plan[index];
     if (result.ok) {
@@ -95,10 +112,14 @@ void PatchDownloader::OnFileDone(size_t index, DownloadResult result) {
     if (m_group->cancelled.load()) {
         // Failed or cancelled: end once every file has reported, so that files verified
         // before the failure are committed and a new plan leaves them out.
-        if (m_outstanding == 0) Complete(false, m_failure);
+        if (m_outstanding == 0) {
+            Complete(false, m_failure);
+        }
         return;
     }
-    if (m_doneCount == TotalDownloadCount()) Succeed();
+    if (m_doneCount == TotalDownloadCount()) {
+        Succeed();
+    }
 }
 
 void PatchDownloader::Succeed() {
@@ -116,8 +137,12 @@ void PatchDownloader::Fail(const std::string& fileName, const std::string& error
     m_failed = true;
     m_failure = fileName + ": " + error;
     CancelDownload();
-    if (OnDownloadErrorCallback) OnDownloadErrorCallback(fileName, error);
-    if (m_outstanding == 0) Complete(false, m_failure);
+    if (OnDownloadErrorCallback) {
+        OnDownloadErrorCallback(fileName, error);
+    }
+    if (m_outstanding == 0) {
+        Complete(false, m_failure);
+    }
 }
 
 }  // namespace Packages

@@ -70,7 +70,7 @@ public:
     void PollProgress();
 
 private:
-    void OnFileDone(size_t index, DownloadResult result);
+    void OnFileDone(size_t index, const DownloadResult& result);
     void Succeed();
     void Fail(const std::string& fileName, const std::string& error);
 

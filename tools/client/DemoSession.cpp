@@ -57,7 +57,9 @@ struct DemoSession::State {
         Finish();
     }
     void Finish() {
-        if (finished) return;
+        if (finished) {
+            return;
+        }
         finished = true;
         Engine::Application::Quit();
     }
@@ -87,7 +89,9 @@ bool DemoSession::Succeeded() const {
 void DemoSession::Begin() {
     State& s = *m_state;
     const auto config = Startup::App::Config();
-    if (!config) return s.Fail("no application configuration");
+    if (!config) {
+        return s.Fail("no application configuration");
+    }
     const std::string channel(Startup::ToString(config->RemoteChannel));
     const std::string version = Engine::Application::version();
     const std::filesystem::path sample = s.paths.sampleDir;
@@ -103,15 +107,19 @@ void DemoSession::Begin() {
     // The sample content is signed with the key pair that scripts/make-sample-keys.sh makes; the
     // client checks it with the public key that the same script puts in the built-in resources.
     const auto privateKey = sample / "keys/content_ed25519.pem";
-    if (!std::filesystem::exists(privateKey))
+    if (!std::filesystem::exists(privateKey)) {
         return s.Fail("no signing key " + privateKey.string() + ": run scripts/make-sample-keys.sh");
+    }
     const auto publicKey = Engine::Resources::LoadTextAsset(kPublicKeyResource);
-    if (!publicKey)
+    if (!publicKey) {
         return s.Fail(std::string("no built-in resource ") + kPublicKeyResource +
                       ": run scripts/make-sample-keys.sh");
+    }
     pack.privateKeyPem = ReadText(privateKey);
     auto packed = Packages::Pack(pack);
-    if (!packed) return s.Fail("packing the sample content failed: " + packed.Error());
+    if (!packed) {
+        return s.Fail("packing the sample content failed: " + packed.Error());
+    }
     Core::Logger::Log("demo: packed " + std::to_string(packed->assetCount) + " assets into " +
                       std::to_string(packed->packageCount) + " packages");
 
@@ -164,7 +172,9 @@ void DemoSession::Begin() {
         Packages::AssetHandle handle;
         auto table =
             Packages::PackageSystem::LoadAssetSyncAs<Engine::TextAsset>("TextAsset/Config/Hero", &handle);
-        if (!table) return s.Fail("the updated packages have no TextAsset/Config/Hero");
+        if (!table) {
+            return s.Fail("the updated packages have no TextAsset/Config/Hero");
+        }
         Core::Logger::Log("demo: resource version " + std::to_string(Core::PatchUpdater::ResourceVersion()) +
                           " active; TextAsset/Config/Hero has " + std::to_string(table->bytes.size()) +
                           " bytes");
@@ -192,8 +202,9 @@ void DemoSession::Begin() {
 
     [](State& state) -> Async::Task<void> {
         co_await Async::WaitUntil([&state] { return state.init->IsDone(); });
-        if (!state.init->Succeeded())
+        if (!state.init->Succeeded()) {
             co_return state.Fail("the package system did not start: " + state.init->Error());
+        }
         Core::Logger::Log("demo: starting the patch flow");
         Core::PatchUpdater::Run();
     }(s);
