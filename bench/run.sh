@@ -5,6 +5,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs="${QOV_JOBS:-8}"
+scripts/setup.sh
+# The word-filter benchmark compares with Hyperscan on the same word list and text.
+if ! dpkg-query -W -f='${Status}' libhyperscan-dev 2>/dev/null | grep -q "install ok installed"; then
+    SUDO=""
+    if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+    $SUDO apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends libhyperscan-dev
+fi
 cmake --preset bench >/dev/null
 cmake --build build/bench -j "$jobs"
 summary=""

@@ -1,6 +1,11 @@
 #include "app/App.h"
 
+#include "app/BeginLogos.h"
 #include "app/DevicePerformanceUtil.h"
+#include "app/HyperlinkText.h"
+#include "app/PrivacyView.h"
+#include "app/SplashView.h"
+#include "app/StartupLife.h"
 #include "app/StartupScreen.h"
 #include "content/LanguageManager.h"
 #include "core/Logger.h"
@@ -13,15 +18,25 @@
 #include "engine/Routine.h"
 #include "engine/Screen.h"
 #include "engine/ServiceState.h"
+#include "sdk/GCouldLoginView.h"
 #include "sdk/PlatformHelper.h"
+#include "sdk/QOVSDK.h"
+#include "sdk/SdkManager.h"
 
 namespace Startup {
 namespace {
 
+// The store SDK bridge of the run, made with App's state; SdkManager routes through it.
+std::shared_ptr<Core::ISDKInterface> MakeSdk() {
+    auto sdk = std::make_shared<Core::QOVSDK>();
+    Core::SdkManager::SetActiveSDK(sdk);
+    return sdk;
+}
+
 struct AppState {
     Engine::Ref<App> ins;
     std::shared_ptr<AppConfig> config;
-    std::shared_ptr<ISDKInterface> sdkInterface;  // unset until a store SDK bridge exists
+    std::shared_ptr<Core::ISDKInterface> sdkInterface = MakeSdk();
     bool isFirstRun = false;
     std::vector<Engine::Vector2Int> resolution;
     bool isLowDevice = false;
@@ -59,7 +74,7 @@ App* App::Ins() {
 std::shared_ptr<AppConfig> App::Config() {
     return s_state.Get().config;
 }
-ISDKInterface* App::SDKInterface() {
+Core::ISDKInterface* App::SDKInterface() {
     return s_state.Get().sdkInterface.get();
 }
 bool App::IsFirstRun() {
@@ -202,17 +217,24 @@ void App::CaptureScreenshot(std::function<void(std::shared_ptr<Engine::Texture2D
 }
 
 void App::Quit() {
-    if (ISDKInterface* sdk = SDKInterface()) sdk->OnAppQuit();
+    if (Core::ISDKInterface* sdk = SDKInterface()) sdk->OnAppQuit();
     Engine::Application::Quit();
 }
 
 void App::OnApplicationPause(bool pauseStatus) {
-    if (ISDKInterface* sdk = SDKInterface()) sdk->OnAppPause(pauseStatus);
+    if (Core::ISDKInterface* sdk = SDKInterface()) sdk->OnAppPause(pauseStatus);
 }
 
 void App::RegisterComponents() {
     Engine::ComponentRegistry::Register<App>("App");
     Engine::ComponentRegistry::Register<StartupScreen>("StartupScreen");
+    Engine::ComponentRegistry::Register<StartupLife>("StartupLife");
+    Engine::ComponentRegistry::Register<PrivacyView>("PrivacyView");
+    Engine::ComponentRegistry::Register<SplashView>("SplashView");
+    Engine::ComponentRegistry::Register<HyperlinkText>("HyperlinkText");
+    Engine::ComponentRegistry::Register<BeginLogos>("BeginLogos");
+    Engine::ComponentRegistry::Register<Core::GCouldLoginView>("GCouldLoginView");
+    Engine::ComponentRegistry::Register<Core::SdkManager>("SdkManager");
 }
 
 }  // namespace Startup

@@ -13,7 +13,7 @@
 // the value, they do not apply it. With an empty store: not muted, full screen, resolution
 // index 0, every volume 1.
 //
-// SDK: SDKInterface stays null until a store SDK bridge is set; calls through it are skipped.
+// SDK: the store SDK bridge (Core::QOVSDK) is made when App is first used and kept for the run.
 // Main thread only. Static state lives in one engine service state.
 #include <functional>
 #include <memory>
@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "app/AppConfig.h"
-#include "app/ISDKInterface.h"
+#include "sdk/ISDKInterface.h"
 #include "app/IStartupScreen.h"
 #include "engine/Behaviour.h"
 #include "engine/Math.h"
@@ -47,7 +47,7 @@ public:
     // Start-up state.
     static App* Ins();
     static std::shared_ptr<AppConfig> Config();
-    static ISDKInterface* SDKInterface();
+    static Core::ISDKInterface* SDKInterface();
     static bool IsFirstRun();
     static const std::vector<Engine::Vector2Int>& Resolution();
     static bool IsLowDevice();

@@ -2,6 +2,7 @@
 // DeviceProfile: everything the engine reports about the device, the screen and the
 // application's folders. Executables and tests set it (Device::SetProfile) before they start
 // frames; the defaults describe a mid-range Android phone, since this is the Android build.
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +27,14 @@ enum class NetworkReachability {
     NotReachable = 0,
     ReachableViaCarrierDataNetwork = 1,
     ReachableViaLocalAreaNetwork = 2,
+};
+
+// How the device answers for one runtime permission.
+enum class PermissionAnswer {
+    Granted,         // granted before the application asked
+    Denied,          // refused, and every request is refused
+    GrantOnRequest,  // not granted; the player accepts a request in the next frame
+    DenyOnRequest,   // not granted; the player refuses a request
 };
 
 struct DeviceProfile {
@@ -53,6 +62,10 @@ struct DeviceProfile {
     std::string version = "1.0.0";
     std::string identifier = "com.qov.cardbattle";
     NetworkReachability reachability = NetworkReachability::ReachableViaLocalAreaNetwork;
+
+    // Runtime permissions by name ("android.permission.INTERNET"); a permission not listed
+    // answers GrantOnRequest, except INTERNET, which an Android application holds from install.
+    std::map<std::string, PermissionAnswer> permissions;
 
     // The device's own host addresses, as a host-name lookup would list them; unset means
     // "ask the operating system".

@@ -11,6 +11,7 @@
 #include "engine/PlayerPrefs.h"
 #include "engine/SceneManager.h"
 #include "engine/Screen.h"
+#include "sdk/SdkManager.h"
 #include "support/EngineTest.h"
 
 namespace {
@@ -88,7 +89,9 @@ TEST_F(AppTest, CreationAppliesTheConfigurationAndStartsLogging) {
     EXPECT_EQ(App::Resolution(), (std::vector<Engine::Vector2Int>{{1280, 720}}));
     EXPECT_TRUE(Log().Contains("当前使用环境:pc_release"));
     EXPECT_TRUE(Log().Contains("SafeArea: (x:"));
-    EXPECT_EQ(App::SDKInterface(), nullptr);
+    ASSERT_NE(App::SDKInterface(), nullptr);  // the store SDK bridge comes with App
+    EXPECT_EQ(App::SDKInterface()->Type(), Core::SDKType::QOV);
+    EXPECT_EQ(Core::SdkManager::ActiveSDK(), App::SDKInterface());
     EXPECT_EQ(Core::Logger::LogLevel(), Core::Logger::LogerLevel::NONE);
     EXPECT_EQ(Core::Logger::LogFileName(), Engine::Application::persistentDataPath() + "/Log.txt");
     EXPECT_EQ(Common::Observable::OnAppQuit.Count(), 1u);

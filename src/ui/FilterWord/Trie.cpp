@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/Log.h"
+#include "ui/FilterWord/WordPacker.h"
 #include "util/StringHelper.h"
 
 namespace FilterWord {
@@ -13,7 +15,12 @@ void Trie::AddWord(std::u16string_view word) {
         if (IsSymbol(c)) continue;
         TrieNode* child = node->GetSubNode(c);
         if (!child) {
+            if (m_nodeCount == MAX_NODES) {
+                Engine::Debug::LogWarning("FilterWord: the word tree is full; a word was not added");
+                return;
+            }
             child = node->AddSubNode(c, std::make_unique<TrieNode>());
+            ++m_nodeCount;
             m_dirty = true;
         }
         node = child;
@@ -40,56 +47,99 @@ void Trie::AddWords(std::span<const std::u16string> words) {
         AddWord(std::u16string_view(word));
 }
 
+// Work buffers of one Filter call: the word units of the text and the position of each in the
+// text, with room behind the last unit for the packer's whole-vector stores and the start
+// filters' look-ahead (zeros there, which no word holds).
+struct Trie::Scratch {
+    std::vector<char16_t> units;
+    std::vector<std::uint32_t> positions;
+};
+
 void Trie::Compile() const {
-    m_rootBits.assign(0x10000 / 64, 0);
-    m_rootEndBits.assign(0x10000 / 64, 0);
-    m_rootRank.assign(0x10000 / 64, 0);
-    m_edgeFilter.assign((std::size_t{1} << FILTER_BITS) / 64, 0);
-    // Number the nodes breadth-first and collect the edges below the root.
+    m_rootTargets.assign(0x10000, 0);
+    m_startFilter.Clear();
+    // Number the nodes breadth-first and collect the edges below the root; the first four
+    // units of each node's path go to the start filters.
     struct Edge {
         std::uint64_t key;
         std::uint32_t target;
     };
+    struct Visit {
+        const TrieNode* node;
+        unsigned depth;
+        char16_t path[4];
+    };
     std::vector<Edge> edges;
-    std::vector<const TrieNode*> queue{&m_rootNode};
+    std::vector<Visit> queue{{&m_rootNode, 0, {}}};
     for (std::size_t i = 0; i < queue.size(); ++i) {
-        const TrieNode* node = queue[i];
-        node->ForEachSubNode([&](char16_t key, const TrieNode& child) {
+        const Visit visit = queue[i];
+        visit.node->ForEachSubNode([&](char16_t key, const TrieNode& child) {
             const auto index = static_cast<std::uint32_t>(queue.size());
-            queue.push_back(&child);
-            const std::uint32_t target = (index << 1) | (child.isKeyWordEnd() ? 1u : 0u);
-            if (i == 0) {
-                m_rootBits[key >> 6] |= std::uint64_t{1} << (key & 63);
-                if (child.isKeyWordEnd()) m_rootEndBits[key >> 6] |= std::uint64_t{1} << (key & 63);
-            } else {
-                edges.push_back({(static_cast<std::uint64_t>(i) << 16) | key, target});
+            const bool end = child.isKeyWordEnd();
+            const std::uint32_t target = (index << 1) | (end ? 1u : 0u);
+            Visit next{&child, visit.depth + 1, {visit.path[0], visit.path[1], visit.path[2], visit.path[3]}};
+            if (visit.depth < 4) {
+                next.path[visit.depth] = key;
+                m_startFilter.AddPath(next.path, next.depth, end);
             }
+            if (i == 0)
+                m_rootTargets[key] = target;
+            else
+                edges.push_back({(static_cast<std::uint64_t>(i) << 16) | key, target});
+            queue.push_back(next);
         });
     }
-    std::uint32_t rank = 0;
-    for (std::size_t w = 0; w < m_rootRank.size(); ++w) {
-        m_rootRank[w] = rank;
-        rank += static_cast<std::uint32_t>(__builtin_popcountll(m_rootBits[w]));
-    }
-    // At most half full, so probes stay short.
+    // At most two thirds full: probes stay short and mostly inside one cache line.
     unsigned bits = 4;
-    while ((std::size_t{1} << bits) < edges.size() * 2)
+    while ((std::size_t{1} << bits) * 2 < edges.size() * 3)
         ++bits;
     m_hashShift = 64 - bits;
     m_hashMask = (std::size_t{1} << bits) - 1;
-    m_edgeKeys.assign(std::size_t{1} << bits, 0);
-    m_edgeTargets.assign(std::size_t{1} << bits, 0);
+    m_edges.assign(std::size_t{1} << bits, 0);
     for (const Edge& e : edges) {
-        const std::uint64_t hash = EdgeHash(e.key);
-        const std::uint64_t bit = hash >> (64 - FILTER_BITS);
-        m_edgeFilter[bit >> 6] |= std::uint64_t{1} << (bit & 63);
-        std::size_t slot = hash >> m_hashShift;
-        while (m_edgeKeys[slot] != 0)
+        std::size_t slot = EdgeHash(e.key) >> m_hashShift;
+        while (m_edges[slot] != 0)
             slot = (slot + 1) & m_hashMask;
-        m_edgeKeys[slot] = e.key;
-        m_edgeTargets[slot] = e.target;
+        m_edges[slot] = e.key | (std::uint64_t{e.target} << EDGE_KEY_BITS);
     }
     m_dirty = false;
+}
+
+std::ptrdiff_t Trie::MatchAt(const char16_t* units, std::size_t count, std::size_t start) const {
+    std::uint32_t target = RootTarget(units[start]);
+    if (target == 0) return -1;
+    for (std::size_t k = start;;) {
+        if (target & 1) return static_cast<std::ptrdiff_t>(k);
+        if (++k == count) return -1;
+        target = FindEdge(target >> 1, units[k]);
+        if (target == 0) return -1;
+    }
+}
+
+bool Trie::MaskMatches(const Scratch& scratch, std::size_t count, char16_t* out) const {
+    const char16_t* units = scratch.units.data();
+    const std::uint32_t* positions = scratch.positions.data();
+    bool found = false;
+    std::size_t i = 0;
+    while (i < count) {
+        const std::uint32_t candidates = m_startFilter.MayStart16(units + i);
+        if (candidates == 0) {
+            i += 16;
+            continue;
+        }
+        const std::size_t start = i + static_cast<std::size_t>(__builtin_ctz(candidates));
+        if (start >= count) break;
+        const std::ptrdiff_t last = MatchAt(units, count, start);
+        if (last < 0) {
+            i = start + 1;
+            continue;
+        }
+        // The masked region runs from the first to the last word unit, symbols between included.
+        std::fill(out + positions[start], out + positions[last] + 1, u'*');
+        found = true;
+        i = static_cast<std::size_t>(last) + 1;
+    }
+    return found;
 }
 
 std::u16string Trie::Filter(std::u16string_view text, bool& isContain) const {
@@ -97,51 +147,16 @@ std::u16string Trie::Filter(std::u16string_view text, bool& isContain) const {
     std::u16string out(text);
     if (text.empty()) return out;
     if (m_dirty) Compile();
+    thread_local Scratch scratch;
     const std::size_t length = text.size();
-    const char16_t* units = text.data();
-    std::size_t begin = 0;
-    std::size_t position = 0;
-    std::uint32_t node = 0;  // 0 is the root
-    while (position < length) {
-        if (node == 0) {
-            // At the root begin == position: skip every unit that starts no word (symbols never
-            // start one), copying nothing since out already holds the text.
-            while (position < length && !StartsWord(units[position]))
-                ++position;
-            if (position == length) break;
-            begin = position;
-            const std::uint32_t target = RootTarget(units[position]);
-            if (target & 1) {
-                out[position] = u'*';
-                begin = ++position;
-                isContain = true;
-            } else {
-                node = target >> 1;
-                ++position;
-            }
-            continue;
-        }
-        const char16_t c = units[position];
-        if (IsSymbol(c)) {
-            ++position;  // inside a partial match a symbol joins the region
-            continue;
-        }
-        const std::uint32_t target = FindEdge(node, c);
-        if (target == 0) {
-            // text[begin] stays as it is; rescan from the unit after it.
-            position = ++begin;
-            node = 0;
-        } else if (target & 1) {
-            for (std::size_t k = begin; k <= position; ++k)
-                out[k] = u'*';
-            begin = position = position + 1;
-            node = 0;
-            isContain = true;
-        } else {
-            node = target >> 1;
-            ++position;
-        }
+    if (scratch.units.size() < length + PACK_SLACK) {
+        scratch.units.resize(length + PACK_SLACK);
+        scratch.positions.resize(length + PACK_SLACK);
     }
+    const std::size_t count =
+        PackWordUnits(text.data(), length, scratch.units.data(), scratch.positions.data());
+    std::fill_n(scratch.units.data() + count, 16 + StartFilter::LOOKAHEAD, u'\0');
+    isContain = MaskMatches(scratch, count, out.data());
     return out;
 }
 

@@ -7,13 +7,15 @@
 // masked like "foo" (one "*" per unit of the matched region, symbols included). The first
 // word end reached wins: of "ab" and "abc", only "ab" is ever masked. Masking never changes
 // the length in units. Build the tree once, then Filter from one thread (the main thread): the
-// first Filter after words were added rebuilds the cached scan tables.
+// first Filter after words were added rebuilds the cached scan tables. Filter allocates only
+// its result in the steady state (its work buffers are kept per thread).
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "ui/FilterWord/StartFilter.h"
 #include "ui/FilterWord/TrieNode.h"
 
 namespace FilterWord {
@@ -41,44 +43,45 @@ public:
     const TrieNode& rootNode() const { return m_rootNode; }
 
 private:
-    // The scan runs over a flat copy of the tree, rebuilt after words were added. Nodes are
-    // numbered breadth-first, so the root's children are 1..R in key order: a bit per unit says
-    // whether it starts a word, and its node is found by counting set bits (all L1-sized).
-    // Every other edge lives in one open-addressing hash table keyed by (node, unit), behind a
-    // bit filter that turns away most missing edges without touching the table. An edge target
-    // is (node index << 1) | word end; 0 means none.
-    static constexpr unsigned FILTER_BITS = 18;
+    // The scan runs over flat tables built from the tree after words were added: the root's
+    // edges in one array indexed by unit, every other edge in one open-addressing hash table
+    // keyed by (node, unit), and the start filters.
+    //
+    // Symbols never start or end a match and inside one they only widen the masked region, so
+    // the scan first packs the word units of the text (WordPacker) and matches on those. Before
+    // walking the tree from a start it asks the start filters, which turn most starts away.
+    struct Scratch;
     void Compile() const;
+    // The index of the last word unit of the shortest word starting at units[start], or -1.
+    std::ptrdiff_t MatchAt(const char16_t* units, std::size_t count, std::size_t start) const;
+    // Masks every match of the packed units; returns whether any was found.
+    bool MaskMatches(const Scratch& scratch, std::size_t count, char16_t* out) const;
+    // An edge below the root in one 64-bit slot: the key (node << 16 | unit) in the low
+    // EDGE_KEY_BITS bits, the target (node << 1 | word end) above it; 0 is an empty slot. So
+    // a look-up touches one cache line. Trees stay below MAX_NODES nodes (AddWord refuses more).
+    static constexpr unsigned EDGE_KEY_BITS = 39;
+    static constexpr std::size_t MAX_NODES = std::size_t{1} << (EDGE_KEY_BITS - 16);
     static std::uint64_t EdgeHash(std::uint64_t key) { return key * 0x9E3779B97F4A7C15ull; }
-    bool StartsWord(char16_t c) const { return (m_rootBits[c >> 6] >> (c & 63)) & 1; }
-    std::uint32_t RootTarget(char16_t c) const {
-        const std::uint64_t below = m_rootBits[c >> 6] & ((std::uint64_t{1} << (c & 63)) - 1);
-        const std::uint32_t node =
-            1 + m_rootRank[c >> 6] + static_cast<std::uint32_t>(__builtin_popcountll(below));
-        return (node << 1) | static_cast<std::uint32_t>((m_rootEndBits[c >> 6] >> (c & 63)) & 1);
-    }
+    // The root's edge for a unit: (node << 1) | word end, 0 when the unit starts no word.
+    std::uint32_t RootTarget(char16_t c) const { return m_rootTargets[c]; }
     std::uint32_t FindEdge(std::uint32_t node, char16_t c) const {
         const std::uint64_t key = (static_cast<std::uint64_t>(node) << 16) | c;
-        const std::uint64_t hash = EdgeHash(key);
-        const std::uint64_t bit = hash >> (64 - FILTER_BITS);
-        if (!((m_edgeFilter[bit >> 6] >> (bit & 63)) & 1)) return 0;
-        for (std::size_t slot = hash >> m_hashShift;; slot = (slot + 1) & m_hashMask) {
-            const std::uint64_t k = m_edgeKeys[slot];
-            if (k == key) return m_edgeTargets[slot];
-            if (k == 0) return 0;
+        constexpr std::uint64_t keyMask = (std::uint64_t{1} << EDGE_KEY_BITS) - 1;
+        for (std::size_t slot = EdgeHash(key) >> m_hashShift;; slot = (slot + 1) & m_hashMask) {
+            const std::uint64_t entry = m_edges[slot];
+            if ((entry & keyMask) == key) return static_cast<std::uint32_t>(entry >> EDGE_KEY_BITS);
+            if (entry == 0) return 0;
         }
     }
 
     TrieNode m_rootNode;
     mutable bool m_dirty = true;
-    mutable std::vector<std::uint64_t> m_rootBits;     // 65536 bits: unit starts a word
-    mutable std::vector<std::uint64_t> m_rootEndBits;  // 65536 bits: unit alone is a word
-    mutable std::vector<std::uint32_t> m_rootRank;     // set root bits before each 64-bit word
-    mutable std::vector<std::uint64_t> m_edgeFilter;   // 2^FILTER_BITS bits over edge hashes
-    mutable std::vector<std::uint64_t> m_edgeKeys;     // (node << 16) | unit, 0 = empty slot
-    mutable std::vector<std::uint32_t> m_edgeTargets;
+    mutable std::vector<std::uint32_t> m_rootTargets;  // 65536 root edges
+    mutable std::vector<std::uint64_t> m_edges;        // open addressing, see FindEdge
+    std::size_t m_nodeCount = 1;
     mutable unsigned m_hashShift = 63;
     mutable std::size_t m_hashMask = 1;
+    mutable StartFilter m_startFilter;
 };
 
 }  // namespace FilterWord

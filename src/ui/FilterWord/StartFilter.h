@@ -1,0 +1,51 @@
+#pragma once
+// StartFilter: the word filter's fast test of where a listed word may begin.
+//
+// The scan works on the packed word units of a text (symbols removed). For a start there it
+// asks four bit filters whether a listed word may begin with the next units: a word of one, two
+// or three units, or a path of four units of the tree. A "no" is exact; a "yes" may be a hash
+// collision, so the caller walks the tree to be sure. Compile adds every path of the tree up to
+// four units deep; MayStart16 answers for 16 starts at once (AVX-512 where the processor has
+// it, the same answers from plain code elsewhere). Built once, then read from any thread.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace FilterWord {
+
+class StartFilter {
+public:
+    static constexpr unsigned BITS = 21;
+    // Units read beyond a start: MayStart16(units) reads units[0, 16 + LOOKAHEAD).
+    static constexpr std::size_t LOOKAHEAD = 3;
+
+    void Clear();
+    // Records the path of the first depth units (1..4) of a tree path; wordEnd when a word ends there.
+    void AddPath(const char16_t* units, unsigned depth, bool wordEnd);
+    // Whether a word may start at units[0] (units[0, 4) readable).
+    bool MayStart(const char16_t* units) const;
+    // Bit j set when a word may start at units[j], j in [0, 16).
+    std::uint32_t MayStart16(const char16_t* units) const;
+
+private:
+    static std::uint32_t TwoSlot(std::uint32_t a, std::uint32_t b) {
+        return (a * 0x9E3779B1u + b * 0x85EBCA77u) >> (32 - BITS);
+    }
+    static std::uint32_t ThreeSlot(std::uint32_t a, std::uint32_t b, std::uint32_t c) {
+        return (a * 0xC2B2AE3Du + b * 0x27D4EB2Fu + c * 0x165667B1u) >> (32 - BITS);
+    }
+    static std::uint32_t FourSlot(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) {
+        return (a * 0x8DA6B343u + b * 0xD8163841u + c * 0xCB1AB31Fu + d * 0x6C8E9CF5u) >> (32 - BITS);
+    }
+    static std::uint32_t Test(const std::vector<std::uint32_t>& bits, std::uint32_t bit) {
+        return (bits[bit >> 5] >> (bit & 31)) & 1;
+    }
+    std::uint32_t MayStart16Avx512(const char16_t* units) const;
+
+    std::vector<std::uint32_t> m_oneEnd;  // 65536 bits, by unit
+    std::vector<std::uint32_t> m_twoEnd;  // 2^BITS bits each, by slot
+    std::vector<std::uint32_t> m_threeEnd;
+    std::vector<std::uint32_t> m_fourPath;
+};
+
+}  // namespace FilterWord
