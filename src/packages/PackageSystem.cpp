@@ -390,7 +390,11 @@ AssetResult LoadNow(State& s, const std::string& location) {
     if (Status st = AttachSpriteTexture(s, location, s.sourceGeneration, loaded); !st.ok) {
         return AssetResult::Fail(st.error);
     }
-    return RecordAsset(s, location, s.sourceGeneration, loaded.asset.Value());
+    // No fresh record exists (checked above, and decoding does not add this location).
+    Record& r = s.records[location];
+    r.asset = loaded.asset.Value();
+    r.sourceGeneration = s.sourceGeneration;
+    return r.asset;
 }
 
 // Runs work on the loader thread; the task completes on the main thread. When the loader drops
