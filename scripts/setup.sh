@@ -9,6 +9,7 @@ APT_PACKAGES=(
     liblua5.4-dev libstb-dev libgtest-dev libgmock-dev libbenchmark-dev
     clang-14 libclang-rt-14-dev
     nginx-light chromium curl ca-certificates openssl
+    libsdl2-dev vorbis-tools sox
 )
 
 missing=()

@@ -6,6 +6,7 @@
 // runs when the object (or the behaviour) is destroyed at the end of the frame, if Awake ran.
 // An exception thrown by a lifecycle method is caught and logged; the frame goes on.
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "engine/Component.h"
@@ -39,6 +40,8 @@ public:
     virtual void OnApplicationPause(bool /*pauseStatus*/) {}
     virtual void OnApplicationFocus(bool /*hasFocus*/) {}
     virtual void OnApplicationQuit() {}
+    // A function called by name (GameObject::SendMessage); true when this behaviour has it.
+    virtual bool OnMessage(std::string_view /*method*/) { return false; }
 
 private:
     friend struct Lifecycle;

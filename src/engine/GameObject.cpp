@@ -62,6 +62,19 @@ void GameObject::Attach(std::shared_ptr<Component> component) {
     if (auto* behaviour = dynamic_cast<Behaviour*>(raw)) Lifecycle::OnAttached(behaviour);
 }
 
+bool GameObject::SendMessage(std::string_view method) {
+    bool handled = false;
+    const auto components = m_components;  // a receiver may add components
+    for (const auto& c : components) {
+        auto* behaviour = dynamic_cast<Behaviour*>(c.get());
+        if (behaviour && !behaviour->IsDestroyed() && behaviour->isActiveAndEnabled() &&
+            behaviour->OnMessage(method)) {
+            handled = true;
+        }
+    }
+    return handled;
+}
+
 Component* GameObject::AddComponent(std::string_view typeName) {
     return ComponentRegistry::Add(this, typeName);
 }

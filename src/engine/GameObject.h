@@ -59,6 +59,9 @@ public:
 
     // Adds a component of a registered type; null (and a logged error) for unknown names.
     Component* AddComponent(std::string_view typeName);
+    // Calls OnMessage(method) on every active and enabled behaviour of this object; true when
+    // one of them handled it. How content names a function to call (sound triggers).
+    bool SendMessage(std::string_view method);
     const std::vector<std::shared_ptr<Component>>& components() const { return m_components; }
 
     // Finds an active object by name, or by path "Root/Child/Grandchild" from a root.

@@ -8,6 +8,7 @@
 #include "engine/Prefab.h"
 #include "engine/ServiceState.h"
 #include "engine/TextAsset.h"
+#include "engine/audio/AudioClip.h"
 
 namespace Engine {
 
@@ -96,6 +97,35 @@ std::shared_ptr<Prefab> Resources::LoadPrefab(std::string_view name) {
     auto prefab = Prefab::FromDocument(std::string(name), std::move(*document), &error);
     if (!prefab) Debug::LogError("Resources: prefab '" + std::string(name) + "' is invalid: " + error);
     return prefab;
+}
+
+std::shared_ptr<AudioClip> Resources::LoadAudioClip(std::string_view name) {
+    if (!IsSafeRelativePath(name)) {
+        Debug::LogError("Resources: refusing the name '" + std::string(name) +
+                        "' (it leaves the resource folder)");
+        return nullptr;
+    }
+    const std::string base = Root() + "/" + std::string(name);
+    for (const char* ext : {".wav", ".ogg", ""}) {
+        std::error_code ec;
+        const std::string candidate = base + ext;
+        if (!std::filesystem::is_regular_file(candidate, ec)) {
+            continue;
+        }
+        auto bytes = ReadFile(candidate);
+        if (!bytes) {
+            break;
+        }
+        std::string error;
+        auto clip =
+            AudioClip::Decode(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()),
+                              std::filesystem::path(std::string(name)).filename().string(), &error);
+        if (!clip) {
+            Debug::LogWarning("Resources: " + candidate + " is not an audio clip: " + error);
+        }
+        return clip;
+    }
+    return nullptr;
 }
 
 }  // namespace Engine

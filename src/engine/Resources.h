@@ -14,6 +14,7 @@ namespace Engine {
 
 class TextAsset;
 class Prefab;
+class AudioClip;
 
 class Resources {
 public:
@@ -23,6 +24,8 @@ public:
     static std::shared_ptr<TextAsset> LoadTextAsset(std::string_view name);
     static std::optional<Json> LoadJson(std::string_view name);
     static std::shared_ptr<Prefab> LoadPrefab(std::string_view name);
+    // A ".wav" or ".ogg" file (or the exact name) decoded; null when missing or not a clip.
+    static std::shared_ptr<AudioClip> LoadAudioClip(std::string_view name);
 };
 
 // True for a relative path that stays inside its root: no "..", no absolute path, no NUL,

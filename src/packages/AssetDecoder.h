@@ -17,7 +17,5 @@ namespace Packages::AssetDecoder {
 Result<std::shared_ptr<Engine::Asset>> Decode(AssetType type, const std::string& location, std::string bytes);
 // The texture location a sprite's bytes name (sprites only).
 Result<std::string> SpriteTextureLocation(std::string_view bytes);
-Result<std::shared_ptr<AudioClipAsset>> DecodeWav(std::string_view bytes);
-Result<std::shared_ptr<AudioClipAsset>> DecodeOgg(std::string_view bytes);
 
 }  // namespace Packages::AssetDecoder

@@ -1,6 +1,6 @@
 #pragma once
 // Asset types the package system produces beside the engine's own (Engine::TextAsset,
-// Engine::Prefab, Engine::Texture2D): decoded audio, sprites of an atlas, fonts, skeleton data
+// Engine::Prefab, Engine::Texture2D, Engine::AudioClip): sprites of an atlas, fonts, skeleton data
 // and scene documents. All are immutable after loading and shared between handles.
 #include <cstdint>
 #include <memory>
@@ -11,20 +11,13 @@
 #include "engine/Json.h"
 #include "engine/Math.h"
 #include "engine/Texture2D.h"
+#include "engine/audio/AudioClip.h"
 
 namespace Packages {
 
-// PCM samples in [-1, 1], interleaved by channel.
-class AudioClipAsset final : public Engine::Asset {
-public:
-    int channels = 0;
-    int frequency = 0;
-    std::vector<float> samples;
-    int SampleCount() const { return channels ? static_cast<int>(samples.size()) / channels : 0; }
-    float Length() const {
-        return frequency ? static_cast<float>(SampleCount()) / static_cast<float>(frequency) : 0;
-    }
-};
+// Audio clips are the engine's own (decoded by Engine::AudioDecoder); the older name stays
+// for callers that load them by this type.
+using AudioClipAsset = Engine::AudioClip;
 
 // One rectangle of an atlas texture (pixels, origin bottom-left as the texture stores them).
 class SpriteAsset final : public Engine::Asset {

@@ -11,6 +11,7 @@
 #include "engine/TextAsset.h"
 #include "engine/Texture2D.h"
 #include "engine/Time.h"
+#include "engine/audio/AudioClip.h"
 #include "packages/Assets.h"
 #include "packages/PackageSystem.h"
 
@@ -56,10 +57,10 @@ TEST_P(LoadingTest, EveryAssetTypeLoadsSynchronously) {
     ASSERT_TRUE(sprite);
     EXPECT_EQ(sprite->texture, texture) << "a sprite shares its atlas texture";
     EXPECT_EQ(sprite->rect.x, 8);
-    auto clip = PackageSystem::LoadAssetSyncAs<Packages::AudioClipAsset>("Audio/click");
+    auto clip = PackageSystem::LoadAssetSyncAs<Engine::AudioClip>("Audio/click");
     ASSERT_TRUE(clip);
-    EXPECT_EQ(clip->frequency, 22050);
-    EXPECT_NEAR(clip->Length(), 0.05f, 0.001f);
+    EXPECT_EQ(clip->frequency(), 22050);
+    EXPECT_NEAR(clip->length(), 0.05f, 0.001f);
     auto skeleton = PackageSystem::LoadAssetSyncAs<Packages::SkeletonDataAsset>("Spine/hero");
     ASSERT_TRUE(skeleton);
     EXPECT_TRUE(skeleton->document.contains("bones"));

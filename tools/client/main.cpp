@@ -5,6 +5,7 @@
 #include "ClientOptions.h"
 #include "DemoSession.h"
 #include "app/App.h"
+#include "audio/RegisterComponents.h"
 #include "core/CoreComponents.h"
 #include "core/Logger.h"
 #include "core/Observable.h"
@@ -15,6 +16,7 @@
 #include "engine/Runtime.h"
 #include "engine/SceneManager.h"
 #include "engine/Time.h"
+#include "engine/audio/AudioSystem.h"
 #include "ui/RegisterComponents.h"
 
 namespace {
@@ -23,6 +25,7 @@ void RegisterComponents() {
     Core::RegisterComponents();
     Core::RegisterUIComponents();
     Startup::App::RegisterComponents();
+    Audio::RegisterComponents();
 }
 
 // A few seconds of the run-time services: a repeating timer, a frame hook and log lines.
@@ -51,6 +54,8 @@ int main(int argc, char** argv) {
     Engine::Device::SetProfile(profile);
     Engine::Resources::SetRoot(options->sampleDir + "/BuiltinResources");
     RegisterComponents();
+    // The sound device when one opens; headless machines get the null output (clock only).
+    Engine::AudioSystem::Start(Engine::AudioOutput::Auto);
 
     if (!Engine::SceneManager::LoadScene("Main")) return 1;
     StartDemoActivity();
