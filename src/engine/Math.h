@@ -32,6 +32,14 @@ struct Vector3 {
     std::string ToString() const;
 };
 
+// Four floats: shader vector properties.
+struct Vector4 {
+    float x = 0, y = 0, z = 0, w = 0;
+    constexpr Vector4() = default;
+    constexpr Vector4(float x_, float y_, float z_ = 0, float w_ = 0) : x(x_), y(y_), z(z_), w(w_) {}
+    constexpr bool operator==(const Vector4&) const = default;
+};
+
 struct Vector2Int {
     int x = 0, y = 0;
     constexpr bool operator==(const Vector2Int&) const = default;
@@ -85,6 +93,12 @@ constexpr float Clamp(float v, float lo, float hi) {
 constexpr float Lerp(float a, float b, float t) {
     return a + (b - a) * Clamp01(t);
 }
+// Equal within a tiny relative tolerance (floats that went through different arithmetic).
+bool Approximately(float a, float b);
+// Moves current towards target like a critically damped spring with time constant
+// smoothTime; velocity carries the state between calls. Never overshoots the target.
+float SmoothDamp(float current, float target, float& velocity, float smoothTime, float deltaTime,
+                 float maxSpeed = INFINITY);
 }  // namespace Mathf
 
 }  // namespace Engine

@@ -4,6 +4,7 @@
 #include "engine/TextAsset.h"
 #include "engine/Texture2D.h"
 #include "engine/audio/AudioClip.h"
+#include "engine/skeleton/SkeletonData.h"
 
 namespace Packages::AssetDecoder {
 namespace {
@@ -58,8 +59,12 @@ Result<std::shared_ptr<Engine::Asset>> Decode(AssetType type, const std::string&
                 scene->document = std::move(*j);
                 asset = scene;
             } else {
+                std::string error;
+                auto data = Engine::SkeletonData::FromJson(BaseName(location), *j, &error);
+                if (!data) return R::Fail(location + ": " + error);
                 auto skeleton = std::make_shared<SkeletonDataAsset>();
                 skeleton->document = std::move(*j);
+                skeleton->data = std::move(data);
                 asset = skeleton;
             }
             break;

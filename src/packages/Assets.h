@@ -12,6 +12,7 @@
 #include "engine/Math.h"
 #include "engine/Texture2D.h"
 #include "engine/audio/AudioClip.h"
+#include "engine/skeleton/SkeletonData.h"
 
 namespace Packages {
 
@@ -31,9 +32,11 @@ public:
     std::vector<std::uint8_t> bytes;  // TrueType/OpenType file
 };
 
+// A skeleton document, validated and read (Engine::SkeletonData) when it was loaded.
 class SkeletonDataAsset final : public Engine::Asset {
 public:
     Engine::Json document;
+    std::shared_ptr<const Engine::SkeletonData> data;
 };
 
 class SceneAsset final : public Engine::Asset {

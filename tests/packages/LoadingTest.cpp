@@ -61,9 +61,11 @@ TEST_P(LoadingTest, EveryAssetTypeLoadsSynchronously) {
     ASSERT_TRUE(clip);
     EXPECT_EQ(clip->frequency(), 22050);
     EXPECT_NEAR(clip->length(), 0.05f, 0.001f);
-    auto skeleton = PackageSystem::LoadAssetSyncAs<Packages::SkeletonDataAsset>("Spine/hero");
+    auto skeleton = PackageSystem::LoadAssetSyncAs<Packages::SkeletonDataAsset>("Skeleton/hero");
     ASSERT_TRUE(skeleton);
     EXPECT_TRUE(skeleton->document.contains("bones"));
+    ASSERT_TRUE(skeleton->data) << "skeleton documents are read when loaded";
+    EXPECT_NE(skeleton->data->FindAnimation("attack"), nullptr);
     auto info = PackageSystem::GetAssetInfo("Scene/Battle.scene");
     ASSERT_TRUE(info);
     EXPECT_EQ(info->type, Packages::AssetType::Scene);
@@ -189,6 +191,7 @@ TEST_F(PackagesFixture, BrokenAssetBytesLoadNothing) {
         {"Bad/music.ogg", "OggS and nothing else"},
         {"Bad/panel.prefab", "{\"format\": \"qov-prefab\""},
         {"Bad/hero.skeleton", "[1, 2]"},
+        {"Bad/old.skeleton", R"({"format": "qov-skeleton", "version": 2, "bones": [{"name": "root"}]})"},
         {"Bad/level.scene", "not json"},
     };
     for (const auto& [name, bytes] : files)
@@ -200,7 +203,7 @@ TEST_F(PackagesFixture, BrokenAssetBytesLoadNothing) {
     auto init = PackageSystem::Initialize(p);
     ASSERT_TRUE(Await(init));
     for (const char* location :
-         {"Bad/image", "Bad/sound", "Bad/music", "Bad/panel", "Bad/hero", "Bad/level.scene"}) {
+         {"Bad/image", "Bad/sound", "Bad/music", "Bad/panel", "Bad/hero", "Bad/old", "Bad/level.scene"}) {
         Log().Clear();
         AssetHandle h = PackageSystem::LoadAssetSync(location);
         EXPECT_FALSE(h.AssetObject()) << location;
