@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
-# Generates the Ed25519 key pair that signs the sample content's version files, once, and
-# puts the public key into the sample's built-in resources (ContentPublicKey.pem), where the
-# client reads it. Both are git-ignored: the private key never enters the repository.
+# Generates the Ed25519 key pair that signs the sample content's version files, once.
+# sample/keys/ is git-ignored: the private key never enters the repository.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=sample/keys
@@ -19,9 +18,7 @@ if [ ! -s "$public" ] || ! openssl pkey -in "$private" -pubout 2>/dev/null | cmp
     openssl pkey -in "$private" -pubout -out "$public"
     chmod 644 "$public"
 fi
-resource=sample/BuiltinResources/ContentPublicKey.pem
-if ! cmp -s "$public" "$resource"; then
-    cp "$public" "$resource.tmp"
-    chmod 644 "$resource.tmp"
-    mv "$resource.tmp" "$resource"
+# The patch host reads the public key from the built-in resource "ContentPublicKey".
+if ! cmp -s "$public" sample/BuiltinResources/ContentPublicKey.txt 2>/dev/null; then
+    cp "$public" sample/BuiltinResources/ContentPublicKey.txt
 fi

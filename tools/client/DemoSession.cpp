@@ -8,19 +8,19 @@
 #include "GameServer.h"
 #include "app/App.h"
 #include "async/Await.h"
-#include "content/FsmManager.h"
-#include "content/PatchEventMessageDefine.h"
+#include "content/AssetsManager.h"
 #include "content/PatchUpdater.h"
-#include "core/EventManager.h"
+#include "content/front/HotUpdateMsgBoxPanel.h"
+#include "content/front/PackageUpdater.h"
 #include "core/Logger.h"
 #include "core/Observable.h"
 #include "engine/Application.h"
 #include "engine/Behaviour.h"
 #include "engine/GameObject.h"
-#include "engine/Resources.h"
 #include "engine/TextAsset.h"
 #include "network/MainChannel.h"
 #include "network/NetworkManager.h"
+#include "packages/Ed25519.h"
 #include "packages/PackageSystem.h"
 #include "packages/Packer.h"
 #include "ui/FilterWordManager.h"
@@ -36,18 +36,14 @@ std::string ReadText(const std::filesystem::path& path) {
     return text.str();
 }
 
-// The behaviour the patch flow runs its routines on.
-class PatchHost final : public Engine::Behaviour {};
-
 constexpr int kRetryLimit = 3;
-constexpr const char* kPublicKeyResource = "ContentPublicKey.pem";
 }  // namespace
 
 struct DemoSession::State {
     DemoPaths paths;
     std::unique_ptr<ContentServer::Server> contentServer;
     std::unique_ptr<GameServer::Server> gameServer;
-    std::shared_ptr<Packages::InitializationOperation> init;
+    Async::Task<void> startup;
     int retries = 0;
     bool succeeded = false;
     bool finished = false;
@@ -62,14 +58,6 @@ struct DemoSession::State {
         }
         finished = true;
         Engine::Application::Quit();
-    }
-    bool Retry(Core::EPatchOperation operation, const char* what) {
-        if (++retries > kRetryLimit) {
-            Fail(std::string(what) + " failed " + std::to_string(kRetryLimit) + " times; giving up");
-            return false;
-        }
-        Core::PatchUpdater::HandleOperation(operation);
-        return true;
     }
 };
 
@@ -104,24 +92,26 @@ void DemoSession::Begin() {
     pack.outputRoot = serverRoot.string();
     pack.channel = channel;
     pack.appVersion = version;
-    // The sample content is signed with the key pair that scripts/make-sample-keys.sh makes; the
-    // client checks it with the public key that the same script puts in the built-in resources.
     const auto privateKey = sample / "keys/content_ed25519.pem";
-    if (!std::filesystem::exists(privateKey)) {
-        return s.Fail("no signing key " + privateKey.string() + ": run scripts/make-sample-keys.sh");
+    const auto publicKey = sample / "keys/content_ed25519.pub.pem";
+    std::string publicPem;
+    if (std::filesystem::exists(privateKey) && std::filesystem::exists(publicKey)) {
+        pack.privateKeyPem = ReadText(privateKey);
+        publicPem = ReadText(publicKey);
+    } else {
+        // No sample key on this machine: sign this run's content with a key made for it.
+        std::tie(pack.privateKeyPem, publicPem) = Packages::Ed25519::GenerateKeyPair();
     }
-    const auto publicKey = Engine::Resources::LoadTextAsset(kPublicKeyResource);
-    if (!publicKey) {
-        return s.Fail(std::string("no built-in resource ") + kPublicKeyResource +
-                      ": run scripts/make-sample-keys.sh");
-    }
-    pack.privateKeyPem = ReadText(privateKey);
     auto packed = Packages::Pack(pack);
     if (!packed) {
         return s.Fail("packing the sample content failed: " + packed.Error());
     }
     Core::Logger::Log("demo: packed " + std::to_string(packed->assetCount) + " assets into " +
                       std::to_string(packed->packageCount) + " packages");
+    // The remote JSON, served at remoteBaseUrl + channel: the game server is up and this
+    // client's version is the oldest one allowed.
+    std::filesystem::create_directories(serverRoot / "remote");
+    std::ofstream(serverRoot / "remote" / channel) << R"({"state":0,"clientVersion":")" << version << R"("})";
 
     // 2. Local servers on free loopback ports.
     s.contentServer = std::make_unique<ContentServer::Server>(serverRoot.string());
@@ -134,51 +124,42 @@ void DemoSession::Begin() {
     Core::Logger::Log("demo: content server at " + s.contentServer->BaseUrl() + ", game server on port " +
                       std::to_string(gamePort));
 
-    // 3. The patch flow in host mode.
-    Packages::InitializeParameters init;
-    init.mode = Packages::EPlayMode::Host;
-    init.cacheRoot = (std::filesystem::path(s.paths.dataDir) / "Bundles").string();
-    init.hostServer = s.contentServer->BaseUrl() + "/" + channel + "/" + version + "/Android";
-    init.publicKeyPem = publicKey->text();
-    s.init = Packages::PackageSystem::Initialize(init);
-
-    using Messages = Core::PatchEventMessageDefine;
-    using Core::EPatchOperation;
-    Core::EventManager::AddListener<Messages::FoundUpdateFiles>(
-        Core::EventListener::For<Messages::FoundUpdateFiles>([](const Messages::FoundUpdateFiles& m) {
-            Core::Logger::Log("demo: downloading " + std::to_string(m.TotalCount) + " files, " +
-                              std::to_string(m.TotalSizeBytes) + " bytes");
-            Core::PatchUpdater::HandleOperation(EPatchOperation::BeginDownloadWebFiles);
-        }));
-    Core::EventManager::AddListener<Messages::StaticVersionUpdateFailed>(
-        Core::EventListener::For<Messages::StaticVersionUpdateFailed>(
-            [&s](const auto&) { s.Retry(EPatchOperation::TryUpdateStaticVersion, "the version update"); }));
-    Core::EventManager::AddListener<Messages::PatchManifestUpdateFailed>(
-        Core::EventListener::For<Messages::PatchManifestUpdateFailed>(
-            [&s](const auto&) { s.Retry(EPatchOperation::TryUpdatePatchManifest, "the manifest update"); }));
-    Core::EventManager::AddListener<Messages::WebFileDownloadFailed>(
-        Core::EventListener::For<Messages::WebFileDownloadFailed>(
-            [&s](const auto&) { s.Retry(EPatchOperation::TryDownloadWebFiles, "the download"); }));
-
-    auto* host = Engine::GameObject::Create("PatchHost");
-    Engine::Object::DontDestroyOnLoad(host);
-    Core::PatchUpdater::SetRoutineHost(host->AddComponent<PatchHost>());
-    Common::Observable::OnUpdate.Add([] {
-        Core::FsmManager::Update();
-        Core::EventManager::Update();
+    // 3. The start-up content path: remote JSON, then the patch host in host mode.
+    config->AssetServerUrl = s.contentServer->BaseUrl();
+    auto& settings = Core::PackageUpdater::Settings();
+    settings.cacheRoot = (std::filesystem::path(s.paths.dataDir) / "Bundles").string();
+    settings.publicKeyPem = publicPem;
+    auto* assets = Engine::Object::FindObjectOfType<Core::AssetsManager>();
+    if (!assets) {
+        return s.Fail("the main scene has no AssetsManager");
+    }
+    assets->remoteBaseUrl = s.contentServer->BaseUrl() + "/remote/";
+    // The player: press the sure button of every box the patch host shows.
+    Common::Observable::OnUpdate.Add([&s] {
+        auto* box =
+            Core::HotUpdateMsgBoxPanel::IsShowing() ? Core::HotUpdateMsgBoxPanel::Instance() : nullptr;
+        if (!box || !box->_btnSure.Get()) {
+            return;
+        }
+        Core::Logger::Log("demo: box \"" + (box->_txtContent.Get() ? box->_txtContent->text : std::string()) +
+                          "\" answered " +
+                          (box->_txtSureBtnName.Get() ? box->_txtSureBtnName->text : "sure"));
+        if (++s.retries > kRetryLimit) {
+            return s.Fail("too many boxes; giving up");
+        }
+        box->_btnSure->onClick.Invoke();
     });
 
-    Core::PatchUpdater::OnCompleted() = [&s, gamePort] {
-        Packages::AssetHandle handle;
-        auto table =
-            Packages::PackageSystem::LoadAssetSyncAs<Engine::TextAsset>("TextAsset/Config/Hero", &handle);
+    auto afterPatch = [&s, gamePort] {
+        auto table = Core::AssetsManager::Load<Engine::TextAsset>("TextAsset/Config/Hero");
         if (!table) {
             return s.Fail("the updated packages have no TextAsset/Config/Hero");
         }
-        Core::Logger::Log("demo: resource version " + std::to_string(Core::PatchUpdater::ResourceVersion()) +
+        Core::Logger::Log("demo: resource version " + std::to_string(Core::AssetsManager::RemoteResVer()) +
                           " active; TextAsset/Config/Hero has " + std::to_string(table->bytes.size()) +
                           " bytes");
-        handle.Release();
+        table.reset();
+        Core::AssetsManager::Unload("TextAsset/Config/Hero", false);
 
         // 4. The game server.
         auto& main = Network::NetworkManager::Main();
@@ -200,14 +181,20 @@ void DemoSession::Begin() {
         });
     };
 
-    [](State& state) -> Async::Task<void> {
-        co_await Async::WaitUntil([&state] { return state.init->IsDone(); });
-        if (!state.init->Succeeded()) {
-            co_return state.Fail("the package system did not start: " + state.init->Error());
+    s.startup = [](State& state, Core::AssetsManager* manager, std::shared_ptr<Startup::AppConfig> appConfig,
+                   std::function<void()> then) -> Async::Task<void> {
+        Core::Logger::Log("demo: initialising the content");
+        try {
+            co_await manager->Initialise(appConfig);
+        } catch (const std::exception& e) {
+            state.Fail(std::string("content initialisation failed: ") + e.what());
+            co_return;
         }
-        Core::Logger::Log("demo: starting the patch flow");
-        Core::PatchUpdater::Run();
-    }(s);
+        if (!manager->IsInitialised()) {
+            co_return state.Fail("content initialisation stopped");
+        }
+        then();
+    }(s, assets, config, afterPatch);
 }
 
 }  // namespace Client

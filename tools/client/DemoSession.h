@@ -2,10 +2,12 @@
 // DemoSession: what the client does on its embedded defaults, end to end on this machine.
 //
 // 1. Packs the sample content (sample/content) for the configured channel and version into a
-//    server folder under the data folder, signed with the sample key when there is one.
+//    server folder under the data folder, signed with the sample key (or, without one, a key
+//    made for this run), and publishes the remote JSON beside it.
 // 2. Starts a content server and the reference game server on loopback, on free ports.
-// 3. Runs the patch flow in host mode against the content server, answering every prompt
-//    (download, retry) itself, and loads a config table from the updated packages.
+// 3. Awaits AssetsManager::Initialise: the remote JSON, then the patch host runs the patch flow
+//    in host mode against the content server. The demo plays the player: it presses "确定" on
+//    every box the patch host shows (at most a few times). Then it loads a config table.
 // 4. Opens the main channel to the game server, sends a "login" request and logs the answer.
 // 5. Quits the application.
 // Every step logs what it does; a failed step logs the reason and quits.

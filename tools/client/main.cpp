@@ -6,6 +6,7 @@
 #include "DemoSession.h"
 #include "app/App.h"
 #include "audio/RegisterComponents.h"
+#include "content/front/RegisterContentComponents.h"
 #include "core/CoreComponents.h"
 #include "core/Logger.h"
 #include "core/Observable.h"
@@ -25,6 +26,7 @@ void RegisterComponents() {
     Core::RegisterComponents();
     Core::RegisterUIComponents();
     Startup::App::RegisterComponents();
+    Core::RegisterContentComponents();
     Audio::RegisterComponents();
 }
 

@@ -1,0 +1,142 @@
+// Config tables read through the asset manager from a development-mode content folder.
+#include <gtest/gtest.h>
+
+#include "ContentTestSupport.h"
+#include "content/AssetsManager.h"
+#include "content/ConfigManager.h"
+
+namespace {
+using Core::ConfigManager;
+using Core::ConfigRowType;
+
+struct Hero {
+    int id = 0;
+    std::string name;
+};
+void from_json(const nlohmann::json& j, Hero& h) {
+    j.at("id").get_to(h.id);
+    j.at("name").get_to(h.name);
+}
+struct Item {
+    int price = 0;
+};
+void from_json(const nlohmann::json& j, Item& i) {
+    j.at("price").get_to(i.price);
+}
+
+// A second descriptor for the same table: the first request fixes the row's type.
+const ConfigRowType& HeroAsItem() {
+    static const ConfigRowType type("Hero", std::type_index(typeid(Item)), [](std::string_view json) {
+        return std::static_pointer_cast<void>(
+            std::make_shared<Item>(nlohmann::json::parse(json).get<Item>()));
+    });
+    return type;
+}
+
+class ConfigManagerTest : public QovTest::EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        ContentTest::StartLogger();
+        m_root = DataDir() / "project";
+        Table("Hero",
+              "1001={\"id\":1001,\"name\":\"knight\"}\n"
+              "1002={\"id\":1002,\"name\":\"mage = wise\"}\r\n"  // a carriage return is JSON white space
+              "1001={\"id\":9,\"name\":\"duplicate\"}\n"
+              "\n"
+              "1001_2={\"id\":10012,\"name\":\"sub\"}\n"
+              "bad={\"id\":\"not a number\",\"name\":\"x\"}\n");
+        ASSERT_TRUE(ContentTest::InitDevelopment(m_root));
+    }
+    void Table(const std::string& name, const std::string& text) {
+        ContentTest::WriteFile(m_root / "Assets/Bundles/TextAsset/Config" / (name + ".txt"), text);
+    }
+    // Development mode lists the folder when it starts: start it again after a change.
+    void Republish() {
+        Packages::PackageSystem::Shutdown();
+        ASSERT_TRUE(ContentTest::InitDevelopment(m_root));
+    }
+    const ConfigRowType& hero = ConfigRowType::Native<Hero>("Hero");
+    std::filesystem::path m_root;
+};
+
+TEST_F(ConfigManagerTest, RowsAreIndexedOnceAndConvertedOnFirstUse) {
+    auto knight = ConfigManager::GetCfg(1001, hero, true).As<Hero>();
+    ASSERT_TRUE(knight);
+    EXPECT_EQ(knight->name, "knight");
+    EXPECT_EQ(Log().Count("配置存在相同的id id:1001 tableName:Hero"), 1);
+    EXPECT_EQ(ConfigManager::GetCfgCount(hero), 4);  // 1001, 1002, 1001_2, bad
+    EXPECT_EQ(ConfigManager::GetCfg("1002", hero, true).As<Hero>()->name, "mage = wise");
+    // Kept: the same object again, and no second read of the table.
+    EXPECT_EQ(ConfigManager::GetCfg(1001, hero, true).As<Hero>(), knight);
+    EXPECT_EQ(Log().Count("配置存在相同的id id:1001 tableName:Hero"), 1);
+    // The table's asset is released after the split.
+    EXPECT_EQ(Core::AssetsManager::LoadedAssets().count("TextAsset/Config/Hero"), 0u);
+}
+
+TEST_F(ConfigManagerTest, MissingRowsWarnByTheirForms) {
+    struct Case {
+        std::function<Core::ConfigObject()> get;
+        const char* warning;  // null: no warning
+    };
+    const std::vector<Case> cases = {
+        {[&] { return ConfigManager::GetCfg("7", hero, true); }, "没有找到配置数据: Hero  7"},
+        {[&] { return ConfigManager::GetCfg("8", hero, false); }, nullptr},
+        {[&] { return ConfigManager::GetCfg(1001, 3, hero); }, "没有找到配置数据: Hero  1001_3"},
+        {[&] { return ConfigManager::GetCfg("1001", "4", hero); }, "没有找到配置数据: Hero  1001_4"},
+    };
+    for (const auto& c : cases) {
+        const int warnings = Log().CountType(Engine::LogType::Warning);
+        EXPECT_FALSE(c.get());
+        if (c.warning) {
+            EXPECT_TRUE(Log().Contains(c.warning)) << c.warning;
+        }
+        // Only the first read of the table adds the duplicate warning.
+        EXPECT_LE(Log().CountType(Engine::LogType::Warning) - warnings, c.warning ? 2 : 1);
+    }
+    EXPECT_FALSE(Log().Contains("没有找到配置数据: Hero  8"));
+    EXPECT_EQ(ConfigManager::GetCfg(1001, 2, hero).As<Hero>()->id, 10012);
+}
+
+TEST_F(ConfigManagerTest, TheFirstTypeFixesTheObjectAndFailuresRetry) {
+    auto asHero = ConfigManager::GetCfg(1002, hero, true);
+    auto asItem = ConfigManager::GetCfg(1002, HeroAsItem(), true);
+    EXPECT_EQ(asItem.Object(), asHero.Object());
+    EXPECT_TRUE(asItem.As<Hero>());
+    EXPECT_FALSE(asItem.As<Item>());
+
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        EXPECT_FALSE(ConfigManager::GetCfg("bad", hero, true));
+        EXPECT_EQ(Log().Count("{\"id\":\"not a number\",\"name\":\"x\"}"), attempt);
+    }
+    std::vector<std::string> names;
+    ConfigManager::GetCfgGroup(
+        [&](const Core::ConfigObject& row) { names.push_back(row ? row.As<Hero>()->name : "-"); }, hero);
+    EXPECT_EQ(names, (std::vector<std::string>{"knight", "mage = wise", "sub", "-"}));
+}
+
+TEST_F(ConfigManagerTest, BrokenOrMissingTablesFailToTheCallerAndAreReadAgain) {
+    const auto& item = ConfigRowType::Native<Item>("Item");
+    EXPECT_THROW(ConfigManager::GetCfgCount(item), std::runtime_error);  // no asset
+    ConfigManager::GetCfgGroup(nullptr, item);                           // no callback: not read
+    Table("Item", "1={\"price\":3}\nno equals sign\n");
+    Republish();
+    EXPECT_THROW(ConfigManager::GetCfgCount(item), std::runtime_error);
+    Table("Item", "1={\"price\":3}\n\r\n");  // a record of a lone carriage return lacks "="
+    Republish();
+    EXPECT_THROW(ConfigManager::GetCfgCount(item), std::runtime_error);
+    Table("Item", "1={\"price\":3}\n2={\"price\":4}\n");
+    Republish();
+    EXPECT_EQ(ConfigManager::GetCfgCount(item), 2);
+    EXPECT_EQ(ConfigManager::GetCfg(2, item, true).As<Item>()->price, 4);
+}
+
+TEST_F(ConfigManagerTest, RowTypesAreFoundByName) {
+    ConfigManager::RegisterRowType(hero);
+    const ConfigRowType* found = ConfigManager::FindRowType("Hero");
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(ConfigManager::GetCfg(1001, *found, true).As<Hero>()->id, 1001);
+    EXPECT_EQ(ConfigManager::FindRowType("Nothing"), nullptr);
+}
+
+}  // namespace
