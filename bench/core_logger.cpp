@@ -33,8 +33,23 @@ void BM_EngineLogOnly(benchmark::State& state) {
         Engine::Debug::Log(text);
 }
 
+// The log file's share: one record appended to the buffer, with its flush every 2048 characters
+// (write(2), and the move aside of a full 4 MiB file).
+void BM_FileRecordOnly(benchmark::State& state) {
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("qov-bench-logger-file-" + std::to_string(::getpid()));
+    Engine::LogEvents::SetConsoleOutput(false);
+    Core::Logger::Init(dir.string());
+    for (auto _ : state)
+        Core::Logger::SaveLogFile("frame,12345,0.5\r\n");
+    Core::Logger::OnApplicationQuit();
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+}
+
 BENCHMARK(BM_LogThreeValues);
 BENCHMARK(BM_EngineLogOnly);
+BENCHMARK(BM_FileRecordOnly);
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 // Receive path over loopback: deciphering, unpacking and parsing 200-byte envelopes as the
-// main channel does on its receive worker, against reading the same byte stream raw.
+// main channel does on its receive worker and handing them over as the main thread takes them,
+// against deciphering the same byte stream with our RC4 alone, and against reading it raw.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -15,6 +16,7 @@
 #include "network/DH64KeyPair.h"
 #include "network/MainChannel.h"
 #include "network/Packer.h"
+#include "network/RC4Cipher.h"
 
 namespace {
 
@@ -24,10 +26,8 @@ class BenchChannel : public Network::MainChannel {
 public:
     using MainChannel::MainChannel;
     std::size_t Drain() {
-        std::size_t n = 0;
-        while (mRecvQueue.TryDequeue())
-            ++n;
-        return n;
+        // The main thread's batch hand-over, as the per-frame step takes it.
+        return DeliverReceived([](const Network::NetMessage&) {});
     }
 };
 
@@ -84,6 +84,23 @@ double RunRaw(const Network::Bytes& stream) {
     return kMessages / seconds;
 }
 
+double RunRc4Only(const Network::Bytes& stream) {
+    LoopbackPair pair(stream);
+    Network::RC4Cipher in(0x123456789ABCULL);
+    Network::Bytes buffer(Network::Packer::MSG_MAX_SIZE);
+    const auto start = std::chrono::steady_clock::now();
+    std::size_t total = 0;
+    for (;;) {
+        const ssize_t n = ::recv(pair.reader, buffer.data(), buffer.size(), 0);
+        if (n <= 0) break;
+        in.XORKeyStream(buffer.data(), buffer.data(), std::size_t(n));
+        total += std::size_t(n);
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (total != stream.size()) throw std::runtime_error("rc4 read lost bytes");
+    return kMessages / seconds;
+}
+
 double RunChannel(const Network::Bytes& plainFrames) {
     BenchChannel channel("Bench");
     Network::DH64KeyPair server;
@@ -132,16 +149,20 @@ int main() {
         frames.insert(frames.end(), frame.begin(), frame.end());
 
     double raw = 0;
+    double rc4 = 0;
     double ours = 0;
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 5; ++round) {
         raw = std::max(raw, RunRaw(frames));
+        rc4 = std::max(rc4, RunRc4Only(frames));
         ours = std::max(ours, RunChannel(frames));
     }
     std::printf("\nsummary:\n");
-    std::printf("receive path: envelope %zu bytes, %d messages over loopback (best of 3)\n", json.size(),
+    std::printf("receive path: envelope %zu bytes, %d messages over loopback (best of 5)\n", json.size(),
                 kMessages);
     std::printf("FIGURE raw loopback read                %12.0f msg/s\n", raw);
-    std::printf("FIGURE decipher+unpack+parse            %12.0f msg/s\n", ours);
-    std::printf("RATIO %-28s %8.3f  (goal >= 0.50)\n", "receive ours/raw", ours / raw);
+    std::printf("FIGURE loopback read + RC4 alone        %12.0f msg/s\n", rc4);
+    std::printf("FIGURE decipher+unpack+parse+hand-over  %12.0f msg/s\n", ours);
+    std::printf("RATIO %-28s %8.3f  (goal >= 0.60)\n", "receive ours/rc4 alone", ours / rc4);
+    std::printf("RATIO %-28s %8.3f\n", "receive ours/raw", ours / raw);
     return 0;
 }

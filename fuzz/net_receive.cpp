@@ -14,8 +14,7 @@ class FuzzChannel : public Network::MainChannel {
 public:
     using MainChannel::MainChannel;
     void Drain() {
-        while (mRecvQueue.TryDequeue()) {
-        }
+        DeliverReceived([](const Network::NetMessage&) {});
     }
 };
 

@@ -5,17 +5,28 @@
 
 namespace Core {
 
-std::string FloatText(double value, bool single) {
-    if (std::isnan(value)) return "NaN";
-    if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
+void AppendFloatText(std::string& out, double value, bool single) {
+    if (std::isnan(value)) {
+        out += "NaN";
+        return;
+    }
+    if (std::isinf(value)) {
+        out += value > 0 ? "Infinity" : "-Infinity";
+        return;
+    }
     std::array<char, 64> buffer{};
     const auto result =
         single ? std::to_chars(buffer.data(), buffer.data() + buffer.size(), static_cast<float>(value))
                : std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-    std::string text(buffer.data(), result.ptr);
-    for (char& c : text) {
-        if (c == 'e') c = 'E';
+    for (char* c = buffer.data(); c != result.ptr; ++c) {
+        if (*c == 'e') *c = 'E';
     }
+    out.append(buffer.data(), result.ptr);
+}
+
+std::string FloatText(double value, bool single) {
+    std::string text;
+    AppendFloatText(text, value, single);
     return text;
 }
 

@@ -19,9 +19,16 @@
 namespace Core {
 
 std::string FloatText(double value, bool single);
+// Appends the same text as FloatText to out.
+void AppendFloatText(std::string& out, double value, bool single);
 
 template <class T>
 std::string LogValue(const T& value);
+
+// Appends LogValue(value) to out; strings, numbers and the other common kinds are written in
+// place, without a temporary text.
+template <class T>
+void AppendLogValue(std::string& out, const T& value);
 
 namespace Detail {
 template <class T>
@@ -78,6 +85,40 @@ std::string LogValue(const T& value) {
         return out.str();
     } else {
         return FullTypeName<V>();
+    }
+}
+
+template <class T>
+void AppendLogValue(std::string& out, const T& value) {
+    using V = std::remove_cvref_t<T>;
+    if constexpr (std::is_same_v<V, std::nullptr_t>) {
+        return;
+    } else if constexpr (std::is_same_v<V, bool>) {
+        out += value ? "True" : "False";
+    } else if constexpr (std::is_same_v<V, char>) {
+        out += value;
+    } else if constexpr (std::is_convertible_v<const V&, std::string_view>) {
+        if constexpr (std::is_pointer_v<V>) {
+            if (value == nullptr) return;
+        }
+        out += std::string_view(value);
+    } else if constexpr (std::is_enum_v<V> || std::is_integral_v<V>) {
+        char digits[24];
+        using N = typename std::conditional_t<std::is_enum_v<V>, std::underlying_type<V>,
+                                              std::type_identity<V>>::type;
+        // Widened as std::to_string widens (the character types print as numbers too).
+        using Wide = std::conditional_t<std::is_signed_v<N>, long long, unsigned long long>;
+        const auto number = static_cast<Wide>(value);
+        const auto result = std::to_chars(digits, digits + sizeof digits, number);
+        out.append(digits, result.ptr);
+    } else if constexpr (std::is_floating_point_v<V>) {
+        AppendFloatText(out, static_cast<double>(value), std::is_same_v<V, float>);
+    } else if constexpr (Detail::IsOptional<V>::value) {
+        if (value) AppendLogValue(out, *value);
+    } else if constexpr (std::is_pointer_v<V> || Detail::IsSmartPointer<V>::value) {
+        if (value) AppendLogValue(out, *value);
+    } else {
+        out += LogValue(value);
     }
 }
 

@@ -27,7 +27,8 @@ struct LoggerState {
     std::string buffer;
     std::size_t bufferChars = 0;  // length of buffer in UTF-16 units
     std::string logFileName;
-    int mainThreadListener = 0;
+    std::vector<int> mainThreadListeners;  // every RegisterLogCallBack adds one
+    int fileCaptureListener = 0;           // Init's own HandleLogCallback registration
     int exceptionListener = 0;
     std::time_t stampSecond = -1;  // the second that stamp was formatted for
     std::string stamp;
@@ -50,8 +51,9 @@ std::size_t Utf16Length(std::string_view text) {
     std::size_t units = 0;
     for (const char c : text) {
         const auto b = static_cast<unsigned char>(c);
-        if ((b & 0xC0) != 0x80) ++units;  // one unit per code point ...
-        if (b >= 0xF0) ++units;           // ... two for those outside the basic plane
+        // One unit per code point, two for those outside the basic plane (branch-free, so the
+        // loop vectorises).
+        units += static_cast<std::size_t>((b & 0xC0) != 0x80) + static_cast<std::size_t>(b >= 0xF0);
     }
     return units;
 }
@@ -161,36 +163,75 @@ void Logger::Init(const std::string& path) {
     std::filesystem::create_directories(path, ec);
     if (ec)
         Engine::Debug::LogWarning("Logger: cannot create the log directory " + path + ": " + ec.message());
+    // A second Init keeps one file capture: the earlier one is replaced, not doubled.
+    if (state.fileCaptureListener) {
+        Engine::LogEvents::RemoveMainThreadListener(state.fileCaptureListener);
+        std::erase(state.mainThreadListeners, state.fileCaptureListener);
+    }
     RegisterLogCallBack(&Logger::HandleLogCallback);
+    state.fileCaptureListener = state.mainThreadListeners.back();
 }
 
 void Logger::RegisterLogCallBack(Engine::LogCallback callBack) {
     LoggerState& state = s_state.Get();
-    if (state.mainThreadListener) Engine::LogEvents::RemoveMainThreadListener(state.mainThreadListener);
-    if (state.exceptionListener) Engine::LogEvents::RemoveUnhandledExceptionListener(state.exceptionListener);
-    state.mainThreadListener = Engine::LogEvents::AddMainThreadListener(std::move(callBack));
-    state.exceptionListener =
-        Engine::LogEvents::AddUnhandledExceptionListener(&Logger::HandleUnCatchException);
+    // Adds a registration: callbacks registered after Init run beside the file capture.
+    state.mainThreadListeners.push_back(Engine::LogEvents::AddMainThreadListener(std::move(callBack)));
+    if (!state.exceptionListener) {
+        state.exceptionListener =
+            Engine::LogEvents::AddUnhandledExceptionListener(&Logger::HandleUnCatchException);
+    }
 }
 
 void Logger::OnApplicationQuit() {
     SaveLogFile("应用程序结束", true);
     LoggerState& state = s_state.Get();
-    if (state.mainThreadListener) Engine::LogEvents::RemoveMainThreadListener(state.mainThreadListener);
+    for (const int id : state.mainThreadListeners)
+        Engine::LogEvents::RemoveMainThreadListener(id);
     if (state.exceptionListener) Engine::LogEvents::RemoveUnhandledExceptionListener(state.exceptionListener);
-    state.mainThreadListener = 0;
+    state.mainThreadListeners.clear();
+    state.fileCaptureListener = 0;
     state.exceptionListener = 0;
     std::lock_guard lock(state.mutex);
     CloseLogFile(state);
 }
 
+namespace {
+
+struct ThreadText {
+    std::string text;
+    bool inUse = false;
+};
+thread_local ThreadText t_message;
+
+}  // namespace
+
+Logger::MessageText::MessageText() {
+    if (!t_message.inUse) {
+        t_message.inUse = true;
+        t_message.text.clear();
+        m_text = &t_message.text;
+        m_borrowed = true;
+    } else {
+        m_text = &m_own;
+    }
+}
+
+Logger::MessageText::~MessageText() {
+    if (m_borrowed) t_message.inUse = false;
+}
+
 void Logger::SaveLogFile(std::string_view msg, bool force) {
+    SaveRecord(msg, {}, {}, force);
+}
+
+void Logger::SaveRecord(std::string_view first, std::string_view second, std::string_view third, bool force) {
     LoggerState& state = s_state.Get();
     std::string failure;
     {
         std::lock_guard lock(state.mutex);
         const std::size_t before = state.buffer.size();
-        state.buffer.append("[").append(TimeStamp(state)).append("]:").append(msg).append("\r\n");
+        state.buffer.append("[").append(TimeStamp(state)).append("]:");
+        state.buffer.append(first).append(second).append(third).append("\r\n");
         state.bufferChars += Utf16Length(std::string_view(state.buffer).substr(before));
         if (t_reportingWriteFailure) force = false;
         if (!force && state.bufferChars <= static_cast<std::size_t>(MAX_BUFF_SIZE)) return;
@@ -222,7 +263,7 @@ int Logger::GetLogLevel(Engine::LogType type) {
 void Logger::HandleLogCallback(const std::string& logString, const std::string& stackTrace,
                                Engine::LogType type) {
     if (GetLogLevel(type) < LogLevel()) return;
-    SaveLogFile(logString + "\r\n" + stackTrace, type != Engine::LogType::Log);
+    SaveRecord(logString, "\r\n", stackTrace, type != Engine::LogType::Log);
 }
 
 void Logger::HandleUnCatchException(const std::string& exceptionText) {

@@ -19,6 +19,9 @@
 // Log.txt begins. A write failure is reported as an engine warning; the buffer is emptied all
 // the same. Messages logged before Init or on other threads do not reach the file.
 //
+// Cost: a message is formatted into a text reused by the calling thread and the record is
+// appended to the file buffer piece by piece, so the steady state allocates nothing per call.
+//
 // Threads: Log* may be called from any thread (the engine log decides what reaches the file).
 // The buffer is guarded by a lock, because uncaught exceptions are recorded from the thread
 // that raised them. OnApplicationQuit forces the last flush and detaches the handlers.
@@ -49,8 +52,9 @@ public:
     static constexpr const char* OLD_LOG_FILE = "Log.old.txt";
 
     static void Init(const std::string& path);
-    // Attaches callBack to the engine's main-thread log and HandleUnCatchException to the
-    // unhandled-exception event (Init passes HandleLogCallback).
+    // Adds callBack to the engine's main-thread log (earlier registrations, such as Init's
+    // file capture, stay) and attaches HandleUnCatchException to the unhandled-exception event
+    // once. Main thread.
     static void RegisterLogCallBack(Engine::LogCallback callBack);
     static void OnApplicationQuit();
     static void SaveLogFile(std::string_view msg, bool force = false);
@@ -104,14 +108,34 @@ public:
     static std::string Format(std::string_view format, const std::vector<std::string>& values);
 
 private:
+    // The calling thread's reused message text; a message logged while that one is still
+    // being written (a listener that logs) gets a text of its own.
+    class MessageText {
+    public:
+        MessageText();
+        ~MessageText();
+        MessageText(const MessageText&) = delete;
+        MessageText& operator=(const MessageText&) = delete;
+        std::string& Text() { return *m_text; }
+
+    private:
+        std::string* m_text;
+        std::string m_own;
+        bool m_borrowed = false;
+    };
+
     template <class... Args>
     static void LogDebug(int level, const Engine::Color& color, const Args&... args) {
         if (level < LogLevel()) return;
-        std::string message;
-        ((message += LogValue(args), message += ','), ...);
+        MessageText scope;
+        std::string& message = scope.Text();
+        ((AppendLogValue(message, args), message += ','), ...);
         if (!message.empty()) message.pop_back();  // the trailing comma
         Write(level, color, message);
     }
+    // Appends one record made of the given pieces to the buffer; flushes as SaveLogFile does.
+    static void SaveRecord(std::string_view first, std::string_view second, std::string_view third,
+                           bool force);
     static void Write(int level, const Engine::Color& color, const std::string& message);
 };
 

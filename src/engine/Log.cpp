@@ -16,9 +16,12 @@
 namespace Engine {
 
 namespace {
+// A listener list is copied on write: adding or removing makes a new vector, and a message
+// takes the current one by reference count, so logging allocates nothing.
 template <class Callback>
 struct ListenerList {
-    std::vector<std::pair<int, Callback>> entries;
+    using Entries = std::vector<std::pair<int, Callback>>;
+    std::shared_ptr<const Entries> entries = std::make_shared<const Entries>();
 };
 
 // Shared by every thread that logs: guarded by mutex.
@@ -38,23 +41,31 @@ int Add(ListenerList<Callback>& list, Callback callback) {
     auto& state = s_log.Get();
     std::lock_guard lock(state.mutex);
     const int id = state.nextId++;
-    list.entries.emplace_back(id, std::move(callback));
+    auto copy = std::make_shared<typename ListenerList<Callback>::Entries>(*list.entries);
+    copy->emplace_back(id, std::move(callback));
+    list.entries = std::move(copy);
     return id;
 }
 template <class Callback>
 void Remove(ListenerList<Callback>& list, int id) {
     std::lock_guard lock(s_log.Get().mutex);
-    std::erase_if(list.entries, [id](const auto& e) { return e.first == id; });
+    auto copy = std::make_shared<typename ListenerList<Callback>::Entries>(*list.entries);
+    std::erase_if(*copy, [id](const auto& e) { return e.first == id; });
+    list.entries = std::move(copy);
 }
 template <class Callback>
-std::vector<Callback> Snapshot(ListenerList<Callback>& list) {
+std::shared_ptr<const typename ListenerList<Callback>::Entries> Snapshot(ListenerList<Callback>& list) {
     std::lock_guard lock(s_log.Get().mutex);
-    std::vector<Callback> copy;
-    copy.reserve(list.entries.size());
-    for (const auto& e : list.entries)
-        copy.push_back(e.second);
-    return copy;
+    return list.entries;
 }
+
+// The calling thread's reused message text; a message logged by a listener while another is
+// being delivered on the same thread gets its own.
+struct ThreadCondition {
+    std::string text;
+    bool inUse = false;
+};
+thread_local ThreadCondition t_condition;
 
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -63,16 +74,21 @@ int HexDigit(char c) {
     return -1;
 }
 
+// Warnings, errors, asserts and exceptions go to stderr, ordinary messages to stdout.
 void WriteConsole(LogType type, std::string_view message) {
-    static const bool isTerminal = ::isatty(STDOUT_FILENO) == 1;
+    const bool toStderr = type != LogType::Log;
+    static const bool stdoutIsTerminal = ::isatty(STDOUT_FILENO) == 1;
+    static const bool stderrIsTerminal = ::isatty(STDERR_FILENO) == 1;
+    const bool isTerminal = toStderr ? stderrIsTerminal : stdoutIsTerminal;
     std::string line = RenderColorMarkup(message, isTerminal);
     if (isTerminal && (type == LogType::Warning)) line = "\x1b[33m" + line + "\x1b[0m";
     if (isTerminal && (type == LogType::Error || type == LogType::Exception || type == LogType::Assert))
         line = "\x1b[31m" + line + "\x1b[0m";
+    line.push_back('\n');
+    std::FILE* stream = toStderr ? stderr : stdout;
     std::lock_guard lock(s_consoleMutex);
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    std::fwrite(line.data(), 1, line.size(), stream);
+    std::fflush(stream);
 }
 }  // namespace
 
@@ -121,22 +137,38 @@ std::string DescribeException(const std::exception& e) {
 }
 
 void Debug::Write(LogType type, std::string_view message) {
-    const std::string condition(message);
+    std::string own;
+    const bool borrowed = !t_condition.inUse;
+    std::string& condition = borrowed ? t_condition.text : own;
+    condition.assign(message);
+    if (borrowed) t_condition.inUse = true;
+    struct Release {
+        bool borrowed;
+        ~Release() {
+            if (borrowed) t_condition.inUse = false;
+        }
+    } release{borrowed};
     std::string stackTrace;
     if (type == LogType::Error || type == LogType::Exception || type == LogType::Assert)
         stackTrace = StackTrace::CaptureText(2);
     auto& state = s_log.Get();
+    const bool onMainThread = Runtime::IsMainThread();
     bool console;
+    std::shared_ptr<const ListenerList<LogCallback>::Entries> threaded;
+    std::shared_ptr<const ListenerList<LogCallback>::Entries> mainThread;
     {
-        std::lock_guard lock(state.mutex);
+        std::lock_guard lock(state.mutex);  // one lock for the flag and both lists
         console = state.console;
+        threaded = state.threaded.entries;
+        if (onMainThread) mainThread = state.mainThread.entries;
     }
     if (console) WriteConsole(type, condition);
-    for (auto& callback : Snapshot(state.threaded))
-        callback(condition, stackTrace, type);
-    if (Runtime::IsMainThread())
-        for (auto& callback : Snapshot(state.mainThread))
-            callback(condition, stackTrace, type);
+    for (const auto& entry : *threaded)
+        entry.second(condition, stackTrace, type);
+    if (mainThread) {
+        for (const auto& entry : *mainThread)
+            entry.second(condition, stackTrace, type);
+    }
 }
 
 void Debug::Log(std::string_view message) {
@@ -184,8 +216,9 @@ void LogEvents::RemoveUnhandledExceptionListener(int id) {
 }
 
 void LogEvents::RaiseUnhandledException(const std::string& exceptionText) {
-    for (auto& callback : Snapshot(s_log.Get().unhandled))
-        callback(exceptionText);
+    const auto listeners = Snapshot(s_log.Get().unhandled);
+    for (const auto& entry : *listeners)
+        entry.second(exceptionText);
 }
 
 void LogEvents::SetConsoleOutput(bool enabled) {
@@ -197,16 +230,6 @@ bool LogEvents::ConsoleOutput() {
     auto& state = s_log.Get();
     std::lock_guard lock(state.mutex);
     return state.console;
-}
-
-void RunReportingUnhandled(const std::function<void()>& fn) {
-    try {
-        fn();
-    } catch (const std::exception& e) {
-        LogEvents::RaiseUnhandledException(DescribeException(e));
-    } catch (...) {
-        LogEvents::RaiseUnhandledException("unknown exception");
-    }
 }
 
 }  // namespace Engine

@@ -3,16 +3,20 @@
 //
 //   Engine::Debug::Log("text");  LogWarning, LogError, LogAssertion, LogException
 //
-// Every message goes to the console sink (colour markup "<color=#RRGGBBAA>..</color>" turned
-// into terminal colours when stdout is a terminal, stripped otherwise), to the any-thread
+// Every message goes to the console sink (ordinary messages to stdout; warnings, errors,
+// asserts and exceptions to stderr; colour markup "<color=#RRGGBBAA>..</color>" turned into
+// terminal colours when that stream is a terminal, stripped otherwise), to the any-thread
 // listeners on the calling thread, and — only when logged on the main thread — to the
 // main-thread listeners. Listener lists may be changed from any thread.
 // The unhandled-exception event carries the text of exceptions that escaped a worker thread
-// (RunReportingUnhandled) or were reported with RaiseUnhandledException.
+// (RunReportingUnhandled, engine/UnhandledException.h) or were reported with
+// RaiseUnhandledException.
 #include <exception>
 #include <functional>
 #include <string>
 #include <string_view>
+
+#include "engine/UnhandledException.h"
 
 namespace Engine {
 
@@ -46,10 +50,6 @@ public:
     static void SetConsoleOutput(bool enabled);
     static bool ConsoleOutput();
 };
-
-// Runs fn; an exception escaping it is reported to the unhandled-exception listeners instead
-// of ending the process. For the bodies of worker threads.
-void RunReportingUnhandled(const std::function<void()>& fn);
 
 // Describes an exception object for logs: its type name and what().
 std::string DescribeException(const std::exception& e);

@@ -29,6 +29,7 @@ struct Attempt {
     // Bytes waiting to be written, in SendPacket order; the front is being written while
     // `writing` is set and must stay in place until its completion runs.
     std::deque<Bytes> writes;
+    std::size_t queuedBytes = 0;  // bytes in `writes`, the one being written included
     bool writing = false;
 };
 
@@ -140,14 +141,17 @@ struct Connection::Core : std::enable_shared_from_this<Connection::Core> {
         {
             std::lock_guard lock(mutex);
             attempt->writing = false;
+            attempt->queuedBytes -= attempt->writes.front().size();
             attempt->writes.pop_front();
             if (current != attempt) {
                 attempt->writes.clear();  // closed meanwhile: the rest is dropped quietly
+                attempt->queuedBytes = 0;
                 return;
             }
             if (ec) {
                 attempt->connected = false;
                 attempt->writes.clear();
+                attempt->queuedBytes = 0;
                 report = true;
             } else {
                 WriteNextLocked(attempt);
@@ -312,13 +316,39 @@ bool Connection::IsConnected() const {
 
 void Connection::SendPacket(Bytes msgdata) {
     std::unique_lock lock(m_core->mutex);
-    if (!m_core->current || !m_core->current->connected) {
+    const std::shared_ptr<Attempt> attempt = m_core->current;
+    if (!attempt || !attempt->connected) {
         lock.unlock();
         Platform::LogWarning("conection does't work now!");
         return;
     }
-    m_core->current->writes.push_back(std::move(msgdata));
-    m_core->WriteNextLocked(m_core->current);
+    if (attempt->queuedBytes + msgdata.size() > MAX_PENDING_SEND_BYTES) {
+        // A peer that does not read: fail like any send, once. The write in progress keeps its
+        // buffer until its completion; everything behind it is dropped.
+        const std::size_t waiting = attempt->queuedBytes;
+        attempt->connected = false;
+        while (attempt->writes.size() > (attempt->writing ? 1u : 0u)) {
+            attempt->queuedBytes -= attempt->writes.back().size();
+            attempt->writes.pop_back();
+        }
+        lock.unlock();
+        // Reported from a socket worker: the caller may hold the client lock, which a worker
+        // inside a receive callback waits for.
+        asio::post(SocketService::Context(), [core = m_core, waiting] {
+            core->Report(NetError::SEND_ERROR,
+                         SocketException(WSAENOBUFS, "send queue full: " + std::to_string(waiting) +
+                                                         " bytes are waiting to be written"));
+        });
+        return;
+    }
+    attempt->queuedBytes += msgdata.size();
+    attempt->writes.push_back(std::move(msgdata));
+    m_core->WriteNextLocked(attempt);
+}
+
+std::size_t Connection::PendingSendBytes() const {
+    std::lock_guard lock(m_core->mutex);
+    return m_core->current ? m_core->current->queuedBytes : 0;
 }
 
 void Connection::CloseSocket() {

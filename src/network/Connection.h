@@ -12,6 +12,8 @@
 // destructor waits for a callback in progress on another thread to return, so a callback never
 // runs on a destroyed owner. Completions of a socket that has been closed or replaced end
 // quietly, except a connect that the time limit cut short, which reports CONNECT_ERROR 10060.
+// The bytes waiting to be written are bounded (MAX_PENDING_SEND_BYTES): a peer that stops
+// reading ends in one SEND_ERROR instead of unbounded memory.
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -32,6 +34,9 @@ public:
     enum class ADDRESSFAM : std::int32_t { IPv4 = 0, IPv6 = 1 };
 
     static constexpr float CONNECT_TIMEOUT_SECONDS = 3.0f;
+    // Bytes that may wait to be written on one connection. A send past it fails the connection
+    // with SEND_ERROR (WSAENOBUFS) once, as any failed send does, and drops the bytes.
+    static constexpr std::size_t MAX_PENDING_SEND_BYTES = std::size_t{4} * 1024 * 1024;
 
     OnSocketConnected OnConnectedCallback;
     OnSocketError OnErrorCallback;
@@ -50,6 +55,8 @@ public:
     void OpenConnection(const std::string& hostAddress, int port);
     bool IsConnected() const;
     void SendPacket(Bytes msgdata);
+    // Bytes handed to SendPacket that the socket has not written yet (for tests).
+    std::size_t PendingSendBytes() const;
     void CloseSocket();
     // Closes the socket and stops all further callbacks; waits for one in progress on another
     // thread. The destructor does the same.

@@ -56,9 +56,12 @@ void GameClient::OnLoopUpdate() {
         if (_rc4CipherOutput) _rc4CipherOutput->XORKeyStream(frame->data(), frame->data(), frame->size());
         mConnectoin.SendPacket(std::move(*frame));
     }
-    while (auto message = mRecvQueue.TryDequeue()) {
-        if (auto handler = GetOnRecvPacketCallback()) handler(*message);
-    }
+    // The handler is read once per step: only a close changes it, and a close also stops
+    // the delivery.
+    const RecvPacketHandler handler = GetOnRecvPacketCallback();
+    DeliverReceived([&handler](const NetMessage& message) {
+        if (handler) handler(message);
+    });
 }
 
 void GameClient::OnApplicationQuit() {

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "util/Utf8.h"
+
 namespace Network {
 
 namespace {
@@ -16,47 +18,6 @@ void AppendU16(std::string& out, std::uint32_t unit) {
                             kHex[(unit >> 4) & 0xF],
                             kHex[unit & 0xF]};
     out.append(escape, 6);
-}
-
-// Decodes one UTF-8 sequence at text[pos]; returns the code point or U+FFFD for an invalid
-// sequence, and advances pos past what it consumed (one byte for an invalid lead).
-std::uint32_t DecodeUtf8(std::string_view text, std::size_t& pos) {
-    const auto byte = [&](std::size_t k) { return static_cast<std::uint8_t>(text[k]); };
-    const std::uint8_t lead = byte(pos);
-    std::size_t length = 0;
-    std::uint32_t cp = 0;
-    std::uint32_t minimum = 0;
-    if (lead < 0x80) {
-        ++pos;
-        return lead;
-    } else if ((lead & 0xE0) == 0xC0) {
-        length = 2, cp = lead & 0x1F, minimum = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3, cp = lead & 0x0F, minimum = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4, cp = lead & 0x07, minimum = 0x10000;
-    } else {
-        ++pos;
-        return 0xFFFD;
-    }
-    if (pos + length > text.size()) {
-        ++pos;
-        return 0xFFFD;
-    }
-    for (std::size_t k = 1; k < length; ++k) {
-        const std::uint8_t next = byte(pos + k);
-        if ((next & 0xC0) != 0x80) {
-            ++pos;
-            return 0xFFFD;
-        }
-        cp = cp << 6 | (next & 0x3F);
-    }
-    if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-        ++pos;
-        return 0xFFFD;
-    }
-    pos += length;
-    return cp;
 }
 
 // Bytes that can be copied unchanged: printable ASCII except quote and backslash.
@@ -115,7 +76,7 @@ void AppendAsciiJsonString(std::string& out, std::string_view text) {
             default:
                 break;
         }
-        const std::uint32_t cp = DecodeUtf8(text, pos);
+        const std::uint32_t cp = Core::Utf8::Decode(text, pos);
         if (cp >= 0x10000) {
             const std::uint32_t v = cp - 0x10000;
             AppendU16(out, 0xD800 + (v >> 10));

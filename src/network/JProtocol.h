@@ -24,6 +24,10 @@ struct JProtocol {
     // Parses UTF-8 JSON text. Fails for anything that is not a well-formed JSON object, has
     // invalid UTF-8, or lacks a string "msg".
     static struct JProtocolParseResult Parse(std::string_view text);
+    // The same reading into an existing envelope, reusing the capacity of its strings (the
+    // receive path parses every message into one scratch envelope). False with error set when
+    // the text is not an envelope; out is then unspecified.
+    static bool ParseInto(std::string_view text, JProtocol& out, std::string& error);
 };
 
 struct JProtocolParseResult {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "network/JProtocol.h"
+#include "util/Utf8.h"
 
 namespace Network {
 
@@ -24,70 +25,95 @@ class Reader {
 public:
     explicit Reader(std::string_view text) : m_text(text) {}
 
-    JProtocolParseResult ReadEnvelope() {
-        JProtocolParseResult out;
+    // Reads the envelope into out, reusing the capacity of its strings. On failure out is
+    // unspecified and the error text is set.
+    bool ReadEnvelope(JProtocol& out, std::string& error) {
         SkipSpace();
-        if (!Consume('{')) return Fail("envelope is not a JSON object");
-        std::optional<std::string> msg;
+        if (!Consume('{')) return Fail(error, "envelope is not a JSON object");
+        bool haveMsg = false;
         bool msgIsString = true;
-        std::optional<std::string> result;
+        bool haveResult = false;  // out.result holds this envelope's text (kept, not reset, so
+                                  // its capacity serves the next envelope)
+        out.msg.clear();
         SkipSpace();
         if (!Consume('}')) {
             for (;;) {
                 SkipSpace();
-                std::string key;
-                if (!ReadString(&key)) return Fail(m_error.empty() ? "expected a member name" : m_error);
+                std::string_view key;
+                if (!ReadKey(key)) return Fail(error, m_error.empty() ? "expected a member name" : m_error);
                 SkipSpace();
-                if (!Consume(':')) return Fail("expected ':'");
+                if (!Consume(':')) return Fail(error, "expected ':'");
                 SkipSpace();
                 if (key == "msg") {
+                    haveMsg = true;
                     if (Peek() == '"') {
-                        std::string value;
-                        if (!ReadString(&value)) return Fail(m_error);
-                        msg = std::move(value);
+                        out.msg.clear();
+                        if (!ReadString(&out.msg)) return Fail(error, m_error);
                         msgIsString = true;
                     } else {
-                        if (!SkipValue(1)) return Fail(m_error);
+                        if (!SkipValue(1)) return Fail(error, m_error);
                         msgIsString = false;
                     }
                 } else if (key == "result") {
+                    haveResult = true;
                     if (Peek() == '"') {
-                        std::string value;
-                        if (!ReadString(&value)) return Fail(m_error);
-                        result = std::move(value);
+                        if (out.result) {
+                            out.result->clear();
+                        } else {
+                            out.result.emplace();
+                        }
+                        if (!ReadString(&*out.result)) return Fail(error, m_error);
                     } else {
                         const std::size_t start = m_pos;
-                        if (!SkipValue(1)) return Fail(m_error);
+                        if (!SkipValue(1)) return Fail(error, m_error);
                         const std::string_view raw = m_text.substr(start, m_pos - start);
                         if (raw == "null") {
-                            result.reset();
+                            haveResult = false;
+                        } else if (out.result) {
+                            out.result->assign(raw);
                         } else {
-                            result = std::string(raw);
+                            out.result.emplace(raw);
                         }
                     }
                 } else if (!SkipValue(1)) {
-                    return Fail(m_error);
+                    return Fail(error, m_error);
                 }
                 SkipSpace();
                 if (Consume(',')) continue;
                 if (Consume('}')) break;
-                return Fail("expected ',' or '}'");
+                return Fail(error, "expected ',' or '}'");
             }
         }
         SkipSpace();
-        if (m_pos != m_text.size()) return Fail("unexpected text after the envelope");
-        if (!msgIsString) return Fail("envelope member \"msg\" is not a string");
-        if (!msg) return Fail("envelope has no \"msg\"");
-        out.envelope = JProtocol{std::move(*msg), std::move(result)};
-        return out;
+        if (m_pos != m_text.size()) return Fail(error, "unexpected text after the envelope");
+        if (!msgIsString) return Fail(error, "envelope member \"msg\" is not a string");
+        if (!haveMsg) return Fail(error, "envelope has no \"msg\"");
+        if (!haveResult) out.result.reset();
+        return true;
     }
 
 private:
-    JProtocolParseResult Fail(std::string why) {
-        JProtocolParseResult out;
+    bool Fail(std::string& error, std::string why) const {
         if (why.empty()) why = "malformed JSON";
-        out.error = "invalid envelope at byte " + std::to_string(m_pos) + ": " + why;
-        return out;
+        error = "invalid envelope at byte " + std::to_string(m_pos) + ": " + why;
+        return false;
+    }
+
+    // A member name: a view of the text when it has no escapes, else decoded into m_key.
+    bool ReadKey(std::string_view& key) {
+        if (Peek() != '"') return Error("expected a member name");
+        std::size_t run = m_pos + 1;
+        while (run < m_text.size() && !kStringStop[static_cast<std::uint8_t>(m_text[run])])
+            ++run;
+        if (run < m_text.size() && m_text[run] == '"') {
+            key = m_text.substr(m_pos + 1, run - m_pos - 1);
+            m_pos = run + 1;
+            return true;
+        }
+        m_key.clear();
+        if (!ReadString(&m_key)) return false;
+        key = m_key;
+        return true;
     }
     bool Error(const char* why) {
         if (m_error.empty()) m_error = why;
@@ -190,49 +216,11 @@ private:
         return true;
     }
 
-    static void AppendUtf8(std::string& out, std::uint32_t cp) {
-        if (cp < 0x80) {
-            out.push_back(char(cp));
-        } else if (cp < 0x800) {
-            out.push_back(char(0xC0 | cp >> 6));
-            out.push_back(char(0x80 | (cp & 0x3F)));
-        } else if (cp < 0x10000) {
-            out.push_back(char(0xE0 | cp >> 12));
-            out.push_back(char(0x80 | (cp >> 6 & 0x3F)));
-            out.push_back(char(0x80 | (cp & 0x3F)));
-        } else {
-            out.push_back(char(0xF0 | cp >> 18));
-            out.push_back(char(0x80 | (cp >> 12 & 0x3F)));
-            out.push_back(char(0x80 | (cp >> 6 & 0x3F)));
-            out.push_back(char(0x80 | (cp & 0x3F)));
-        }
-    }
-
     // Validates one UTF-8 sequence of a multi-byte character starting at m_pos.
     bool Utf8Sequence(std::string* out) {
-        const auto byte = [&](std::size_t k) { return static_cast<std::uint8_t>(m_text[k]); };
-        const std::uint8_t lead = byte(m_pos);
-        std::size_t length = 0;
-        std::uint32_t cp = 0;
-        std::uint32_t minimum = 0;
-        if ((lead & 0xE0) == 0xC0) {
-            length = 2, cp = lead & 0x1F, minimum = 0x80;
-        } else if ((lead & 0xF0) == 0xE0) {
-            length = 3, cp = lead & 0x0F, minimum = 0x800;
-        } else if ((lead & 0xF8) == 0xF0) {
-            length = 4, cp = lead & 0x07, minimum = 0x10000;
-        } else {
-            return Error("invalid UTF-8");
-        }
-        if (m_pos + length > m_text.size()) return Error("invalid UTF-8");
-        for (std::size_t k = 1; k < length; ++k) {
-            const std::uint8_t next = byte(m_pos + k);
-            if ((next & 0xC0) != 0x80) return Error("invalid UTF-8");
-            cp = cp << 6 | (next & 0x3F);
-        }
-        if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return Error("invalid UTF-8");
-        if (out) out->append(m_text.data() + m_pos, length);
-        m_pos += length;
+        const std::size_t start = m_pos;
+        if (!Core::Utf8::TryDecode(m_text, m_pos)) return Error("invalid UTF-8");
+        if (out) out->append(m_text.data() + start, m_pos - start);
         return true;
     }
 
@@ -299,7 +287,7 @@ private:
                         if (low < 0xDC00 || low > 0xDFFF) return Error("lone high surrogate");
                         unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
                     }
-                    if (out) AppendUtf8(*out, unit);
+                    if (out) Core::Utf8::Append(*out, unit);
                     continue;
                 }
                 default:
@@ -312,12 +300,20 @@ private:
     std::string_view m_text;
     std::size_t m_pos = 0;
     std::string m_error;
+    std::string m_key;  // an escaped member name, decoded
 };
 
 }  // namespace
 
+bool JProtocol::ParseInto(std::string_view text, JProtocol& out, std::string& error) {
+    return Reader(text).ReadEnvelope(out, error);
+}
+
 JProtocolParseResult JProtocol::Parse(std::string_view text) {
-    return Reader(text).ReadEnvelope();
+    JProtocolParseResult parsed;
+    JProtocol envelope;
+    if (ParseInto(text, envelope, parsed.error)) parsed.envelope = std::move(envelope);
+    return parsed;
 }
 
 }  // namespace Network

@@ -104,12 +104,13 @@ Async::Task<MainChannel::Result> MainChannel::SendAndWait(std::shared_ptr<Async2
     return source.GetTask();
 }
 
-void MainChannel::OnRecvBodyAsync(Bytes body) {
-    auto parsed = JProtocol::Parse(std::string_view(reinterpret_cast<const char*>(body.data()), body.size()));
-    if (!parsed.envelope) throw std::runtime_error(parsed.error);
-    JProtocol& envelope = *parsed.envelope;
-    if (envelope.msg == "heart") {
-        Platform::LogYellow(LogLine("Response:", envelope.msg, envelope.result));
+void MainChannel::OnRecvBodyAsync(std::span<const std::uint8_t> body) {
+    // Parsed straight from the reassembly buffer into the scratch envelope; the queue swaps it
+    // for a recycled one, so no string is allocated once capacities have settled.
+    const std::string_view text(reinterpret_cast<const char*>(body.data()), body.size());
+    if (!JProtocol::ParseInto(text, m_scratch, m_parseError)) throw std::runtime_error(m_parseError);
+    if (m_scratch.msg == "heart") {
+        Platform::LogYellow(LogLine("Response:", m_scratch.msg, m_scratch.result));
         // Answered from this worker, bypassing the send queue. Not through OnSend: a channel
         // that closed meanwhile drops the reply with a warning instead of running its error
         // handler, which belongs to the main thread.
@@ -118,7 +119,7 @@ void MainChannel::OnRecvBodyAsync(Bytes body) {
         SendPacket(Packer::Pack(reinterpret_cast<const std::uint8_t*>(json.data()), json.size()), true);
         return;
     }
-    mRecvQueue.Enqueue(NetMessage(std::move(envelope)));
+    mRecvQueue.PushEnvelope(m_scratch);
 }
 
 void MainChannel::OnRecvPacket(const NetMessage& body) {

@@ -49,7 +49,7 @@ public:
     // and whatever jr->Result held before.
     Async::Task<Result> SendAndWait(std::shared_ptr<Async2SyncResponse> jr, const Result& result);
 
-    void OnRecvBodyAsync(Bytes body) override;
+    void OnRecvBodyAsync(std::span<const std::uint8_t> body) override;
 
     bool HasResponse(const std::string& responseName) const {
         return _onMsgResponseDic.count(responseName) > 0;
@@ -62,6 +62,9 @@ private:
     static Bytes ToBytes(const std::string& text);
 
     std::map<std::string, std::shared_ptr<JResponse>> _onMsgResponseDic;  // main thread only
+    // Receive worker, under the client lock: the envelope being parsed and the last failure.
+    JProtocol m_scratch;
+    std::string m_parseError;
 };
 
 }  // namespace Network

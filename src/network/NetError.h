@@ -19,6 +19,7 @@ enum class NetError : std::int32_t {
 };
 
 // Codes the networking layer raises itself.
+inline constexpr std::int32_t WSAENOBUFS = 10055;
 inline constexpr std::int32_t WSAENETUNREACH = 10051;
 inline constexpr std::int32_t WSAENOTCONN = 10057;
 inline constexpr std::int32_t WSAETIMEDOUT = 10060;

@@ -1,9 +1,12 @@
 #include "network/TcpClient.h"
 
+#include <boost/asio/steady_timer.hpp>
+#include <chrono>
 #include <cstring>
 
 #include "network/NetPlatform.h"
 #include "network/Packer.h"
+#include "network/SocketService.h"
 
 namespace Network {
 
@@ -23,11 +26,13 @@ TcpClient::~TcpClient() {
 
 void TcpClient::DetachConnection() {
     mConnectoin.Detach();
+    DisarmHandshakeWatch();
 }
 
 std::recursive_mutex& TcpClient::lock_obj() {
-    static std::recursive_mutex lock;
-    return lock;
+    // Never destroyed: socket workers may still take it while static objects are torn down.
+    static auto* lock = new std::recursive_mutex();
+    return *lock;
 }
 
 bool TcpClient::IsConnected() const {
@@ -41,21 +46,46 @@ void TcpClient::OnSocketConnected() {
     for (int k = 0; k < 8; ++k)
         handshake[std::size_t(1 + k)] = std::uint8_t(key >> (8 * k));
     mConnectoin.SendPacket(std::move(handshake));
+    // The limit counts real time on a socket timer (a time scale of 0 must not hold it); the
+    // check itself runs on the main thread, where the client's lifetime is decided. A close
+    // disarms the watch under its lock, so no check is posted once the close has returned.
     std::weak_ptr<int> life = m_life;
     const std::uint64_t generation = m_generation.load();
-    Platform::Delay(HANDSHAKE_TIMEOUT_SECONDS, [this, life, generation] {
-        if (life.expired() || m_generation.load() != generation) return;
-        bool answered = false;
-        {
-            std::lock_guard lock(lock_obj());
-            answered = _isInitDh64KeyPair;
-        }
-        if (!answered && mConnectoin.IsConnected()) {
-            mConnectoin.ProcessTcpEvent(
-                NetError::CONNECT_ERROR,
-                SocketException(WSAETIMEDOUT, "the server did not answer the handshake"));
-        }
+    const std::shared_ptr<HandshakeWatch> watch = m_handshakeWatch;
+    std::lock_guard lock(watch->mutex);
+    if (watch->timer) watch->timer->cancel();
+    watch->timer = std::make_shared<boost::asio::steady_timer>(SocketService::Context());
+    watch->armed = generation;
+    watch->timer->expires_after(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<float>(HANDSHAKE_TIMEOUT_SECONDS)));
+    watch->timer->async_wait([this, watch, life, generation](const boost::system::error_code& ec) {
+        std::lock_guard watchLock(watch->mutex);
+        if (ec || watch->armed != generation) return;
+        watch->armed = 0;
+        Platform::NextFrame([this, life, generation] {
+            if (!life.expired()) CheckHandshakeAnswered(generation);  // the client may be gone
+        });
     });
+}
+
+void TcpClient::DisarmHandshakeWatch() {
+    std::lock_guard lock(m_handshakeWatch->mutex);
+    m_handshakeWatch->armed = 0;
+    if (m_handshakeWatch->timer) m_handshakeWatch->timer->cancel();
+    m_handshakeWatch->timer.reset();
+}
+
+void TcpClient::CheckHandshakeAnswered(std::uint64_t generation) {
+    if (m_generation.load() != generation) return;
+    bool answered = false;
+    {
+        std::lock_guard lock(lock_obj());
+        answered = _isInitDh64KeyPair;
+    }
+    if (!answered && mConnectoin.IsConnected()) {
+        mConnectoin.ProcessTcpEvent(NetError::CONNECT_ERROR,
+                                    SocketException(WSAETIMEDOUT, "the server did not answer the handshake"));
+    }
 }
 
 bool TcpClient::IsHandshakeDone() const {
@@ -95,9 +125,9 @@ void TcpClient::OnRecvPacketData(Bytes& recv, std::int32_t recvLength) {
         const std::size_t room = msgbuff.size() - std::size_t(msgLength);
         const std::size_t count = std::min(room, received - offset);
         if (count == 0) throw std::runtime_error("received frame does not fit the reassembly buffer");
+        // Deciphered on the way in: one pass over the bytes.
         std::uint8_t* tail = msgbuff.data() + msgLength;
-        std::memcpy(tail, recv.data() + offset, count);
-        _rc4CipherInput->XORKeyStream(tail, tail, count);
+        _rc4CipherInput->XORKeyStream(tail, recv.data() + offset, count);
         msgLength += static_cast<std::int32_t>(count);
         offset += count;
         UnpackFrames();
@@ -117,10 +147,10 @@ void TcpClient::UnpackFrames() {
                                      std::to_string(Packer::MSG_MAX_SIZE) + "-byte buffer");
         }
         if (announced > msgLength - cursor - Packer::HEAD_LENGTH) break;
-        const auto begin = msgbuff.begin() + cursor + Packer::HEAD_LENGTH;
-        Bytes body(begin, begin + announced);
+        const std::span<const std::uint8_t> body(msgbuff.data() + cursor + Packer::HEAD_LENGTH,
+                                                 std::size_t(announced));
         cursor += Packer::HEAD_LENGTH + announced;
-        OnRecvBodyAsync(std::move(body));
+        OnRecvBodyAsync(body);
         if (!_rc4CipherInput) return;  // closed by a body handler: the buffer was reset
     }
     if (cursor > 0) {
@@ -129,8 +159,8 @@ void TcpClient::UnpackFrames() {
     }
 }
 
-void TcpClient::OnRecvBodyAsync(Bytes body) {
-    mRecvQueue.Enqueue(NetMessage(std::move(body)));
+void TcpClient::OnRecvBodyAsync(std::span<const std::uint8_t> body) {
+    mRecvQueue.PushBytes(body);
 }
 
 void TcpClient::OnServerConnected() {}
@@ -151,6 +181,7 @@ void TcpClient::OpenConnection(const std::string& hostAddress, int port) {
 }
 
 void TcpClient::BeginConnect(const std::string& hostAddress, int port) {
+    DisarmHandshakeWatch();
     {
         std::lock_guard lock(lock_obj());
         msgLength = 0;
@@ -166,6 +197,7 @@ void TcpClient::BeginConnect(const std::string& hostAddress, int port) {
 
 void TcpClient::CloseConnection(const std::string& code, bool exception) {
     Platform::Log(code + " -- 关闭网络连接!原状态：" + (mConnectoin.IsConnected() ? "True" : "False"));
+    DisarmHandshakeWatch();
     {
         std::lock_guard lock(lock_obj());
         msgLength = 0;

@@ -12,6 +12,11 @@
 // the same receive: the first 9 bytes are gathered, everything after them is deciphered and kept.
 // A frame announcing more than the buffer holds, or a negative length, fails the receive
 // (RECV_ERROR); nothing is ever read or written outside a buffer.
+//
+// Receive path: received bytes are deciphered on their way into the reassembly buffer, each
+// whole frame's body is passed to OnRecvBodyAsync as a view into that buffer (no copy), and
+// messages reach the main thread in batches through a ReceiveQueue that recycles their
+// storage, so the steady state allocates nothing per message.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -19,11 +24,15 @@
 #include <optional>
 #include <string>
 
+#include <boost/asio/steady_timer.hpp>
+#include <span>
+
 #include "network/ConcurrentQueue.h"
 #include "network/Connection.h"
 #include "network/DH64KeyPair.h"
 #include "network/NetMessage.h"
 #include "network/RC4Cipher.h"
+#include "network/ReceiveQueue.h"
 
 namespace Network {
 
@@ -32,7 +41,7 @@ public:
     static constexpr std::size_t HANDSHAKE_LENGTH = 9;
     static constexpr std::uint8_t HANDSHAKE_TYPE = 1;
     // A server that accepts the connection but never sends its handshake is given this long
-    // (scaled game time) before the attempt fails with CONNECT_ERROR 10060.
+    // (real time, whatever the time scale) before the attempt fails with CONNECT_ERROR 10060.
     static constexpr float HANDSHAKE_TIMEOUT_SECONDS = 3.0f;
 
     explicit TcpClient(std::string channelName);
@@ -45,7 +54,8 @@ public:
     virtual void OnSocketConnected();
     virtual void OnSocketError(NetError ret, std::int32_t socketError, const std::string& msg);
     virtual void OnRecvPacketData(Bytes& recv, std::int32_t recvLength);
-    virtual void OnRecvBodyAsync(Bytes body);
+    // body is a view into the reassembly buffer, valid only during the call.
+    virtual void OnRecvBodyAsync(std::span<const std::uint8_t> body);
     virtual void OnServerConnected();
     virtual void OpenConnection(const std::string& hostAddress, int port);
     virtual void CloseConnection(const std::string& code, bool exception);
@@ -60,6 +70,11 @@ public:
     std::uint64_t PublicKey() const { return dH64KeyPair.getPublicKey(); }
     std::size_t QueuedSendCount() const { return msendQueue.Count(); }
     std::size_t QueuedRecvCount() const { return mRecvQueue.Count(); }
+    // Main thread: hands every received message to fn in arrival order (see ReceiveQueue).
+    template <class Fn>
+    std::size_t DeliverReceived(Fn&& fn) {
+        return mRecvQueue.Deliver(std::forward<Fn>(fn));
+    }
     bool IsHandshakeDone() const;
     Connection& GetConnection() { return mConnectoin; }
 
@@ -77,7 +92,7 @@ protected:
     Connection mConnectoin;
     std::int32_t msgLength = 0;
     Bytes msgbuff;
-    ConcurrentQueue<NetMessage> mRecvQueue;
+    ReceiveQueue mRecvQueue;
     ConcurrentQueue<Bytes> msendQueue;
     DH64KeyPair dH64KeyPair;
     std::optional<RC4Cipher> _rc4CipherOutput;
@@ -86,6 +101,18 @@ protected:
 
 private:
     void BeginConnect(const std::string& hostAddress, int port);
+    // Main thread, when the handshake limit has passed: fails the attempt if no answer came.
+    void CheckHandshakeAnswered(std::uint64_t generation);
+    void DisarmHandshakeWatch();
+
+    // The real-time handshake limit of the current connection; shared by the worker that arms
+    // it, its timer's completion and the main thread that disarms it, under its mutex.
+    struct HandshakeWatch {
+        std::mutex mutex;
+        std::uint64_t armed = 0;  // generation being watched, 0 for none
+        std::shared_ptr<boost::asio::steady_timer> timer;
+    };
+    std::shared_ptr<HandshakeWatch> m_handshakeWatch = std::make_shared<HandshakeWatch>();
     // Cuts every whole frame off the front of msgbuff; under lock_obj.
     void UnpackFrames();
 

@@ -2,70 +2,10 @@
 
 #include <array>
 
+#include "util/Utf8.h"
+
 namespace Core {
 namespace {
-
-constexpr char32_t kReplacement = 0xFFFD;
-
-// Decodes one code point at pos and advances pos; invalid or overlong sequences yield U+FFFD
-// and consume one byte, as a lenient UTF-8 decoder does.
-char32_t NextCodePoint(std::string_view text, std::size_t& pos) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(pos);
-    if (lead < 0x80) {
-        ++pos;
-        return lead;
-    }
-    int length = 0;
-    char32_t cp = 0;
-    char32_t minimum = 0;
-    if ((lead & 0xE0) == 0xC0) {
-        length = 2, cp = lead & 0x1F, minimum = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3, cp = lead & 0x0F, minimum = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4, cp = lead & 0x07, minimum = 0x10000;
-    } else {
-        ++pos;
-        return kReplacement;
-    }
-    if (pos + length > text.size()) {
-        ++pos;
-        return kReplacement;
-    }
-    for (int i = 1; i < length; ++i) {
-        const unsigned char next = byte(pos + i);
-        if ((next & 0xC0) != 0x80) {
-            ++pos;
-            return kReplacement;
-        }
-        cp = (cp << 6) | (next & 0x3F);
-    }
-    if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-        ++pos;
-        return kReplacement;
-    }
-    pos += length;
-    return cp;
-}
-
-void AppendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
 
 int HexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -80,7 +20,7 @@ std::u16string ByteHelper::ToUtf16(std::string_view text) {
     std::u16string units;
     units.reserve(text.size());
     for (std::size_t pos = 0; pos < text.size();) {
-        char32_t cp = NextCodePoint(text, pos);
+        char32_t cp = Utf8::Decode(text, pos);
         if (cp >= 0x10000) {
             cp -= 0x10000;
             units += static_cast<char16_t>(0xD800 + (cp >> 10));
@@ -134,7 +74,7 @@ std::string ByteHelper::bytesToString(std::span<const std::uint8_t> bytes) {
     std::string out;
     out.reserve(raw.size());
     for (std::size_t pos = 0; pos < raw.size();)
-        AppendUtf8(out, NextCodePoint(raw, pos));
+        Utf8::Append(out, Utf8::Decode(raw, pos));
     return out;
 }
 

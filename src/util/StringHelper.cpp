@@ -9,52 +9,12 @@
 #include <limits>
 
 #include "engine/Log.h"
+#include "util/Utf8.h"
 
 namespace Core {
 namespace {
 
 std::atomic<StringHelper::LanguageLookup> g_languageLookup{nullptr};
-
-// Decodes one code point at text[i], advancing i; malformed sequences give U+FFFD and consume
-// one byte, so every byte is consumed exactly once.
-char32_t DecodeUtf8(std::string_view text, std::size_t& i) {
-    const auto b0 = static_cast<unsigned char>(text[i]);
-    if (b0 < 0x80) {
-        ++i;
-        return b0;
-    }
-    int length = 0;
-    char32_t cp = 0;
-    char32_t minimum = 0;
-    if ((b0 & 0xE0) == 0xC0) {
-        length = 2, cp = b0 & 0x1F, minimum = 0x80;
-    } else if ((b0 & 0xF0) == 0xE0) {
-        length = 3, cp = b0 & 0x0F, minimum = 0x800;
-    } else if ((b0 & 0xF8) == 0xF0) {
-        length = 4, cp = b0 & 0x07, minimum = 0x10000;
-    } else {
-        ++i;
-        return 0xFFFD;
-    }
-    if (i + length > text.size()) {
-        ++i;
-        return 0xFFFD;
-    }
-    for (int k = 1; k < length; ++k) {
-        const auto b = static_cast<unsigned char>(text[i + k]);
-        if ((b & 0xC0) != 0x80) {
-            ++i;
-            return 0xFFFD;
-        }
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-        ++i;
-        return 0xFFFD;
-    }
-    i += length;
-    return cp;
-}
 
 int WidthOf(char32_t cp) {
     if (cp < 0x80) return 1;
@@ -119,7 +79,7 @@ std::string StringHelper::Replace(std::string_view str, std::string_view oldValu
 int StringHelper::Length(std::string_view str) {
     int width = 0;
     for (std::size_t i = 0; i < str.size();)
-        width += WidthOf(DecodeUtf8(str, i));
+        width += WidthOf(Utf8::Decode(str, i));
     return width;
 }
 
@@ -130,7 +90,7 @@ std::string StringHelper::InputRevise(std::string_view str, int limitLen) {
     int width = 0;
     for (std::size_t i = 0; i < str.size();) {
         starts.push_back(i);
-        const int w = WidthOf(DecodeUtf8(str, i));
+        const int w = WidthOf(Utf8::Decode(str, i));
         widths.push_back(w);
         width += w;
     }
@@ -144,7 +104,7 @@ std::string StringHelper::InputRevise(std::string_view str, int limitLen) {
 
 bool StringHelper::HasChinese(std::string_view str) {
     for (std::size_t i = 0; i < str.size();) {
-        const char32_t cp = DecodeUtf8(str, i);
+        const char32_t cp = Utf8::Decode(str, i);
         if (cp >= 0x4E00 && cp <= 0x9FA5) return true;
     }
     return false;
@@ -246,7 +206,7 @@ std::string StringHelper::RemoverSpecificChar(std::string_view word) {
     out.reserve(word.size());
     for (std::size_t i = 0; i < word.size();) {
         const std::size_t start = i;
-        const char32_t cp = DecodeUtf8(word, i);
+        const char32_t cp = Utf8::Decode(word, i);
         if (std::find(kSpecificChars.begin(), kSpecificChars.end(), cp) == kSpecificChars.end())
             out.append(word.substr(start, i - start));
     }
@@ -335,7 +295,7 @@ std::u16string StringHelper::ToUtf16(std::string_view utf8) {
             ++i;
             continue;
         }
-        const char32_t cp = DecodeUtf8(utf8, i);
+        const char32_t cp = Utf8::Decode(utf8, i);
         if (cp < 0x10000) {
             *o++ = static_cast<char16_t>(cp);
         } else {

@@ -207,6 +207,25 @@ TEST_F(LoggerTest, QuitWritesTheLastRecordAndDetachesTheHandlers) {
     EXPECT_EQ(text.find("late exception"), std::string::npos);
 }
 
+// A callback registered after Init runs beside the file capture; quit detaches both.
+TEST_F(LoggerTest, RegisteringACallbackAfterInitKeepsTheFileCapture) {
+    Logger::Init(LogDir().string());
+    std::vector<std::string> seen;
+    Logger::RegisterLogCallBack(
+        [&](const std::string& condition, const std::string&, LogType) { seen.push_back(condition); });
+    Engine::Debug::LogWarning("both see this");
+    EXPECT_NE(ReadFile(LogFile()).find("]:both see this\r\n"), std::string::npos);
+    EXPECT_EQ(seen, std::vector<std::string>{"both see this"});
+    Logger::Init(LogDir().string());  // a second Init does not double the file capture
+    Engine::Debug::LogWarning("once");
+    const std::string text = ReadFile(LogFile());
+    EXPECT_EQ(text.find("]:once"), text.rfind("]:once"));
+    Logger::OnApplicationQuit();
+    Engine::Debug::LogWarning("after quit");
+    EXPECT_EQ(seen.size(), 2u);
+    EXPECT_EQ(ReadFile(LogFile()).find("after quit"), std::string::npos);
+}
+
 TEST_F(LoggerTest, MessagesFromOtherThreadsDoNotReachTheFile) {
     Logger::Init(LogDir().string());
     std::thread([] { Engine::Debug::LogError("worker error"); }).join();

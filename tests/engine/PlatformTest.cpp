@@ -1,7 +1,13 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include <chrono>
 #include <thread>
@@ -169,6 +175,47 @@ TEST_F(PlatformTest, LogEventsReachMainAndAnyThreadListeners) {
         Engine::RunReportingUnhandled([] { throw std::runtime_error("worker failed"); });
     }).join();
     EXPECT_NE(unhandled.find("worker failed"), std::string::npos);
+}
+
+// Redirects one standard stream into a file while it lives.
+class StreamCapture {
+public:
+    StreamCapture(int fd, const std::filesystem::path& file) : m_fd(fd), m_file(file) {
+        std::fflush(nullptr);
+        m_saved = ::dup(fd);
+        const int target = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(target, fd);
+        ::close(target);
+    }
+    std::string Finish() {
+        std::fflush(nullptr);
+        ::dup2(m_saved, m_fd);
+        ::close(m_saved);
+        std::ifstream in(m_file);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+private:
+    int m_fd;
+    std::filesystem::path m_file;
+    int m_saved = -1;
+};
+
+TEST_F(PlatformTest, ConsoleWritesWarningsAndErrorsToStderrAndTheRestToStdout) {
+    Engine::LogEvents::SetConsoleOutput(true);
+    StreamCapture out(STDOUT_FILENO, DataDir() / "stdout.txt");
+    StreamCapture err(STDERR_FILENO, DataDir() / "stderr.txt");
+    Engine::Debug::Log("plain line");
+    Engine::Debug::LogWarning("a warning");
+    Engine::Debug::LogError("an error");
+    Engine::Debug::LogAssertion("an assert");
+    Engine::Debug::LogException(std::runtime_error("a failure"));
+    Engine::Debug::Log("<color=#FF0000FF>red</color> text");
+    const std::string errText = err.Finish();
+    const std::string outText = out.Finish();
+    Engine::LogEvents::SetConsoleOutput(false);
+    EXPECT_EQ(outText, "plain line\nred text\n");
+    EXPECT_EQ(errText, "a warning\nan error\nan assert\nstd::runtime_error: a failure\n");
 }
 
 struct Counter {

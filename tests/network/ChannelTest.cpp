@@ -4,10 +4,13 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <cstdio>
 
 #include "NetTestSupport.h"
 #include "engine/Application.h"
+#include "engine/Time.h"
 #include "network/BattleChannel.h"
+#include "network/DH64KeyPair.h"
 #include "network/MainChannel.h"
 #include "network/Packer.h"
 
@@ -249,6 +252,25 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"NeverHandshake", Fault::NeverHandshake, NetError::CONNECT_ERROR, "handshake"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The handshake limit counts real time: a paused game (time scale 0) still gives up.
+TEST_F(ChannelTest, SilentServerFailsAfterThreeRealSecondsAtTimeScaleZero) {
+    GameServerOptions options;
+    options.fault = Fault::NeverHandshake;
+    StartServer(options);
+    Engine::Time::SetTimeScale(0.0f);
+    BattleChannel channel("Battle");
+    ErrorLog log;
+    log.Attach(channel);
+    const auto start = std::chrono::steady_clock::now();
+    channel.OpenConnection("127.0.0.1", Port(), [] {});
+    ASSERT_TRUE(StepUntil([&] { return !log.errors.empty(); }, 6));
+    const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(waited, 2.9);
+    EXPECT_EQ(log.errors[0].netError, NetError::CONNECT_ERROR);
+    EXPECT_EQ(log.errors[0].socketError, 10060);
+    EXPECT_FALSE(channel.IsConnected());
+}
+
 TEST_F(ChannelTest, RemoteCloseAfterHandshakeReportsOnceWithCodeMinusOne) {
     StartServer();
     BattleChannel channel("Battle");
@@ -442,6 +464,86 @@ TEST_F(ChannelTest, UnansweredConnectTimesOutAfterThreeSeconds) {
     EXPECT_FALSE(channel.IsConnected());
     StepUntil([] { return false; }, 0.1);
     EXPECT_EQ(log.errors.size(), 1u);
+}
+
+// A loopback peer that completes the handshake and then never reads.
+class NonReadingPeer {
+public:
+    NonReadingPeer() {
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(m_listener, 1);
+        socklen_t length = sizeof address;
+        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] {
+            m_peer = ::accept(m_listener, nullptr, nullptr);
+            Network::DH64KeyPair keys;
+            std::uint8_t handshake[9] = {1};
+            for (int k = 0; k < 8; ++k)
+                handshake[1 + k] = std::uint8_t(keys.getPublicKey() >> (8 * k));
+            ::send(m_peer, handshake, sizeof handshake, MSG_NOSIGNAL);
+        });
+    }
+    ~NonReadingPeer() {
+        m_thread.join();
+        ::close(m_peer);
+        ::close(m_listener);
+    }
+    int Port() const { return m_port; }
+
+private:
+    int m_listener = -1;
+    int m_peer = -1;
+    int m_port = 0;
+    std::thread m_thread;
+};
+
+long ResidentMiB() {
+    long pages = 0;
+    long resident = 0;
+    std::FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (statm) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(statm);
+    }
+    return resident * ::sysconf(_SC_PAGESIZE) / (1024 * 1024);
+}
+
+TEST_F(ChannelTest, PeerThatNeverReadsEndsInOneSendErrorWithBoundedMemory) {
+    NonReadingPeer peer;
+    BattleChannel channel("Battle");
+    ErrorLog log;
+    log.Attach(channel);
+    bool connected = false;
+    channel.OpenConnection("127.0.0.1", peer.Port(), [&] { connected = true; });
+    ASSERT_TRUE(StepUntil([&] { return connected; }));
+    const long residentBefore = ResidentMiB();
+    const Bytes body(32 * 1024, 0x5A);
+    std::size_t mostPending = 0;
+    std::size_t sent = 0;
+    // Far more than the bound plus what the kernel buffers: 256 MiB if nothing stopped it.
+    for (int frame = 0; frame < 128 && log.errors.empty(); ++frame) {
+        for (int k = 0; k < 64 && channel.IsConnected(); ++k) {
+            channel.OnSend(body, true);
+            sent += body.size();
+            mostPending = std::max(mostPending, channel.GetConnection().PendingSendBytes());
+        }
+        Engine::Runtime::Step(1.0f / 60.0f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(StepUntil([&] { return !log.errors.empty(); }));
+    StepUntil([] { return false; }, 0.1);
+    ASSERT_EQ(log.errors.size(), 1u) << log.errors.back().msg;
+    EXPECT_EQ(log.errors[0].netError, NetError::SEND_ERROR);
+    EXPECT_EQ(log.errors[0].socketError, Network::WSAENOBUFS) << log.errors[0].msg;
+    EXPECT_FALSE(channel.IsConnected());
+    EXPECT_LE(mostPending, Network::Connection::MAX_PENDING_SEND_BYTES);
+    EXPECT_LT(sent, std::size_t(64) << 20);
+    EXPECT_LT(ResidentMiB() - residentBefore, 48);
 }
 
 TEST_F(ChannelTest, OpeningAConnectedChannelReopensWithTheNewCallback) {

@@ -1,6 +1,11 @@
 // Address selection and the error report of Connection.
 #include "NetTestSupport.h"
 #include "network/Connection.h"
+#include "network/SocketService.h"
+
+#include <boost/asio/post.hpp>
+#include <fstream>
+#include <iterator>
 
 using Network::Connection;
 using Network::NetError;
@@ -124,6 +129,32 @@ TEST_F(ConnectionTest, HostNameConnectsOverTheFamilyItResolvesTo) {
     ASSERT_TRUE(WaitFor([&] { return connected.load(); }));
     EXPECT_TRUE(
         Log().Contains("Connecting to " + options.host + ", protocol " + (v6.empty() ? "IPv4" : "IPv6")));
+    connection.CloseSocket();
+}
+
+// An exception escaping a socket completion is recorded as an unhandled exception (Logger
+// writes it to the log file at once) and the workers carry on.
+TEST_F(ConnectionTest, ExceptionsEscapingSocketWorkersAreRecordedAndWorkersGoOn) {
+    StartServer();
+    Connection connection;
+    connection.OnConnectedCallback = [] { throw std::runtime_error("connected handler failed"); };
+    connection.OpenConnection("127.0.0.1", Port());
+    for (int k = 0; k < Network::SocketService::WORKER_COUNT; ++k)
+        boost::asio::post(Network::SocketService::Context(),
+                          [] { throw std::logic_error("worker task failed"); });
+    const auto logText = [this] {
+        std::ifstream file(DataDir() / "Log.txt", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), {});
+    };
+    ASSERT_TRUE(WaitFor([&] {
+        const std::string text = logText();
+        return text.find("std::runtime_error: connected handler failed") != std::string::npos &&
+               text.find("std::logic_error: worker task failed") != std::string::npos;
+    })) << logText();
+    std::atomic<int> ran{0};
+    for (int k = 0; k < 4; ++k)
+        boost::asio::post(Network::SocketService::Context(), [&ran] { ++ran; });
+    EXPECT_TRUE(WaitFor([&] { return ran.load() == 4; }));
     connection.CloseSocket();
 }
 

@@ -1,4 +1,11 @@
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "GameServer.h"
 
@@ -35,4 +42,39 @@ TEST(GameServerTest, RejectsMalformedLinesWithTheirNumber) {
             EXPECT_NE(std::string(e.what()).find("line 2"), std::string::npos) << e.what();
         }
     }
+}
+
+// Many short connections: the server keeps the records of the newest closed sessions only and
+// lets the closed sessions themselves go.
+TEST(GameServerTest, ClosedSessionsAreKeptInABoundedWindow) {
+    GameServer::Server server(GameServer::GameServerOptions{});
+    server.Start();
+    constexpr int kConnections = 600;
+    for (int k = 0; k < kConnections; ++k) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(server.Port());
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        std::uint8_t handshake[9] = {};
+        ASSERT_EQ(::recv(fd, handshake, sizeof handshake, MSG_WAITALL), 9);
+        handshake[0] = 1;  // answer with any non-zero key
+        ASSERT_EQ(::send(fd, handshake, sizeof handshake, MSG_NOSIGNAL), 9);
+        ::close(fd);
+    }
+    ASSERT_TRUE(server.WaitUntil(
+        [](const auto& sessions) {
+            return !sessions.empty() && sessions.back().id == kConnections &&
+                   std::all_of(sessions.begin(), sessions.end(), [](const auto& r) { return r.closed; });
+        },
+        std::chrono::seconds(10)));
+    EXPECT_EQ(server.ConnectionCount(), kConnections);
+    const auto sessions = server.Sessions();
+    EXPECT_LE(sessions.size(), GameServer::CLOSED_RECORD_WINDOW);
+    // The window holds the newest ones, in order, with what they saw.
+    EXPECT_EQ(sessions.front().id, kConnections - static_cast<int>(sessions.size()) + 1);
+    EXPECT_TRUE(sessions.back().clientPublicKey.has_value());
+    EXPECT_LE(server.HeldSessionCount(), 2u);
+    server.Stop();
 }

@@ -1,7 +1,11 @@
 // The secured client's receive processing, fed directly with the bytes a server would send.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <new>
+
 #include "network/DH64KeyPair.h"
+#include "network/MainChannel.h"
 #include "network/Packer.h"
 #include "network/TcpClient.h"
 
@@ -16,8 +20,7 @@ public:
     ProbeClient() : TcpClient("Probe") {}
     std::vector<Bytes> Bodies() {
         std::vector<Bytes> out;
-        while (auto m = mRecvQueue.TryDequeue())
-            out.push_back(std::get<Bytes>(*m));
+        DeliverReceived([&out](const Network::NetMessage& m) { out.push_back(std::get<Bytes>(m)); });
         return out;
     }
     int servers = 0;
@@ -138,6 +141,96 @@ TEST(TcpClientTest, BrokenStreamsFailTheReceive) {
             Concat({server.Handshake(), server.Cipher(Packer::Pack(Bytes(Packer::MSG_MAX_SIZE - 4, 'm')))}),
             4096);
     ASSERT_EQ(client.Bodies().size(), 1u);
+}
+
+// The main thread's hand-over: messages that arrive during a delivery are delivered in the same
+// step, in order; a close inside a handler stops the delivery and drops what was queued.
+TEST(TcpClientTest, DeliveryTakesLateArrivalsAndStopsAtAClose) {
+    ProbeClient client;
+    FakeServer server(client);
+    Deliver(client, server.Handshake(), 9);
+    Deliver(client, server.Cipher(Concat({Packer::Pack(Bytes{'1'}), Packer::Pack(Bytes{'2'})})), 4096);
+    std::string seen;
+    client.DeliverReceived([&](const Network::NetMessage& m) {
+        seen += char(std::get<Bytes>(m)[0]);
+        if (seen == "1") Deliver(client, server.Cipher(Packer::Pack(Bytes{'3'})), 4096);
+    });
+    EXPECT_EQ(seen, "123");
+    Deliver(client, server.Cipher(Concat({Packer::Pack(Bytes{'4'}), Packer::Pack(Bytes{'5'})})), 4096);
+    seen.clear();
+    client.DeliverReceived([&](const Network::NetMessage& m) {
+        seen += char(std::get<Bytes>(m)[0]);
+        client.CloseConnection("closed by a handler", false);
+    });
+    EXPECT_EQ(seen, "4");
+    EXPECT_EQ(client.QueuedRecvCount(), 0u);
+}
+
+}  // namespace
+
+// Allocations made by the calling thread, for the steady-state test below.
+namespace {
+thread_local long t_allocations = 0;
+}  // namespace
+
+// The replacement pair below uses malloc/free on purpose.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+    ++t_allocations;
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+#pragma GCC diagnostic pop
+
+namespace {
+
+class ProbeMainChannel : public Network::MainChannel {
+public:
+    ProbeMainChannel() : MainChannel("Probe") {}
+    void OnServerConnected() override {}
+};
+
+// Once the hand-over's slots and the envelopes' strings have reached their size, receiving,
+// parsing and handing over a batch of envelopes of one shape allocates nothing on either side.
+TEST(TcpClientTest, SteadyStateReceiveAllocatesNothingPerMessage) {
+    ProbeMainChannel channel;
+    Network::DH64KeyPair keys;
+    keys.SetPeerKey(channel.PublicKey());
+    Network::RC4Cipher out(keys.getKey());
+    Bytes handshake{1};
+    for (int i = 0; i < 8; ++i)
+        handshake.push_back(std::uint8_t(keys.getPublicKey() >> (8 * i)));
+    channel.OnRecvPacketData(handshake, 9);
+    Bytes frames;
+    for (int k = 0; k < 50; ++k) {
+        const std::string json = Network::JProtocol{"battle.tick", "{\"turn\":" + std::to_string(1000 + k) +
+                                                                       std::string(150, 'x') + "}"}
+                                     .ToJson();
+        frames =
+            Concat({frames, Packer::Pack(reinterpret_cast<const std::uint8_t*>(json.data()), json.size())});
+    }
+    Bytes buffer(Packer::MSG_MAX_SIZE);
+    std::size_t delivered = 0;
+    long allocations = 0;
+    for (int round = 0; round < 8; ++round) {
+        std::copy(frames.begin(), frames.end(), buffer.begin());
+        out.XORKeyStream(buffer.data(), buffer.data(), frames.size());
+        const long before = t_allocations;
+        channel.OnRecvPacketData(buffer, std::int32_t(frames.size()));
+        delivered += channel.DeliverReceived([](const Network::NetMessage& m) {
+            if (std::get<Network::JProtocol>(m).msg != "battle.tick") ADD_FAILURE();
+        });
+        if (round >= 4) allocations += t_allocations - before;  // the first rounds size the slots
+    }
+    EXPECT_EQ(delivered, 400u);
+    EXPECT_EQ(allocations, 0);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "GameServer.h"
 
 #include <openssl/crypto.h>
+#include <atomic>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/read.hpp>
@@ -41,11 +42,28 @@ Bytes EnvelopeFrame(const JProtocol& envelope) {
 
 }  // namespace
 
-// Records shared between the server thread and callers: guarded by `mutex`.
+// Records shared between the server thread and callers: guarded by `mutex`. Open sessions
+// keep their records; of the closed ones only the newest CLOSED_RECORD_WINDOW stay.
 struct Records {
     mutable std::mutex mutex;
     mutable std::condition_variable changed;
     std::vector<SessionRecord> sessions;
+    int accepted = 0;                          // every connection ever accepted
+    std::atomic<std::size_t> liveSessions{0};  // Session objects not yet destroyed
+
+    // Drops the oldest closed records beyond the window; call with `mutex` held.
+    void TrimClosedLocked() {
+        std::size_t closed = 0;
+        for (const auto& r : sessions)
+            closed += r.closed ? 1 : 0;
+        if (closed <= CLOSED_RECORD_WINDOW) return;
+        std::size_t excess = closed - CLOSED_RECORD_WINDOW;
+        std::erase_if(sessions, [&excess](const SessionRecord& r) {
+            if (excess == 0 || !r.closed) return false;
+            --excess;
+            return true;
+        });
+    }
 };
 
 class Session : public std::enable_shared_from_this<Session> {
@@ -56,7 +74,12 @@ public:
           m_records(records),
           m_id(id),
           m_writeTimer(m_socket.get_executor()),
-          m_heartTimer(m_socket.get_executor()) {}
+          m_heartTimer(m_socket.get_executor()) {
+        ++m_records.liveSessions;
+    }
+    ~Session() { --m_records.liveSessions; }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
 
     void Begin() {
         boost::system::error_code ignored;
@@ -113,11 +136,20 @@ public:
         m_socket.close(ignored);
         m_writeTimer.cancel();
         m_heartTimer.cancel();
-        Record([&](SessionRecord& r) {
-            r.closed = true;
-            r.closeReason = reason;
-        });
+        {
+            // Marked and trimmed under one lock: a reader never sees more than the window.
+            std::lock_guard lock(m_records.mutex);
+            for (auto& r : m_records.sessions) {
+                if (r.id != m_id) continue;
+                r.closed = true;
+                r.closeReason = reason;
+            }
+            m_records.TrimClosedLocked();
+        }
+        m_records.changed.notify_all();
     }
+
+    bool Closed() const { return m_closed; }
 
 private:
     template <typename Fn>
@@ -356,9 +388,12 @@ struct Server::Impl {
                 SessionRecord record;
                 record.id = id;
                 records.sessions.push_back(record);
+                ++records.accepted;
             }
             records.changed.notify_all();
             auto session = std::make_shared<Session>(std::move(socket), options, records, id);
+            // Closed sessions are let go here (a session holds its buffers while listed).
+            std::erase_if(sessions, [](const std::shared_ptr<Session>& s) { return s->Closed(); });
             sessions.push_back(session);
             session->Begin();
             Accept(options);
@@ -441,7 +476,11 @@ std::vector<SessionRecord> Server::Sessions() const {
 
 int Server::ConnectionCount() const {
     std::lock_guard lock(m_impl->records.mutex);
-    return static_cast<int>(m_impl->records.sessions.size());
+    return m_impl->records.accepted;
+}
+
+std::size_t Server::HeldSessionCount() const {
+    return m_impl->records.liveSessions.load();
 }
 
 bool Server::WaitUntil(const std::function<bool(const std::vector<SessionRecord>&)>& pred,

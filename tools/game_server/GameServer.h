@@ -4,7 +4,8 @@
 // Set-up: fill a GameServerOptions, construct, Start() (port 0 lets the OS pick; Port() tells).
 // The server runs on its own thread with its own io context; Stop() (or the destructor) ends
 // it. Everything a test inspects (handshakes seen, envelopes and bodies received, heartbeat
-// replies) is recorded under a lock and readable from any thread; WaitUntil blocks until a
+// replies) is recorded under a lock and readable from any thread (closed sessions' records are
+// kept for the newest CLOSED_RECORD_WINDOW only, so a long run stays bounded); WaitUntil blocks until a
 // predicate over those records holds. Push* calls may be made from any thread: they are
 // handed to the server thread.
 //
@@ -73,6 +74,9 @@ struct GameServerOptions {
     std::map<std::string, ReplyRule> rules;  // request name -> rule; unknown names are echoed
 };
 
+// Closed sessions whose records are kept (the newest ones); open sessions always keep theirs.
+inline constexpr std::size_t CLOSED_RECORD_WINDOW = 64;
+
 // What one connection saw, for tests.
 struct SessionRecord {
     int id = 0;
@@ -108,8 +112,13 @@ public:
     // Closes every session's socket.
     void DropConnections();
 
+    // Records of the open sessions and of the newest CLOSED_RECORD_WINDOW closed ones, oldest
+    // first.
     std::vector<SessionRecord> Sessions() const;
+    // Connections accepted since Start (closed ones included).
     int ConnectionCount() const;
+    // Session objects still alive (open ones, and closed ones not yet let go).
+    std::size_t HeldSessionCount() const;
     // Blocks until pred(sessions) holds or the timeout passes; returns whether it held.
     bool WaitUntil(const std::function<bool(const std::vector<SessionRecord>&)>& pred,
                    std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
