@@ -11,7 +11,8 @@
 #include <thread>
 #include <unordered_map>
 
-#include "engine/Log.h"
+#include "engine/ProcessShutdown.h"
+#include "engine/UnhandledException.h"
 
 namespace Engine {
 namespace {
@@ -86,12 +87,19 @@ struct HttpLoop::Impl {
 };
 
 std::shared_ptr<HttpLoop> HttpLoop::Shared() {
-    std::lock_guard lock(g_sharedMutex);
-    auto loop = g_shared.lock();
-    if (!loop) {
-        loop = std::make_shared<HttpLoop>();
-        g_shared = loop;
+    std::shared_ptr<HttpLoop> loop;
+    {
+        std::lock_guard lock(g_sharedMutex);
+        loop = g_shared.lock();
+        if (!loop) {
+            loop = std::make_shared<HttpLoop>();
+            g_shared = loop;
+        }
     }
+    // After the first loop initialised libcurl (and with it OpenSSL), so that at exit the loop
+    // stops before their clean-up. Outside the lock: a hook added after shutdown runs at once.
+    static std::once_flag hooked;
+    std::call_once(hooked, [] { ProcessShutdown::AddHook([] { HttpLoop::StopShared(); }); });
     return loop;
 }
 

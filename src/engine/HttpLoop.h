@@ -15,7 +15,9 @@
 // Lifetime: the loop lives while someone holds it; the last holder's release (never from the
 // loop thread) joins the thread. Stop() aborts what runs (each callback gets
 // CURLE_ABORTED_BY_CALLBACK), drops work posted later and runs Invoke inline. StopShared() does
-// that for the shared loop at process shutdown; a later Shared() starts a fresh loop.
+// that for the shared loop; it is the loop's Engine::ProcessShutdown hook (added with the first
+// loop), so the loop stops before library clean-up at exit. A later Shared() starts a fresh
+// loop.
 #include <functional>
 #include <memory>
 

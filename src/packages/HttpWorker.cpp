@@ -13,7 +13,7 @@
 #include <optional>
 
 #include "engine/HttpLoop.h"
-#include "engine/Log.h"
+#include "engine/UnhandledException.h"
 #include "packages/CacheStore.h"
 #include "packages/FileUtil.h"
 #include "packages/Sha256.h"

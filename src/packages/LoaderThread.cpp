@@ -2,7 +2,7 @@
 
 #include <pthread.h>
 
-#include "engine/Log.h"
+#include "engine/UnhandledException.h"
 
 namespace Packages {
 

@@ -11,9 +11,11 @@
 #include <future>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 
 #include "engine/HttpLoop.h"
 #include "engine/Log.h"
+#include "engine/ProcessShutdown.h"
 
 namespace {
 
@@ -70,6 +72,16 @@ TEST(HttpLoopTest, StopAbortsRunningTransfersAndInvokeStillRuns) {
     EXPECT_FALSE(posted);
     curl_easy_cleanup(easy);
     ::close(listener);
+}
+
+// Runs the process's shutdown hooks, so it comes last (ctest runs each test on its own).
+TEST(HttpLoopTest, ProcessShutdownStopsTheSharedLoop) {
+    auto loop = Engine::HttpLoop::Shared();
+    Engine::ProcessShutdown::Run();
+    std::thread::id ranOn;
+    loop->Invoke([&] { ranOn = std::this_thread::get_id(); });
+    EXPECT_EQ(ranOn, std::this_thread::get_id()) << "a stopped loop runs Invoke on the caller";
+    EXPECT_NE(Engine::HttpLoop::Shared(), loop) << "the stopped loop is no longer the shared one";
 }
 
 }  // namespace
