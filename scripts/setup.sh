@@ -6,8 +6,8 @@ cd "$(dirname "$0")/.."
 APT_PACKAGES=(
     build-essential cmake ninja-build pkg-config git
     libboost-dev libssl-dev libsqlite3-dev libcurl4-openssl-dev nlohmann-json3-dev
-    liblua5.4-dev libstb-dev libgtest-dev libgmock-dev libbenchmark-dev
-    clang-14 libclang-rt-14-dev
+    liblua5.4-dev libprotobuf-dev libstb-dev libgtest-dev libgmock-dev libbenchmark-dev
+    clang-14 libclang-rt-14-dev clang-tidy-14
     nginx-light chromium curl ca-certificates openssl
     libsdl2-dev vorbis-tools sox
 )

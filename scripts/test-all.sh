@@ -12,6 +12,9 @@ mkdir -p "$QOV_TEST_ARTIFACTS"
 
 step() { printf '\n==== %s ====\n' "$*"; }
 
+step "clang-tidy over src/ (files changed since scripts/tidy-base; scripts/tidy.sh --all for every file)"
+scripts/tidy.sh
+
 step "release build"
 scripts/build.sh release
 step "release tests"

@@ -21,7 +21,9 @@ public:
 
     void OnInit() override;
     void SetProgress(float progress) override;
-    void OnMessage(const std::string& msg) override;
+    // The loading view's message; the engine's OnMessage(method) hook of Behaviour is a
+    // different call that this view does not answer (it keeps the default).
+    void OnMessage(const std::string& msg) override;  // NOLINT(clang-diagnostic-overloaded-virtual)
     void OnUpdateDownloadSize(const std::string& content) override;
 
     void Update() override;

@@ -95,7 +95,7 @@ void Schedule(std::coroutine_handle<> handle, Wait wait) {
     s.waiting.push_back({handle, std::move(wait), Engine::Time::frameCount()});
 }
 
-void ReportUnobserved(std::exception_ptr error) {
+void ReportUnobserved(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
     } catch (const std::exception& e) {

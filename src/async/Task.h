@@ -27,7 +27,7 @@
 namespace Async {
 
 namespace Detail {
-void ReportUnobserved(std::exception_ptr error);
+void ReportUnobserved(const std::exception_ptr& error);
 bool OnMainThread();
 void PostToMainThread(std::function<void()> work);  // any thread
 
@@ -214,7 +214,7 @@ public:
         }
         return true;
     }
-    bool SetException(std::exception_ptr error) {
+    bool SetException(const std::exception_ptr& error) {
         if (m_claimed->exchange(true)) return false;
         auto state = m_state;
         Dispatch([state, error] {

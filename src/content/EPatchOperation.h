@@ -1,4 +1,7 @@
 #pragma once
+// EPatchOperation: the answers a listener gives the patch flow after a failure or a prompt
+// (retry a step, accept the download); passed to PatchUpdater::HandleOperation on the main
+// thread.
 #include <cstdint>
 
 namespace Core {

@@ -1,4 +1,6 @@
 #pragma once
+// EPatchStates: the steps of the patch flow, reported in PatchStepsChange messages as each node
+// is entered (main thread).
 #include <cstdint>
 
 namespace Core {

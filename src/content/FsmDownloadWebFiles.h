@@ -1,4 +1,8 @@
 #pragma once
+// FsmDownloadWebFiles: the patch node that downloads the plan made by FsmCreateDownloader,
+// sending progress and failure messages through the downloader's callbacks. Success moves to
+// FsmPatchDone; after a failure the node stays current until a listener asks for a retry.
+// Entered without a plan it logs an error and does nothing. Main thread.
 #include <string>
 
 #include "content/IFsmNode.h"

@@ -1,4 +1,6 @@
 #pragma once
+// FsmPatchDone: the last patch node. Reports PatchDone, marks PatchUpdater completed and runs
+// its completion callback once. Main thread.
 #include <string>
 
 #include "content/IFsmNode.h"

@@ -1,4 +1,6 @@
 #pragma once
+// FsmPatchInit: the first patch node. Waits half a second of real time (the host's windows
+// appear first), then moves to FsmUpdateStaticVersion. Main thread.
 #include <string>
 
 #include "content/IFsmNode.h"

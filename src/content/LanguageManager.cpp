@@ -20,6 +20,7 @@ struct LanguageState {
     LanguageType language = LanguageType::Chinese;
     bool isDefault = true;  // the language in force is the source language
     LanguageType configured = LanguageType::Chinese;
+    bool started = false;  // a manager has had its first frame
 };
 Engine::ServiceState<LanguageState> s_state;
 
@@ -85,7 +86,11 @@ void LanguageManager::InitConfig() {
 }
 
 void LanguageManager::SetConfiguredLanguage(LanguageType type) {
-    s_state.Get().configured = type;
+    auto& state = s_state.Get();
+    state.configured = type;
+    // The configuration arrived after the manager's first frame (the manager lives in the
+    // start-up scene, the application's root in the main scene): apply it now.
+    if (state.started) ChangeLanguage(type);
 }
 
 void LanguageManager::Awake() {
@@ -94,7 +99,9 @@ void LanguageManager::Awake() {
 }
 
 void LanguageManager::Start() {
-    ChangeLanguage(s_state.Get().configured);
+    auto& state = s_state.Get();
+    state.started = true;
+    ChangeLanguage(state.configured);
 }
 
 }  // namespace Core

@@ -4,12 +4,13 @@
 // Set-up: a LanguageManager behaviour in the start-up scene. When it is created it reads the
 // built-in "Localization" table (InitConfig); before its first frame it applies the configured
 // language (SetConfiguredLanguage, filled by the application from its configuration;
-// Chinese when nothing is configured). Look-ups are class-level and work without the
-// behaviour: texts are shown as their keys until a language other than Chinese is in force.
-// IsDefault is true exactly when the language in force is the source language Chinese (set at
-// start and by ChangeLanguage); while it is true every look-up returns its key.
-// Errors: a missing or empty table gives no translations; a malformed one is logged as an error
-// and keeps the languages completed before the fault. Main thread only.
+// Chinese when nothing is configured). Whichever comes first: a configuration set after that
+// first frame (the application's root is created in a later scene) is applied when it is set. Look-ups are
+// class-level and work without the behaviour: texts are shown as their keys until a language other than
+// Chinese is in force. IsDefault is true exactly when the language in force is the source language Chinese
+// (set at start and by ChangeLanguage); while it is true every look-up returns its key. Errors: a missing or
+// empty table gives no translations; a malformed one is logged as an error and keeps the languages completed
+// before the fault. Main thread only.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,7 +39,8 @@ public:
     static std::vector<std::string> ReadLines(std::string_view content);
     static bool HasLanguage(LanguageType type);
 
-    // The language the application's configuration asks for; applied before the first frame.
+    // The language the application's configuration asks for; applied before the manager's
+    // first frame, or at once when that frame has passed.
     static void SetConfiguredLanguage(LanguageType type);
 
     void Awake() override;

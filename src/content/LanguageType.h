@@ -1,4 +1,7 @@
 #pragma once
+// LanguageType: the languages of the "Localization" table and their exact names as the table's
+// header writes them. Chinese is the source language. Pure functions, any thread; an unknown
+// name gives none.
 #include <cstdint>
 #include <optional>
 #include <string_view>

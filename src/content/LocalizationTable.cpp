@@ -66,29 +66,40 @@ LocalizationTable::Result LocalizationTable::Parse(std::string_view content) {
         return result;
     }
     const std::vector<std::string> header = SplitCells(lines[0]);
+    // Read as column after column: an empty line or a repeated key fails in the first column,
+    // so no language completes; a line with fewer cells fails in the first column it lacks,
+    // so the columns it does have complete first.
     std::vector<std::vector<std::string>> rows;
     rows.reserve(lines.size() - 1);
     std::unordered_set<std::string> keys;
-    // Line errors do not depend on the column, so they stop reading before any language is
-    // complete, exactly as a column-by-column read would.
+    std::string lineError;
+    std::size_t lineErrorColumn = header.size();  // the first column that fails on a line
     for (std::size_t n = 1; n < lines.size(); ++n) {
         const std::string lineNumber = std::to_string(n + 1);
+        if (lineErrorColumn <= 1) break;  // reading already stops in the first column
         if (lines[n].empty()) {
-            result.error = "line " + lineNumber + " is empty";
-            return result;
+            lineError = "line " + lineNumber + " is empty";
+            lineErrorColumn = 1;
+            break;
         }
-        rows.push_back(SplitCells(lines[n]));
-        if (rows.back().size() < header.size()) {
-            result.error = "line " + lineNumber + " has " + std::to_string(rows.back().size()) +
-                           " cells, fewer than the header's " + std::to_string(header.size());
-            return result;
+        std::vector<std::string> cells = SplitCells(lines[n]);
+        if (cells.size() < header.size() && cells.size() < lineErrorColumn) {
+            lineError = "line " + lineNumber + " has " + std::to_string(cells.size()) +
+                        " cells, fewer than the header's " + std::to_string(header.size());
+            lineErrorColumn = cells.size();
         }
-        if (!keys.insert(rows.back()[0]).second) {
-            result.error = "line " + lineNumber + " repeats the key \"" + rows.back()[0] + "\"";
-            return result;
+        if (!keys.insert(cells[0]).second) {
+            lineError = "line " + lineNumber + " repeats the key \"" + cells[0] + "\"";
+            lineErrorColumn = 1;
+            break;
         }
+        rows.push_back(std::move(cells));
     }
     for (std::size_t column = 1; column < header.size(); ++column) {
+        if (column >= lineErrorColumn) {
+            result.error = lineError;
+            return result;
+        }
         const auto language = ParseLanguageType(header[column]);
         if (!language) {
             result.error = "header cell " + std::to_string(column + 1) + " \"" + header[column] +

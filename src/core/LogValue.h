@@ -71,9 +71,8 @@ std::string LogValue(const T& value) {
         return std::to_string(value);
     } else if constexpr (std::is_floating_point_v<V>) {
         return FloatText(static_cast<double>(value), std::is_same_v<V, float>);
-    } else if constexpr (Detail::IsOptional<V>::value) {
-        return value ? LogValue(*value) : std::string();
-    } else if constexpr (std::is_pointer_v<V> || Detail::IsSmartPointer<V>::value) {
+    } else if constexpr (Detail::IsOptional<V>::value || std::is_pointer_v<V> ||
+                         Detail::IsSmartPointer<V>::value) {
         return value ? LogValue(*value) : std::string();
     } else if constexpr (std::is_base_of_v<std::exception, V>) {
         return value.what();
@@ -113,10 +112,9 @@ void AppendLogValue(std::string& out, const T& value) {
         out.append(digits, result.ptr);
     } else if constexpr (std::is_floating_point_v<V>) {
         AppendFloatText(out, static_cast<double>(value), std::is_same_v<V, float>);
-    } else if constexpr (Detail::IsOptional<V>::value) {
-        if (value) AppendLogValue(out, *value);
-    } else if constexpr (std::is_pointer_v<V> || Detail::IsSmartPointer<V>::value) {
-        if (value) AppendLogValue(out, *value);
+    } else if constexpr (Detail::IsOptional<V>::value || std::is_pointer_v<V> ||
+                         Detail::IsSmartPointer<V>::value) {
+        if (value) AppendLogValue(out, *value);  // an empty optional or null pointer writes nothing
     } else {
         out += LogValue(value);
     }

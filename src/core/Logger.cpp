@@ -35,7 +35,7 @@ struct LoggerState {
 
     int fd = -1;  // the open log file, or -1
 
-    LoggerState() { buffer.reserve(Logger::MAX_BUFF_SIZE * 2); }
+    LoggerState() { buffer.reserve(std::size_t{Logger::MAX_BUFF_SIZE} * 2); }
     ~LoggerState() {
         if (fd >= 0) ::close(fd);
     }
@@ -71,8 +71,25 @@ const std::string& TimeStamp(LoggerState& state) {
     return state.stamp;
 }
 
+// The log may hold what other users of the machine must not read: owner-only, also when an
+// earlier run left the file with wider rights.
 int OpenForAppend(const std::string& fileName) {
-    return ::open(fileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    const int fd = ::open(fileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0) ::fchmod(fd, 0600);
+    return fd;
+}
+
+// Creates the missing folders of path readable by their owner only.
+void CreateOwnerOnlyDirectories(const std::filesystem::path& path, std::error_code& ec) {
+    ec.clear();
+    std::filesystem::path partial;
+    for (const auto& part : path) {
+        partial /= part;
+        if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) {
+            ec = std::error_code(errno, std::generic_category());
+            return;
+        }
+    }
 }
 
 void CloseLogFile(LoggerState& state) {
@@ -92,7 +109,7 @@ std::string AppendToFile(LoggerState& state, const std::string& text) {
         state.fd = OpenForAppend(fileName);
         if (state.fd < 0 && errno == ENOENT) {  // the folder went away: make it again
             std::error_code ec;
-            fs::create_directories(fs::path(fileName).parent_path(), ec);
+            CreateOwnerOnlyDirectories(fs::path(fileName).parent_path(), ec);
             state.fd = OpenForAppend(fileName);
         }
         if (state.fd < 0) return "cannot open " + fileName + ": " + std::strerror(errno);
@@ -160,7 +177,7 @@ void Logger::Init(const std::string& path) {
         state.logFileName = path + "/" + LOG_FILE;
     }
     std::error_code ec;
-    std::filesystem::create_directories(path, ec);
+    CreateOwnerOnlyDirectories(path, ec);
     if (ec)
         Engine::Debug::LogWarning("Logger: cannot create the log directory " + path + ": " + ec.message());
     // A second Init keeps one file capture: the earlier one is replaced, not doubled.

@@ -74,9 +74,9 @@ public:
         r.data = std::move(value);
         return r;
     }
-    static APIResultOf Error(APIError e) {
+    static APIResultOf Error(const APIError& e) {
         APIResultOf r;
-        r.error = std::move(e);
+        r.error = e;
         return r;
     }
     static APIResultOf Error(APIError e, T value) {

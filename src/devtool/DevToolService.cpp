@@ -37,6 +37,7 @@ void DevToolService::start(DevToolUIBase* uibase, int port, std::optional<std::s
 }
 
 void DevToolService::Update() {
+    if (!m_inited) return;  // destroyed: the server stays stopped until a new start
     if (m_source) m_source->Update();
     if (m_render) m_render->Update();
 }

@@ -17,6 +17,7 @@ struct DevToolGlobalState {
     std::mutex hookLock;
     DevToolUISetttings::LogHook logHook;
     DevToolUISetttings::ToastHook toastHook;
+    DevToolUISetttings::ConsoleHook consoleHook;  // empty: the process's standard output
     std::atomic<bool> logVerbose{false};
     std::string pageFolder;   // guarded by hookLock; empty: the built-in default
     std::string accessToken;  // guarded by hookLock; empty: random per run

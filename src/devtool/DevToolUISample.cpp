@@ -38,7 +38,7 @@ void DevToolUISample::RegisterPage(const DevTooUI& type) {
     std::unique_ptr<UIContext> made = type.make();
     auto* page = dynamic_cast<DevToolUIPage*>(made.get());
     if (!page) return;
-    made.release();
+    (void)made.release();  // owned below through its page type
     std::unique_ptr<DevToolUIPage> owned(page);
     owned->pageId = type.pageId;
     owned->pageName = type.pageName;

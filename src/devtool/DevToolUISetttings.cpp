@@ -1,5 +1,7 @@
 #include "devtool/DevToolUISetttings.h"
 
+#include <cstdio>
+
 #include "devtool/DevToolState.h"
 
 namespace QOV::DevTool {
@@ -50,6 +52,28 @@ void DevToolUISetttings::SetShowToastHook(ToastHook hook) {
     auto& s = GlobalState();
     std::lock_guard lock(s.hookLock);
     s.toastHook = std::move(hook);
+}
+
+void DevToolUISetttings::SetConsoleHook(ConsoleHook hook) {
+    auto& s = GlobalState();
+    std::lock_guard lock(s.hookLock);
+    s.consoleHook = std::move(hook);
+}
+
+void DevToolUISetttings::Console(const std::string& line) {
+    ConsoleHook hook;
+    {
+        auto& s = GlobalState();
+        std::lock_guard lock(s.hookLock);
+        hook = s.consoleHook;
+    }
+    if (hook) {
+        hook(line);
+        return;
+    }
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
 }
 
 namespace {

@@ -3,6 +3,9 @@
 //
 // Set-up: the host installs LogCallbackHook (message, is-error) and ShowToastHook (title,
 // content) before creating the service; without hooks, logging and toasts do nothing.
+// Console lines (the raw text of received events, the page address with its token) go to the
+// process's standard output, or to ConsoleHook when one is set; never to the log hook, whose
+// lines may end up in a log file other users can read.
 // Threads: the hooks are called from the main thread and from the tool's server thread, so they
 // must be safe to call from both. Installing a hook is itself thread-safe.
 // Reset: Engine::Runtime::ResetForTests() clears the hooks and logVerbose.
@@ -16,6 +19,7 @@ class DevToolUISetttings {
 public:
     using LogHook = std::function<void(const std::string& message, bool isError)>;
     using ToastHook = std::function<void(const std::string& title, const std::string& content)>;
+    using ConsoleHook = std::function<void(const std::string& line)>;
 
     // Also log every received message.
     static bool logVerbose();
@@ -34,11 +38,13 @@ public:
 
     static void SetLogCallbackHook(LogHook hook);
     static void SetShowToastHook(ToastHook hook);
+    static void SetConsoleHook(ConsoleHook hook);
 
     static void Log(const std::string& msg);                             // hook(msg, false)
     static void LogError(const std::string& msg);                        // hook(msg, true)
     static void Log(const std::string& prefix, const std::string& msg);  // hook("[prefix]msg", false)
     static void ShowToast(const std::string& title, const std::string& content);
+    static void Console(const std::string& line);  // one line to the console
 };
 
 }  // namespace QOV::DevTool

@@ -19,7 +19,7 @@ std::string Demangle(const char* name) {
 }
 }  // namespace
 
-Failure DescribeFailure(std::exception_ptr failure) {
+Failure DescribeFailure(const std::exception_ptr& failure) {
     Failure f;
     if (!failure) return f;
     try {

@@ -13,6 +13,6 @@ struct Failure {
     std::string stackTrace;  // call stack at the point of description
 };
 
-Failure DescribeFailure(std::exception_ptr failure);
+Failure DescribeFailure(const std::exception_ptr& failure);
 
 }  // namespace QOV::DevTool

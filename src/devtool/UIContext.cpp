@@ -83,7 +83,12 @@ UIDrawCmdBuilder UIContext::Push(UIDrawCmdType type, Json parameters, UIEventCal
 }
 
 UIEventCallbackWrapPtr UIContext::ListenerSlot(const std::string& id, const char* evt, bool hasCallback) {
-    if (!hasCallback) return nullptr;  // no callback: nothing is registered
+    if (!hasCallback) {
+        // No callback: the control ignores its events, so a listener an earlier frame left
+        // under the same id and event must not answer for it.
+        RemoveListener(id, evt);
+        return nullptr;
+    }
     UIEventCallbackWrapPtr& slot = m_shared->eventRegister[id][evt];
     // The slot replaces the earlier frame's listener; its object is reused when nobody else
     // holds it, so a steady page registers its controls without allocating.
@@ -478,8 +483,18 @@ std::optional<std::vector<UIEvalData>> UIContext::GetAllEvalData() {
 
 void UIContext::pushEventListener(const std::string& id, const std::string& evt,
                                   UIEventCallbackWrapPtr wrap) {
-    if (!wrap || !wrap->HasCallback()) return;
+    if (!wrap || !wrap->HasCallback()) {
+        RemoveListener(id, evt);  // replaced by nothing: the earlier listener goes too
+        return;
+    }
     m_shared->eventRegister[id][evt] = std::move(wrap);
+}
+
+void UIContext::RemoveListener(const std::string& id, const std::string& evt) {
+    auto byId = m_shared->eventRegister.find(id);
+    if (byId == m_shared->eventRegister.end()) return;
+    byId->second.erase(evt);
+    if (byId->second.empty()) m_shared->eventRegister.erase(byId);
 }
 
 bool UIContext::dispatchEvent(const UIEventData& evt) {

@@ -128,6 +128,7 @@ public:
     std::optional<std::vector<UIEvalData>> GetAllEvalData();
     bool dispatchEvent(const UIEventData& evt);
     bool dispatchEvalRet(const UIEvalRetData* ret);
+    // A wrapper without callback removes the listener registered under id and evt.
     void pushEventListener(const std::string& id, const std::string& evt, UIEventCallbackWrapPtr wrap);
     void pushDefine(UIDefineData data);
     void ContextFlushActionData(const std::string& ctxid, UIActionData data);
@@ -166,6 +167,7 @@ private:
 
     UIDrawCmdBuilder Push(UIDrawCmdType type, Json parameters, UIEventCallbackWrapPtr wrap = {});
     UIEventCallbackWrapPtr ListenerSlot(const std::string& id, const char* evt, bool hasCallback);
+    void RemoveListener(const std::string& id, const std::string& evt);
     int32_t NextEvalId();
 
     std::shared_ptr<Shared> m_shared;

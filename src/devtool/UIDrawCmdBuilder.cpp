@@ -11,7 +11,7 @@ UIDrawCmdBuilder::UIDrawCmdBuilder(UIFrameData* frame, size_t index, UIEventCall
 UIDrawCmdBuilder& UIDrawCmdBuilder::classes(const std::vector<std::optional<std::string>>& classdef) {
     std::vector<std::string> names;
     auto add = [&](const std::string& n) {
-        if (!n.empty() && std::find(names.begin(), names.end(), n) == names.end()) names.push_back(n);
+        if (std::find(names.begin(), names.end(), n) == names.end()) names.push_back(n);
     };
     for (auto& c : classdef)
         if (c) add(*c);

@@ -135,16 +135,20 @@ struct EnumTable {
 template <typename T>
 struct UIEnumTraits;
 
+// T is a type: it cannot be put in parentheses.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define QOV_DEVTOOL_ENUM_TRAITS(T, COUNT)                                                      \
     template <>                                                                                \
     struct UIEnumTraits<T> {                                                                   \
         static std::vector<std::pair<std::string, T>> Items() {                                \
             std::vector<std::pair<std::string, T>> out;                                        \
+            out.reserve(COUNT);                                                                \
             for (int32_t i = 0; i < (COUNT); ++i)                                              \
                 out.emplace_back(std::string(EnumName(static_cast<T>(i))), static_cast<T>(i)); \
             return out;                                                                        \
         }                                                                                      \
     }
+// NOLINTEND(bugprone-macro-parentheses)
 
 QOV_DEVTOOL_ENUM_TRAITS(UIButtonTheme, 9);
 QOV_DEVTOOL_ENUM_TRAITS(UIContextType, 3);

@@ -41,13 +41,14 @@ std::string UIMessage::ToJson() const {
     return out;
 }
 
-UIMessageType UIMessage::ReadType(const Json& doc) {
+std::optional<UIMessageType> UIMessage::ReadType(const Json& doc) {
     JsonIO::RequireObject(doc, "message");
     auto it = doc.find("type");
-    if (it == doc.end() || !it->is_number_integer()) throw UIFormatError("message has no integer 'type'");
+    if (it == doc.end() || it->is_null()) return UIMessageType::init;  // an absent number reads 0
+    if (!it->is_number_integer()) throw UIFormatError("message 'type' is not an integer");
+    if (it->is_number_unsigned() && it->get<uint64_t>() >= uint64_t(UIMessageTypeCount)) return std::nullopt;
     int64_t v = it->get<int64_t>();
-    if (v < 0 || v >= UIMessageTypeCount)
-        throw UIFormatError("message 'type' " + std::to_string(v) + " is unknown");
+    if (v < 0 || v >= UIMessageTypeCount) return std::nullopt;
     return static_cast<UIMessageType>(v);
 }
 

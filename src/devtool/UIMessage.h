@@ -53,9 +53,10 @@ struct UIMessage {
     // Compact JSON text of the whole envelope.
     std::string ToJson() const;
 
-    // Reads the type of a received envelope; throws UIFormatError when doc is not an object
-    // with an integer "type" naming a known message type.
-    static UIMessageType ReadType(const Json& doc);
+    // Reads the type of a received envelope: a missing "type" reads as 0 (init), an integer that
+    // names no message type gives none (the message is ignored); throws UIFormatError when doc
+    // is not an object or its "type" is not an integer.
+    static std::optional<UIMessageType> ReadType(const Json& doc);
     // Reads a received envelope whose data must be record T; throws UIFormatError when the data
     // is missing or does not fit T.
     template <typename T>
@@ -83,7 +84,9 @@ void UIMessageOf<T>::attachTs() {
 template <typename T>
 UIMessage UIMessage::ReadAs(const Json& doc) {
     UIMessage msg;
-    msg.type = ReadType(doc);
+    const std::optional<UIMessageType> type = ReadType(doc);
+    if (!type) throw UIFormatError("message 'type' names no message type");
+    msg.type = *type;
     msg.ts = JsonIO::ReadInt64(doc, "ts");
     Json payload = JsonIO::ReadAny(doc, "data");
     if (payload.is_null()) throw UIFormatError("message carries no payload");

@@ -40,15 +40,13 @@ std::vector<std::string> UIRenderSocket::HostAddresses() {
 }
 
 UIRenderSocket::UIRenderSocket(int port, std::optional<std::string> ipaddr) {
-    std::string address;
-    if (ipaddr) {
-        address = *ipaddr;
-    } else if (Engine::Application::internetReachability() != Engine::NetworkReachability::NotReachable) {
-        address = ChooseAddress(HostAddresses());
-    } else {
-        address = "0.0.0.0";
-    }
-    m_socket = std::make_unique<WebSocketWrap>(address, port);
+    std::string listen = ipaddr ? *ipaddr : std::string(WebSocketWrap::DEFAULT_LISTEN_ADDRESS);
+    std::string shown = listen;
+    if (listen == "0.0.0.0")
+        shown = Engine::Application::internetReachability() != Engine::NetworkReachability::NotReachable
+                    ? ChooseAddress(HostAddresses())
+                    : listen;
+    m_socket = std::make_unique<WebSocketWrap>(shown, port, listen);
     m_socket->OnReceiveCallback.Add(this, [this](const std::string& text) { OnReceive(text); });
     m_socket->OnOpened.Add(this, [this] {
         m_connectionOpen = true;
@@ -93,7 +91,9 @@ std::optional<UIMessage> UIRenderSocket::ReadReceived(const std::string& text) {
     if (text.empty()) return std::nullopt;
     Json doc = JsonIO::ParseLimited(text);
     if (doc.is_null()) return std::nullopt;
-    switch (UIMessage::ReadType(doc)) {
+    const std::optional<UIMessageType> type = UIMessage::ReadType(doc);
+    if (!type) return std::nullopt;  // a type this side does not know: ignored, not a failure
+    switch (*type) {
         case UIMessageType::init:
             return UIMessage{Json(), UIMessageType::init, 0};
         case UIMessageType::evt:
@@ -113,6 +113,7 @@ void UIRenderSocket::OnReceive(const std::string& text) {
     try {
         std::optional<UIMessage> msg = ReadReceived(text);
         if (!msg) return;
+        if (msg->type == UIMessageType::evt) DevToolUISetttings::Console(text);
         if (msg->type == UIMessageType::init) {
             if (UIFrameDataPtr cache = CachedFrame()) ProcessFrameDataCache(cache);
         }
@@ -125,10 +126,11 @@ void UIRenderSocket::OnReceive(const std::string& text) {
 }
 
 void UIRenderSocket::Update() {
-    m_socket->Start();
+    if (!m_destroyed) m_socket->Start();
 }
 
 void UIRenderSocket::Destroy() {
+    m_destroyed = true;  // a later Update must not start the server again
     m_socket->Close();
 }
 

@@ -19,8 +19,10 @@ namespace QOV::DevTool {
 
 class UIRenderSocket : public UIRenderBase {
 public:
-    // No ipaddr: the shown address is chosen from the host's addresses (ChooseAddress), or the
-    // any-address when the network is not reachable.
+    // The server listens on exactly the address asked for, and on 127.0.0.1 when none is given
+    // (shown as such). Asked for the any-address "0.0.0.0" it listens on every interface and
+    // shows an address chosen from the host's addresses (ChooseAddress), or the any-address when
+    // the network is not reachable.
     UIRenderSocket(int port, std::optional<std::string> ipaddr = std::nullopt);
     ~UIRenderSocket() override;
 
@@ -50,6 +52,7 @@ private:
     mutable std::mutex m_cacheLock;
     UIFrameDataPtr m_framedataCache;
     std::atomic<bool> m_connectionOpen{false};
+    bool m_destroyed = false;  // main thread only
 };
 
 }  // namespace QOV::DevTool

@@ -51,7 +51,7 @@ void WebSocketProcessor::OnMessage(const std::string& text) {
     if (OnReceiveCallback) OnReceiveCallback(text);
 }
 
-void WebSocketProcessor::OnError(const std::string& message, std::exception_ptr failure) {
+void WebSocketProcessor::OnError(const std::string& message, const std::exception_ptr& failure) {
     std::string text = "Socket onerror" + message + " ";
     if (failure) text += DescribeFailure(failure).fullText;
     DevToolUISetttings::LogError(text);

@@ -33,7 +33,7 @@ public:
     void OnOpen() override;
     void OnClose(int code, const std::string& reason) override;
     void OnMessage(const std::string& text) override;
-    void OnError(const std::string& message, std::exception_ptr failure) override;
+    void OnError(const std::string& message, const std::exception_ptr& failure) override;
 
     bool IsOpen() const;
     size_t PendingCount() const;

@@ -15,6 +15,7 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include "async/AcceptLoop.h"
 #include "devtool/AccessToken.h"
 #include "engine/Log.h"
 
@@ -28,7 +29,7 @@ using tcp = net::ip::tcp;
 
 // ---- WebSocketBehavior ------------------------------------------------------------------
 
-void WebSocketBehavior::AttachConnection(std::shared_ptr<WebSocketConnection> connection) {
+void WebSocketBehavior::AttachConnection(const std::shared_ptr<WebSocketConnection>& connection) {
     std::lock_guard lock(m_connectionLock);
     m_connection = connection;
 }
@@ -62,6 +63,8 @@ struct Config {
     std::map<std::string, WebSocketServer::BehaviorFactory> services;
     std::string token;
     std::filesystem::path root;
+    std::size_t maxConnections = WebSocketServer::DEFAULT_MAX_CONNECTIONS;
+    std::chrono::milliseconds requestTimeout = WebSocketServer::DEFAULT_REQUEST_TIMEOUT;
 };
 
 struct Target {
@@ -123,6 +126,31 @@ std::optional<std::string> CookieValue(std::string_view header, std::string_view
         header = header.substr(semi + 1);
     }
     return std::nullopt;
+}
+
+// The page's own origin is "http://" + the Host it was asked for (the browser fills both in
+// from the same address), where that host is an address or "localhost": a name that some other
+// site could point at this machine (DNS rebinding) is not the page's. Compared without case.
+bool OriginAllowed(const std::string& origin, const std::string& host) {
+    if (host.empty()) return false;
+    std::string name = host;
+    if (name.front() == '[') {
+        name = name.substr(1, name.find(']') == std::string::npos ? 0 : name.find(']') - 1);
+    } else if (auto colon = name.rfind(':'); colon != std::string::npos) {
+        name = name.substr(0, colon);
+    }
+    beast::error_code ec;
+    net::ip::make_address(name, ec);
+    std::string lower = name;
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (ec && lower != "localhost") return false;
+    const std::string own = "http://" + host;
+    return origin.size() == own.size() &&
+           std::equal(origin.begin(), origin.end(), own.begin(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) ==
+                      std::tolower(static_cast<unsigned char>(b));
+           });
 }
 
 const char* MimeType(const std::string& ext) {
@@ -205,12 +233,14 @@ struct WebSocketServer::Impl : std::enable_shared_from_this<WebSocketServer::Imp
     tcp::acceptor acceptor{ioc};
     std::optional<net::executor_work_guard<net::io_context::executor_type>> work;
     std::shared_ptr<Config> config;
+    std::shared_ptr<Async::AcceptLoop> acceptLoop;
+    std::chrono::milliseconds requestTimeout = WebSocketServer::DEFAULT_REQUEST_TIMEOUT;
     int port = 0;
     // Live sessions, touched on the server thread only.
     std::vector<std::weak_ptr<WsSession>> wsSessions;
     std::vector<std::weak_ptr<HttpSession>> httpSessions;
 
-    void DoAccept();
+    void StartAccepting(std::size_t maxConnections);
     void CloseAll();
     std::string CookieName() const { return "qovdt_" + std::to_string(port); }
     bool TokenMatches(const std::string& given) {
@@ -226,11 +256,17 @@ struct WebSocketServer::Impl : std::enable_shared_from_this<WebSocketServer::Imp
 class WsSession : public WebSocketConnection, public std::enable_shared_from_this<WsSession> {
 public:
     WsSession(tcp::socket socket, std::shared_ptr<WebSocketServer::Impl> impl,
-              WebSocketServer::BehaviorFactory factory)
-        : m_ws(std::move(socket)), m_impl(std::move(impl)), m_factory(std::move(factory)) {}
+              WebSocketServer::BehaviorFactory factory, Async::AcceptLoop::Slot slot)
+        : m_ws(std::move(socket)),
+          m_impl(std::move(impl)),
+          m_factory(std::move(factory)),
+          m_slot(std::move(slot)) {}
 
-    void Accept(http::request<http::string_body> req) {
-        m_ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
+    void Accept(const http::request<http::string_body>& req) {
+        // The upgrade must complete within the request limit, like any request.
+        auto timeouts = websocket::stream_base::timeout::suggested(beast::role_type::server);
+        timeouts.handshake_timeout = m_impl->requestTimeout;
+        m_ws.set_option(timeouts);
         m_ws.read_message_max(WebSocketServer::MAX_MESSAGE_BYTES);
         m_ws.async_accept(req, [self = shared_from_this()](beast::error_code ec) { self->OnAccept(ec); });
     }
@@ -369,6 +405,7 @@ private:
     beast::flat_buffer m_buffer;
     std::shared_ptr<WebSocketServer::Impl> m_impl;
     WebSocketServer::BehaviorFactory m_factory;
+    Async::AcceptLoop::Slot m_slot;  // counts this connection against the cap while it lives
     std::shared_ptr<WebSocketBehavior> m_behavior;
 
     std::mutex m_sendLock;  // guards the queue below (Send runs on any thread)
@@ -381,8 +418,8 @@ private:
 
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
 public:
-    HttpSession(tcp::socket socket, std::shared_ptr<WebSocketServer::Impl> impl)
-        : m_stream(std::move(socket)), m_impl(std::move(impl)) {}
+    HttpSession(tcp::socket socket, std::shared_ptr<WebSocketServer::Impl> impl, Async::AcceptLoop::Slot slot)
+        : m_stream(std::move(socket)), m_impl(std::move(impl)), m_slot(std::move(slot)) {}
 
     void Run() {
         m_impl->httpSessions.push_back(weak_from_this());
@@ -398,9 +435,11 @@ public:
 private:
     void DoRead() {
         m_parser.emplace();
-        m_parser->header_limit(16 * 1024);
-        m_parser->body_limit(16 * 1024);
-        m_stream.expires_after(std::chrono::seconds(30));
+        m_parser->header_limit(std::uint32_t{16} * 1024);
+        m_parser->body_limit(std::uint64_t{16} * 1024);
+        // A request (or upgrade) that has not arrived whole within the limit is dropped, so idle
+        // or trickling peers cannot hold connections open.
+        m_stream.expires_after(m_impl->requestTimeout);
         http::async_read(m_stream, m_buffer, *m_parser,
                          [self = shared_from_this()](beast::error_code ec, size_t) { self->OnRead(ec); });
     }
@@ -426,9 +465,15 @@ private:
                 return Respond(Plain(req, http::status::not_found, "no service at this path\n"), true);
             if (!m_impl->TokenMatches(queryToken))
                 return Respond(Plain(req, http::status::forbidden, "access token missing or wrong\n"), true);
+            // Browsers send the page's origin; a page of another site that learnt the token must
+            // not drive the tool. Non-browser clients send none.
+            if (req.find(http::field::origin) != req.end() &&
+                !OriginAllowed(std::string(req[http::field::origin]), std::string(req[http::field::host])))
+                return Respond(Plain(req, http::status::forbidden, "origin not allowed\n"), true);
             m_stream.expires_never();
-            std::make_shared<WsSession>(m_stream.release_socket(), m_impl, std::move(factory))
-                ->Accept(std::move(req));
+            std::make_shared<WsSession>(m_stream.release_socket(), m_impl, std::move(factory),
+                                        std::move(m_slot))
+                ->Accept(req);
             return;
         }
 
@@ -502,20 +547,25 @@ private:
     beast::flat_buffer m_buffer;
     std::optional<http::request_parser<http::string_body>> m_parser;
     std::shared_ptr<WebSocketServer::Impl> m_impl;
+    Async::AcceptLoop::Slot m_slot;  // handed on to the WebSocket session on upgrade
 };
 
-void WebSocketServer::Impl::DoAccept() {
-    acceptor.async_accept([self = shared_from_this()](beast::error_code ec, tcp::socket socket) {
-        if (ec) return;  // closed by Stop
-        std::erase_if(self->httpSessions, [](auto& w) { return w.expired(); });
-        std::erase_if(self->wsSessions, [](auto& w) { return w.expired(); });
-        std::make_shared<HttpSession>(std::move(socket), self)->Run();
-        self->DoAccept();
-    });
+void WebSocketServer::Impl::StartAccepting(std::size_t maxConnections) {
+    std::weak_ptr<Impl> weak = weak_from_this();
+    acceptLoop = Async::AcceptLoop::Start(
+        acceptor, {.maxConnections = maxConnections, .name = "DevTool"},
+        [weak](tcp::socket socket, Async::AcceptLoop::Slot slot) {
+            auto self = weak.lock();
+            if (!self) return;
+            std::erase_if(self->httpSessions, [](auto& w) { return w.expired(); });
+            std::erase_if(self->wsSessions, [](auto& w) { return w.expired(); });
+            std::make_shared<HttpSession>(std::move(socket), self, std::move(slot))->Run();
+        });
 }
 
 void WebSocketServer::Impl::CloseAll() {
     beast::error_code ec;
+    if (acceptLoop) acceptLoop->Stop();
     acceptor.close(ec);
     for (auto& w : wsSessions)
         if (auto s = w.lock()) s->HardClose();
@@ -578,6 +628,13 @@ void WebSocketServer::SetAccessToken(std::string token) {
     config->token = std::move(token);
 }
 
+void WebSocketServer::SetLimits(std::size_t maxConnections, std::chrono::milliseconds requestTimeout) {
+    auto config = ConfigOf(m_impl);
+    std::lock_guard lock(config->lock);
+    config->maxConnections = std::max<std::size_t>(1, maxConnections);
+    config->requestTimeout = requestTimeout;
+}
+
 void WebSocketServer::SetDocumentRoot(std::filesystem::path root) {
     auto config = ConfigOf(m_impl);
     std::lock_guard lock(config->lock);
@@ -604,8 +661,14 @@ void WebSocketServer::Start() {
 
     impl->port = impl->acceptor.local_endpoint().port();
     m_port = impl->port;
+    std::size_t maxConnections = 0;
+    {
+        std::lock_guard configLock(impl->config->lock);
+        maxConnections = impl->config->maxConnections;
+        impl->requestTimeout = impl->config->requestTimeout;
+    }
     impl->work.emplace(impl->ioc.get_executor());
-    impl->DoAccept();
+    impl->StartAccepting(maxConnections);
     m_impl = impl;
     m_listening = true;
     m_thread = std::thread([impl] { Engine::RunReportingUnhandled([&] { impl->ioc.run(); }); });

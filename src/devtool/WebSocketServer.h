@@ -2,12 +2,16 @@
 // The developer tool's server: one port serving the browser page over HTTP and WebSocket
 // services at fixed paths, on a thread of its own (Boost.Beast).
 //
-// Set-up: WebSocketServer server("ws://0.0.0.0:5566"); AddWebSocketService("/", factory);
+// Set-up: WebSocketServer server("ws://127.0.0.1:5566"); AddWebSocketService("/", factory);
 // SetAccessToken(token); SetDocumentRoot(folder); Start(). Stop() closes every connection and
 // joins the thread; the server can be started again.
 // Access: when a token is set, a WebSocket upgrade and a page request must carry it as the
 // query parameter "token" (page assets may instead carry the cookie the page response sets);
-// anything else is answered 403.
+// anything else is answered 403. An upgrade that carries an Origin header must come from the
+// page itself (Origin "http://" + the Host asked for); any other origin is answered 403.
+// Limits: the server binds exactly the address of its URL. At most maxConnections are open at
+// once (more are closed at once); a request or upgrade not complete within requestTimeout is
+// dropped. Accept failures (descriptor exhaustion included) are retried (Async::AcceptLoop).
 // Errors: the constructor throws WebSocketServerError for an address it cannot serve; Start()
 // throws std::runtime_error when the port cannot be bound ("... is not a local IP address" when
 // the address is not one of the host's).
@@ -16,6 +20,7 @@
 // the replaceable one waiting behind it, other messages are all kept in order.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
@@ -50,11 +55,11 @@ public:
     virtual void OnOpen() {}
     virtual void OnClose(int code, const std::string& reason) { (void)code, (void)reason; }
     virtual void OnMessage(const std::string& text) { (void)text; }
-    virtual void OnError(const std::string& message, std::exception_ptr failure) {
+    virtual void OnError(const std::string& message, const std::exception_ptr& failure) {
         (void)message, (void)failure;
     }
 
-    void AttachConnection(std::shared_ptr<WebSocketConnection> connection);
+    void AttachConnection(const std::shared_ptr<WebSocketConnection>& connection);
 
 protected:
     // Sends through the connection; false when it is gone.
@@ -75,6 +80,8 @@ public:
     static constexpr size_t MAX_MESSAGE_BYTES = 1 << 20;
     static constexpr size_t MAX_QUEUED_MESSAGES = 4096;
     static constexpr size_t MAX_QUEUED_BYTES = 64u << 20;
+    static constexpr size_t DEFAULT_MAX_CONNECTIONS = 64;
+    static constexpr std::chrono::milliseconds DEFAULT_REQUEST_TIMEOUT{10000};
 
     explicit WebSocketServer(const std::string& url);
     ~WebSocketServer();
@@ -84,6 +91,8 @@ public:
     void AddWebSocketService(const std::string& path, BehaviorFactory factory);
     bool RemoveWebSocketService(const std::string& path);
     void SetAccessToken(std::string token);
+    // Takes effect at the next Start().
+    void SetLimits(size_t maxConnections, std::chrono::milliseconds requestTimeout);
     // Folder of the browser page; the page's style libraries are served from its node_modules.
     void SetDocumentRoot(std::filesystem::path root);
 

@@ -5,8 +5,11 @@
 
 namespace QOV::DevTool {
 
-WebSocketWrap::WebSocketWrap(const std::string& ipaddr, int port)
-    : m_port(port), m_ipaddr(ipaddr), m_token(DevToolUISetttings::accessToken()) {
+WebSocketWrap::WebSocketWrap(const std::string& ipaddr, int port, const std::string& listenAddress)
+    : m_port(port),
+      m_ipaddr(ipaddr),
+      m_listenAddress(listenAddress),
+      m_token(DevToolUISetttings::accessToken()) {
     if (m_token.size() < 16) {
         if (!m_token.empty())
             DevToolUISetttings::LogError("DevTool: access token too short; using a random one");
@@ -28,7 +31,8 @@ WebSocketWrap::~WebSocketWrap() {
 
 void WebSocketWrap::SetPort(int port) {
     m_port = port;
-    m_wsstr = "ws://0.0.0.0:" + std::to_string(port);
+    const bool v6 = m_listenAddress.find(':') != std::string::npos;
+    m_wsstr = "ws://" + (v6 ? "[" + m_listenAddress + "]" : m_listenAddress) + ":" + std::to_string(port);
 }
 
 std::unique_ptr<WebSocketServer> WebSocketWrap::CreateServer() {
@@ -62,7 +66,9 @@ void WebSocketWrap::TryStartServer() {
             m_server->Start();
             m_port = m_server->Port();
             DevToolUISetttings::ShowToast("QOVDevTool WebSocket", getPageAddress());
-            DevToolUISetttings::Log("DevTool page: " + getPageAddress());
+            // The token gives full access: the console and the toast get it, the log does not.
+            DevToolUISetttings::Console("DevTool page: " + getPageAddress());
+            DevToolUISetttings::Log("DevTool page: " + getElidedPageAddress());
             return;
         } catch (const std::exception& e) {
             std::string message = e.what();
@@ -113,6 +119,10 @@ std::string WebSocketWrap::getSocketAddress() const {
 
 std::string WebSocketWrap::getPageAddress() const {
     return "http://" + m_ipaddr + ":" + std::to_string(m_port) + "/?token=" + m_token;
+}
+
+std::string WebSocketWrap::getElidedPageAddress() const {
+    return "http://" + m_ipaddr + ":" + std::to_string(m_port) + "/?token=…";
 }
 
 }  // namespace QOV::DevTool

@@ -17,7 +17,7 @@ class ComponentRegistry {
 public:
     using Factory = std::function<std::shared_ptr<Component>()>;
     template <class T>
-    static void Register(std::string name) {
+    static void Register(std::string name) {  // NOLINT(performance-unnecessary-value-param): moved on
         RegisterFactory(std::move(name), [] { return std::make_shared<T>(); });
     }
     static void RegisterFactory(std::string name, Factory factory);

@@ -42,6 +42,37 @@ RectTransform* GameObject::rectTransform() const {
     return dynamic_cast<RectTransform*>(m_transform);
 }
 
+RectTransform* GameObject::EnsureRectTransform() {
+    if (RectTransform* rect = rectTransform()) return rect;
+    Transform* old = m_transform;
+    auto rect = std::make_shared<RectTransform>();
+    rect->m_gameObject = this;
+    rect->m_typeName = "RectTransform";
+    rect->m_parent = old->m_parent;
+    rect->m_children = old->m_children;
+    rect->m_localEuler = old->m_localEuler;
+    rect->m_localScale = old->m_localScale;
+    if (old->m_parent)
+        std::replace(old->m_parent->m_children.begin(), old->m_parent->m_children.end(), old,
+                     static_cast<Transform*>(rect.get()));
+    for (Transform* child : rect->m_children)
+        child->m_parent = rect.get();
+    rect->SetLocalPosition(old->localPosition());
+    old->m_parent = nullptr;
+    old->m_children.clear();
+    old->m_destroyed = true;
+    auto slot = std::find_if(m_components.begin(), m_components.end(),
+                             [old](const auto& component) { return component.get() == old; });
+    RectTransform* raw = rect.get();
+    m_transform = raw;
+    // The transform is always one of the object's components. The old one stays allocated
+    // with the object, so a pointer some code still holds reads a destroyed transform, never
+    // freed memory.
+    m_replacedTransforms.push_back(std::move(*slot));
+    *slot = std::move(rect);
+    return raw;
+}
+
 int GameObject::scene() const {
     const Transform* root = m_transform;
     while (root->parent())

@@ -28,6 +28,10 @@ public:
     void SetName(std::string name) { m_name = std::move(name); }
     Transform* transform() const { return m_transform; }
     RectTransform* rectTransform() const;
+    // The object's RectTransform; a plain Transform is first replaced by one that keeps its
+    // parent, sibling place, children, local position, rotation and scale (the old transform
+    // reads as destroyed). Used where UI code adopts an object made without one.
+    RectTransform* EnsureRectTransform();
 
     bool activeSelf() const { return m_activeSelf; }
     bool activeInHierarchy() const { return m_activeInHierarchy; }
@@ -83,6 +87,7 @@ private:
     int m_scene = 0;
     Transform* m_transform = nullptr;
     std::vector<std::shared_ptr<Component>> m_components;
+    std::vector<std::shared_ptr<Component>> m_replacedTransforms;  // see EnsureRectTransform
 };
 
 }  // namespace Engine

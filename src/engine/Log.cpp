@@ -186,7 +186,7 @@ void Debug::LogAssertion(std::string_view message) {
 void Debug::LogException(const std::exception& e) {
     Write(LogType::Exception, DescribeException(e));
 }
-void Debug::LogException(std::exception_ptr e) {
+void Debug::LogException(const std::exception_ptr& e) {
     try {
         std::rethrow_exception(e);
     } catch (const std::exception& ex) {

@@ -33,7 +33,7 @@ public:
     static void LogError(std::string_view message);
     static void LogAssertion(std::string_view message);
     static void LogException(const std::exception& e);
-    static void LogException(std::exception_ptr e);
+    static void LogException(const std::exception_ptr& e);
     static void Write(LogType type, std::string_view message);
 };
 

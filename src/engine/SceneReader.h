@@ -72,7 +72,7 @@ public:
         if (!fields.is_object()) return;
         auto it = fields.find(key);
         if (it == fields.end() || it->is_null()) return;
-        const Json ref = *it;
+        const Json& ref = *it;
         const std::string field(key);
         m_links.push_back([this, ref, field, &target]() {
             Object* found = Resolve(ref, field);
@@ -90,7 +90,7 @@ public:
         if (!fields.is_object()) return;
         auto it = fields.find(key);
         if (it == fields.end() || !it->is_array()) return;
-        const Json refs = *it;
+        const Json& refs = *it;
         const std::string field(key);
         m_links.push_back([this, refs, field, &target]() {
             target.clear();

@@ -88,7 +88,8 @@ void MainChannel::Send(const std::string& msg, const Result& result, bool isImme
     OnSend(reinterpret_cast<const std::uint8_t*>(json.data()), json.size(), isImmediate);
 }
 
-Async::Task<MainChannel::Result> MainChannel::SendAndWait(std::shared_ptr<Async2SyncResponse> jr,
+// A coroutine keeps its own copy of the response it waits on: jr stays a value.
+Async::Task<MainChannel::Result> MainChannel::SendAndWait(std::shared_ptr<Async2SyncResponse> jr,  // NOLINT
                                                           const Result& result) {
     jr->CheckTimeout();
     RegisterResponse(jr, true);

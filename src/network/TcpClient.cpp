@@ -43,8 +43,8 @@ void TcpClient::OnSocketConnected() {
     Bytes handshake(HANDSHAKE_LENGTH);
     handshake[0] = HANDSHAKE_TYPE;
     const std::uint64_t key = dH64KeyPair.getPublicKey();
-    for (int k = 0; k < 8; ++k)
-        handshake[std::size_t(1 + k)] = std::uint8_t(key >> (8 * k));
+    for (std::size_t k = 0; k < 8; ++k)
+        handshake[1 + k] = std::uint8_t(key >> (8 * k));
     mConnectoin.SendPacket(std::move(handshake));
     // The limit counts real time on a socket timer (a time scale of 0 must not hold it); the
     // check itself runs on the main thread, where the client's lifetime is decided. A close
@@ -111,8 +111,8 @@ void TcpClient::OnRecvPacketData(Bytes& recv, std::int32_t recvLength) {
         _isInitDh64KeyPair = true;
         if (m_serverHandshake[0] != HANDSHAKE_TYPE) throw std::runtime_error("握手返回类型不是1");
         std::uint64_t serverKey = 0;
-        for (int k = 0; k < 8; ++k)
-            serverKey |= std::uint64_t(m_serverHandshake[std::size_t(1 + k)]) << (8 * k);
+        for (std::size_t k = 0; k < 8; ++k)
+            serverKey |= std::uint64_t(m_serverHandshake[1 + k]) << (8 * k);
         dH64KeyPair.SetPeerKey(serverKey);  // throws for a zero key
         _rc4CipherOutput.emplace(dH64KeyPair.getKey());
         _rc4CipherInput.emplace(dH64KeyPair.getKey());

@@ -10,7 +10,7 @@ template <class T>
 class Result {
 public:
     Result(T value) : m_value(std::move(value)) {}  // NOLINT(google-explicit-constructor)
-    static Result Fail(std::string error) {
+    static Result Fail(std::string error) {         // NOLINT(performance-unnecessary-value-param): moved on
         Result r;
         r.m_error = std::move(error);
         return r;

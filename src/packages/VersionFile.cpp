@@ -43,7 +43,7 @@ std::string VersionFile::ToText() const {
 
 Result<VersionFile> VersionFile::Parse(std::string_view text) {
     using R = Result<VersionFile>;
-    if (text.size() > 64 * 1024) return R::Fail("version file is larger than 64 KiB");
+    if (text.size() > std::size_t{64} * 1024) return R::Fail("version file is larger than 64 KiB");
     Json j = Json::parse(text.begin(), text.end(), nullptr, false);
     if (j.is_discarded() || !j.is_object()) return R::Fail("version file is not a JSON object");
     auto str = [&](const char* key) -> const std::string* {

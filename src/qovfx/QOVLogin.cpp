@@ -13,7 +13,7 @@ struct LoginState {
 Engine::ServiceState<LoginState> s_state;
 }  // namespace
 
-void QOVLogin::Init(ProviderInitialised onProviderInitialised) {
+void QOVLogin::Init(const ProviderInitialised& onProviderInitialised) {
     s_state.Get().initialised = true;
     if (!onProviderInitialised) return;
     for (const auto& [provider, _] : Sandbox::Config().loginProviders)

@@ -19,7 +19,7 @@ public:
         std::function<void(int provider, bool success, const std::map<std::string, std::string>&)>;
 
     // Starts the providers; onProviderInitialised runs once per configured provider.
-    static void Init(ProviderInitialised onProviderInitialised);
+    static void Init(const ProviderInitialised& onProviderInitialised);
     static bool IsInitialised();
     static Async::Task<QOVResult<LoginUserData>> Login(
         int provider, const std::map<std::string, std::string>* extra = nullptr);

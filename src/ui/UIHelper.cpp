@@ -29,12 +29,7 @@ Engine::Component* UIHelper::CheckComp(Engine::GameObject* go, std::string_view 
 
 void UIHelper::SetUIPanelParent(Engine::GameObject* layerParent, Engine::GameObject* panelGo) {
     if (!layerParent || !panelGo) return;
-    Engine::RectTransform* rect = panelGo->rectTransform();
-    if (!rect) {
-        // Transforms cannot change kind after creation: panels are made with CreateUI.
-        Logger::LogWarning("UIHelper.SetUIPanelParent: " + panelGo->name() + " has no rect transform");
-        return;
-    }
+    Engine::RectTransform* rect = panelGo->EnsureRectTransform();
     rect->SetParent(layerParent->transform(), true);
     InitPanelProperties(rect);
 }
@@ -119,13 +114,13 @@ Engine::Color UIHelper::SetColor(int r, int g, int b, int a) {
 
 void UIHelper::SetChildrenWithParentColor(Engine::GameObject* go, Engine::Color color) {
     if (!go) return;
-    for (Engine::Graphic* graphic : go->GetComponentsInChildren<Engine::Graphic>(false))
+    for (Engine::Graphic* graphic : go->GetComponentsInChildren<Engine::Graphic>(true))
         graphic->color = color;
 }
 
 void UIHelper::SetChildrenColor(Engine::GameObject* go, Engine::Color color) {
     if (!go) return;
-    const auto graphics = go->GetComponentsInChildren<Engine::Graphic>(false);
+    const auto graphics = go->GetComponentsInChildren<Engine::Graphic>(true);
     for (std::size_t i = 1; i < graphics.size(); ++i)
         graphics[i]->color = color;
 }
@@ -154,7 +149,7 @@ int UIHelper::GetParentCanvasOrder(Engine::GameObject* go) {
 
 void UIHelper::SetLayoutGroup(Engine::GameObject* go, bool isHorizontal) {
     if (!go) return;
-    for (Engine::LayoutGroup* group : go->GetComponentsInChildren<Engine::LayoutGroup>(false)) {
+    for (Engine::LayoutGroup* group : go->GetComponentsInChildren<Engine::LayoutGroup>(true)) {
         if (isHorizontal)
             group->SetLayoutHorizontal();
         else

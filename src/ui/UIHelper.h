@@ -37,6 +37,7 @@ public:
     // The same by registered type name; null for an unknown type.
     static Engine::Component* CheckComp(Engine::GameObject* go, std::string_view typeName);
 
+    // Gives panelGo a rect transform when it has a plain one, parents it and stretches it.
     static void SetUIPanelParent(Engine::GameObject* layerParent, Engine::GameObject* panelGo);
     static void InitPanelProperties(Engine::RectTransform* rect);
     static void SetParent(Engine::GameObject* go, Engine::GameObject* parent);
@@ -54,6 +55,7 @@ public:
 
     // A colour with the channels as given (not divided by 255).
     static Engine::Color SetColor(int r, int g, int b, int a);
+    // The colour helpers, SetGray and SetLayoutGroup reach every descendant, active or not.
     static void SetChildrenWithParentColor(Engine::GameObject* go, Engine::Color color);
     static void SetChildrenColor(Engine::GameObject* go, Engine::Color color);
     static void SetSceneObjectChildrenColor(const std::vector<Engine::GameObject*>& gos, Engine::Color color,

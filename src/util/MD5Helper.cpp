@@ -22,7 +22,7 @@ struct DigestContext {
         if (!ok || EVP_DigestFinal_ex(ctx.get(), digest.data(), &length) != 1) return {};
         static constexpr char kDigits[] = "0123456789abcdef";
         std::string hex;
-        hex.reserve(length * 2);
+        hex.reserve(std::size_t{length} * 2);
         for (unsigned int i = 0; i < length; ++i) {
             hex += kDigits[digest[i] >> 4];
             hex += kDigits[digest[i] & 0x0F];
@@ -41,7 +41,7 @@ std::string MD5Helper::md5(std::span<const std::uint8_t> bytes) {
 
 std::string MD5Helper::md5(std::istream& stream) {
     DigestContext context;
-    std::array<char, 64 * 1024> chunk{};
+    std::array<char, std::size_t{64} * 1024> chunk{};
     while (stream) {
         stream.read(chunk.data(), chunk.size());
         context.Update(chunk.data(), static_cast<std::size_t>(stream.gcount()));

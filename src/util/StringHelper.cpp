@@ -21,13 +21,20 @@ int WidthOf(char32_t cp) {
     return cp < 0x10000 ? 2 : 4;  // two units of 2 each outside the BMP
 }
 
-// The punctuation class removed by RemoverSpecificChar.
-constexpr std::array<char32_t, 49> kSpecificChars = {
-    U' ',      U'[',      U']', U'^',      U'-',      U'_',      U'*',      U'\u00D7', U'\u2015', U'(',
-    U')',      U'$',      U'%', U'~',      U'!',      U'/',      U'@',      U'#',      U'\u2026', U'&',
-    U'\uFFE5', U'\u2014', U'+', U'=',      U'<',      U'>',      U'\u300A', U'\u300B', U'|',      U'\uFF01',
-    U'?',      U'\uFF1F', U':', U'\uFF1A', U'\u2022', U'`',      U'\u00B7', U'\u3001', U'\u3002', U'\uFF0C',
-    U'\uFF1B', U',',      U'.', U';',      U'"',      U'\u2018', U'\u2019', U'\u201C', U'\u201D'};
+// The members of SpecificChar, decoded once: the class text is the one source of truth.
+const std::vector<char32_t>& SpecificChars() {
+    static const std::vector<char32_t> members = [] {
+        std::vector<char32_t> out;
+        const std::string_view body =
+            StringHelper::SpecificChar.substr(1, StringHelper::SpecificChar.size() - 2);
+        for (std::size_t i = 0; i < body.size();) {
+            if (body[i] == '\\') ++i;  // an escaped member
+            out.push_back(Utf8::Decode(body, i));
+        }
+        return out;
+    }();
+    return members;
+}
 
 constexpr std::array<std::string_view, 10> kDigits = {"零", "一", "二", "三", "四",
                                                       "五", "六", "七", "八", "九"};
@@ -185,7 +192,9 @@ std::string StringHelper::ToFormat(std::string_view str, std::span<const std::st
             std::size_t j = i + 1;
             std::size_t index = 0;
             bool digits = false;
-            while (j < str.size() && str[j] >= '0' && str[j] <= '9' && j - i < 10) {
+            // A leading zero is only the index 0 itself: "{01}" is text.
+            const bool leadingZero = j + 1 < str.size() && str[j] == '0' && str[j + 1] != '}';
+            while (!leadingZero && j < str.size() && str[j] >= '0' && str[j] <= '9' && j - i < 10) {
                 index = index * 10 + static_cast<std::size_t>(str[j] - '0');
                 digits = true;
                 ++j;
@@ -207,7 +216,8 @@ std::string StringHelper::RemoverSpecificChar(std::string_view word) {
     for (std::size_t i = 0; i < word.size();) {
         const std::size_t start = i;
         const char32_t cp = Utf8::Decode(word, i);
-        if (std::find(kSpecificChars.begin(), kSpecificChars.end(), cp) == kSpecificChars.end())
+        const auto& specific = SpecificChars();
+        if (std::find(specific.begin(), specific.end(), cp) == specific.end())
             out.append(word.substr(start, i - start));
     }
     return out;
@@ -275,7 +285,7 @@ std::string StringHelper::sha256(std::string_view randomString) {
     }
     static constexpr char kHex[] = "0123456789abcdef";
     std::string out;
-    out.reserve(length * 2);
+    out.reserve(std::size_t{length} * 2);
     for (unsigned int i = 0; i < length; ++i) {
         out += kHex[digest[i] >> 4];
         out += kHex[digest[i] & 0x0F];

@@ -26,6 +26,10 @@ class StringHelper {
 public:
     static constexpr std::string_view EnglishOrNumberString =
         "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    // The punctuation class of RemoverSpecificChar as a regular-expression character class
+    // (UTF-8): 49 characters, '[', ']', '^', '-' and '\\' escaped with a backslash.
+    static constexpr std::string_view SpecificChar =
+        "[ \\[\\]\\^\\-_*×―()$%~!/@#…&￥—+=<>《》|！?？:：•`·、。，；,.;\"‘’“”]";
 
     static bool IsNullOrEmpty(const std::string* str) { return str == nullptr || str->empty(); }
     static bool IsNullOrEmpty(std::string_view str) { return str.empty(); }
@@ -49,7 +53,8 @@ public:
     static std::int32_t thousandthToNumber(std::string_view value);
 
     static std::string RemoveAllSpaces(std::string_view str);
-    // "{i}" replaced by args[i]; placeholders beyond the arguments stay as they are.
+    // "{i}" (i in decimal without leading zeros) replaced by args[i]; placeholders beyond the
+    // arguments, and "{01}", stay as they are.
     static std::string ToFormat(std::string_view str, std::span<const std::string> args);
     template <class... Args>
     static std::string ToFormat(std::string_view str, const Args&... args) {

@@ -93,7 +93,7 @@ std::string Fill(std::string_view format, std::int64_t a, std::int64_t b = 0, st
 DateTime DateTime::FromCivil(int year, int month, int day, int hour, int minute, int second,
                              DateTimeKind kind) {
     const std::int64_t days = DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
-    return {days * kDay + hour * 3600 + minute * 60 + second, kind};
+    return {days * kDay + std::int64_t{hour} * 3600 + std::int64_t{minute} * 60 + second, kind};
 }
 
 int DateTime::Year() const {

@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "content/LanguageManager.h"
 #include "core/Logger.h"
 #include "core/Observable.h"
 #include "engine/Application.h"
@@ -101,6 +102,18 @@ TEST_F(AppTest, CreationAppliesTheConfigurationAndStartsLogging) {
     const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text.find("当前使用环境"), std::string::npos);
     EXPECT_NE(text.find("应用程序结束"), std::string::npos);
+}
+
+TEST_F(AppTest, ConfiguredLanguageAppliesWhicheverIsCreatedFirst) {
+    // The language manager of the start-up scene has had its first frame before App exists.
+    Engine::GameObject::Create("LanguageManager")->AddComponent<Core::LanguageManager>();
+    StepFrames(1);
+    EXPECT_TRUE(Core::LanguageManager::IsDefault());
+    auto config = std::make_shared<Startup::AppConfig>();
+    config->LanguageType = Startup::LanguageType::English;
+    CreateApp(config);
+    EXPECT_EQ(Core::LanguageManager::Language(), Core::LanguageType::English);
+    EXPECT_EQ(Core::LanguageManager::GetLanguageText("确定"), "OK");
 }
 
 TEST_F(AppTest, InitRunsTheStartupSequenceBeforeTheFirstFrame) {

@@ -61,12 +61,31 @@ TEST_F(LanguageManagerTest, MalformedTableKeepsCompletedLanguagesAndLogs) {
     EXPECT_EQ(LanguageManager::GetLanguageText("a"), "A");
 }
 
-TEST_F(LanguageManagerTest, LineErrorsStopBeforeAnyLanguageIsComplete) {
+TEST_F(LanguageManagerTest, RepeatedKeyStopsBeforeAnyLanguageIsComplete) {
     LanguageManager::LoadTable("Key,English\r\na,A\r\na,B\r\n");
     EXPECT_TRUE(Log().Contains("repeats the key"));
     LanguageManager::ChangeLanguage(LanguageType::English);
     EXPECT_FALSE(LanguageManager::HasLanguage(LanguageType::English));
     EXPECT_EQ(LanguageManager::GetLanguageText("a"), "language value not found: a");
+}
+
+TEST_F(LanguageManagerTest, ShortLineKeepsTheColumnsItHas) {
+    LanguageManager::LoadTable("Key,English,Chinese\r\na,A,甲\r\nb,B\r\n");
+    EXPECT_TRUE(Log().Contains("line 3 has 2 cells"));
+    EXPECT_TRUE(LanguageManager::HasLanguage(LanguageType::English));
+    EXPECT_FALSE(LanguageManager::HasLanguage(LanguageType::Chinese));
+    LanguageManager::ChangeLanguage(LanguageType::English);
+    EXPECT_EQ(LanguageManager::GetLanguageText("b"), "B");
+}
+
+TEST_F(LanguageManagerTest, ConfigurationArrivingAfterTheFirstFrameIsApplied) {
+    // The manager sits in the start-up scene; the configuration comes with the main scene.
+    Engine::GameObject::Create("LanguageManager")->AddComponent<LanguageManager>();
+    StepFrames(1);
+    EXPECT_TRUE(LanguageManager::IsDefault());
+    LanguageManager::SetConfiguredLanguage(LanguageType::English);
+    EXPECT_EQ(LanguageManager::Language(), LanguageType::English);
+    EXPECT_EQ(LanguageManager::GetLanguageText("确定"), "OK");
 }
 
 TEST_F(LanguageManagerTest, MissingTableGivesNoTranslations) {

@@ -54,8 +54,13 @@ TEST(LocalizationTableTest, ErrorsStopReadingKeepingCompletedLanguages) {
         std::string errorPart;
     } cases[] = {
         {"EmptyLine", "Key,English\na,A\n\nb,B", 0, "line 3 is empty"},
-        {"ShortLine", "Key,Chinese,English\na,A,B\nb,B", 0, "line 3 has 2 cells"},
-        {"QuotedCommaMakesLineShort", "Key,Chinese,English\na,\"A,B\"", 0, "fewer than the header"},
+        // A short line fails in the first column it lacks: the columns before it complete.
+        {"ShortLine", "Key,Chinese,English\na,A,B\nb,B", 1, "line 3 has 2 cells"},
+        {"QuotedCommaMakesLineShort", "Key,Chinese,English\na,\"A,B\"", 1, "fewer than the header"},
+        {"KeyOnlyLine", "Key,Chinese,English\na,A,B\nb", 0, "line 3 has 1 cells"},
+        {"ShortestLineDecides", "Key,Chinese,English\na,A\nb", 0, "line 3 has 1 cells"},
+        {"EarlierShortLineBeforeRepeatedKey", "Key,Chinese,English\na,A\na,B,C", 0, "repeats the key"},
+        {"KeyOnlyLineBeforeRepeatedKey", "Key,Chinese,English\na\na,B,C", 0, "line 2 has 1 cells"},
         {"RepeatedKey", "Key,English\na,A\na,B", 0, "repeats the key \"a\""},
         {"BadFirstLanguage", "Key,english\na,A", 0, "\"english\" is not a language name"},
         {"BadSecondLanguage", "Key,English,French\na,A,B", 1, "\"French\" is not a language name"},

@@ -55,10 +55,13 @@ TEST_F(DevToolMessages, AttachTsStampsTheCurrentUtcSecond) {
 }
 
 TEST_F(DevToolMessages, MalformedEnvelopesAndPayloadsAreRefused) {
-    const char* badTypes[] = {R"([1])", R"({"data":{}})", R"({"type":"1"})", R"({"type":8})",
-                              R"({"type":-1})"};
+    const char* badTypes[] = {R"([1])", R"({"type":"1"})", R"({"type":1.5})"};
     for (auto* text : badTypes)
         EXPECT_THROW(UIMessage::ReadType(Json::parse(text)), UIFormatError) << text;
+    // A missing type reads as 0 (init); a number that names no type is ignored, not a failure.
+    EXPECT_EQ(UIMessage::ReadType(Json::parse(R"({"data":{}})")), UIMessageType::init);
+    for (auto* text : {R"({"type":8})", R"({"type":-1})", R"({"type":18446744073709551615})"})
+        EXPECT_EQ(UIMessage::ReadType(Json::parse(text)), std::nullopt) << text;
     const char* badEvents[] = {R"({"type":2})", R"({"type":2,"data":null})", R"({"type":2,"data":{"id":5}})",
                                R"({"type":2,"data":[1]})"};
     for (auto* text : badEvents)

@@ -275,13 +275,38 @@ TEST_F(DevToolProtocol, MalformedTextIsLoggedAndTheConnectionStays) {
     });
     auto c = Connect();
     ASSERT_TRUE(c->NextOfType(FRAME));
-    for (const char* text : {"{", R"({"type":2,"data":{"id":3}})", R"({"type":5})", R"({"type":42})", "null"})
+    for (const char* text :
+         {"{", R"({"type":2,"data":{"id":3}})", R"({"type":5})", R"({"type":"2"})", "null"})
         c->Send(text);
-    c->SendJson(Json{{"type", INIT}});
-    EXPECT_TRUE(c->NextOfType(FRAME)) << "still served after bad input";
+    // A type this side does not know is ignored without a failure log.
+    for (const char* text : {R"({"type":42})", R"({"type":-3,"data":{}})"})
+        c->Send(text);
+    // A message without a type reads as type 0 (init): the cached frame comes back.
+    c->Send(R"({"data":null})");
+    EXPECT_TRUE(c->NextOfType(FRAME)) << "still served after bad input; no type reads as init";
+    ASSERT_TRUE(WaitFor([&] { return m_service->source()->ForceUpdatePending(); }));
     DevToolUISetttings::SetLogCallbackHook(nullptr);
     std::lock_guard l(m);
     EXPECT_EQ(errors.size(), 8u) << "two lines (message, trace) for each of the four bad texts";
+}
+
+TEST_F(DevToolProtocol, ReceivedEventTextGoesToTheConsole) {
+    std::vector<std::string> lines;
+    std::mutex m;
+    DevToolUISetttings::SetConsoleHook([&](const std::string& line) {
+        std::lock_guard l(m);
+        lines.push_back(line);
+    });
+    auto c = Connect();
+    ASSERT_TRUE(c->NextOfType(FRAME));
+    const std::string text = Evt("Button-9", "click").dump();
+    c->Send(text);
+    c->SendJson(Json{{"type", INIT}});
+    ASSERT_TRUE(c->NextOfType(FRAME));
+    DevToolUISetttings::SetConsoleHook(nullptr);
+    std::lock_guard l(m);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), text), 1) << "the raw text, once";
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), Json{{"type", INIT}}.dump()), 0) << "evt only";
 }
 
 TEST_F(DevToolProtocol, SecondBrowserReplacesTheFirst) {
@@ -328,18 +353,23 @@ TEST_F(DevToolProtocol, PortTakenGivesTheNextPort) {
     int port = taken.local_endpoint().port();
     if (port >= 65535) GTEST_SKIP() << "no port above the one taken";
     DevToolUISample other;
-    auto second = DevToolService::Create(&other, port, std::string("10.0.0.5"));
+    auto second = DevToolService::Create(&other, port, std::string("127.0.0.1"));
     int got = second->render()->socket().port();
     EXPECT_GT(got, port);
     EXPECT_TRUE(second->render()->socket().IsListening());
-    EXPECT_EQ(second->render()->socket().getSocketAddress(), "ws://10.0.0.5:" + std::to_string(got));
+    EXPECT_EQ(second->render()->socket().getSocketAddress(), "ws://127.0.0.1:" + std::to_string(got));
     {
         std::lock_guard l(m_lock);
         EXPECT_EQ(m_toasts.back().rfind(
-                      "QOVDevTool WebSocket|http://10.0.0.5:" + std::to_string(got) + "/?token=", 0),
+                      "QOVDevTool WebSocket|http://127.0.0.1:" + std::to_string(got) + "/?token=", 0),
                   0u);
     }
     second->Destroy();
+    // The address asked for is bound exactly: one that is not this machine's is given up on.
+    DevToolUISample third;
+    auto foreign = DevToolService::Create(&third, 0, std::string("192.0.2.1"));
+    EXPECT_FALSE(foreign->render()->socket().HasServer());
+    foreign->Destroy();
 }
 
 TEST_F(DevToolProtocol, SlowBrowserGetsTheLatestFrameAndEveryAction) {
@@ -386,6 +416,10 @@ TEST_F(DevToolProtocol, DestroyStopsTheServerAndRunsCloseHandlers) {
     EXPECT_TRUE(WaitFor([&] { return c->Closed(); }));
     EXPECT_THROW(UpgradeStatus(m_port, "/?token=" + m_token), std::exception);
     m_service->SendEvalResult(UIEvalData{1, "", "refl", true}, Json(1));  // no source: nothing happens
+    for (int i = 0; i < 3; ++i)
+        m_service->Update();
+    EXPECT_FALSE(m_service->render()->socket().IsListening()) << "Update after Destroy restarts nothing";
+    EXPECT_THROW(UpgradeStatus(m_port, "/?token=" + m_token), std::exception);
     m_service->start(&m_sample, 0, std::string("127.0.0.1"));
     EXPECT_TRUE(m_service->DevToolEnable());
 }

@@ -38,12 +38,12 @@ TEST_F(DevToolTransport, ShownAddressPrefersTheLocalNetwork) {
     for (auto& c : cases)
         EXPECT_EQ(UIRenderSocket::ChooseAddress(c.addresses), c.shown);
 
-    // Through the device's own addresses, and with no network.
+    // Through the device's own addresses when every interface is asked for, and with no network.
     Engine::DeviceProfile profile;
     profile.hostAddresses = std::vector<std::string>{"10.0.0.5", "192.168.1.20"};
     Engine::Device::SetProfile(profile);
     DevToolUISample sample;
-    auto service = DevToolService::Create(&sample, 0);
+    auto service = DevToolService::Create(&sample, 0, std::string("0.0.0.0"));
     int port = service->render()->socket().port();
     ASSERT_FALSE(m_toasts.empty());
     EXPECT_EQ(m_toasts.back().rfind("http://192.168.1.20:" + std::to_string(port) + "/?token=", 0), 0u);
@@ -51,7 +51,7 @@ TEST_F(DevToolTransport, ShownAddressPrefersTheLocalNetwork) {
 
     profile.reachability = Engine::NetworkReachability::NotReachable;
     Engine::Device::SetProfile(profile);
-    auto offline = DevToolService::Create(&sample, 0);
+    auto offline = DevToolService::Create(&sample, 0, std::string("0.0.0.0"));
     EXPECT_EQ(offline->render()->socket().getSocketAddress(),
               "ws://0.0.0.0:" + std::to_string(offline->render()->socket().port()));
     offline->Destroy();

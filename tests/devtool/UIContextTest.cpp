@@ -145,6 +145,18 @@ TEST_F(DevToolContext, ListenersAreReplacedByIdAndResultRemovesThem) {
     ui.dispatchEvent({"Button-1", "click", Json()});
     EXPECT_EQ(second, 1);
     EXPECT_EQ(first, 0);
+    // A control drawn without a callback replaces it by nothing: no stale callback runs.
+    ui.draw = [&](TestUI& u) { u.Button("a", nullptr); };  // Button-1 once more
+    ui.RefreshFrame();
+    EXPECT_FALSE(ui.dispatchEvent({"Button-1", "click", Json()}));
+    EXPECT_EQ(second, 1);
+    int kept = 0;
+    auto wrap = std::make_shared<UIEventCallbackWrap>();
+    wrap->callback = [&](const Json&) { ++kept; };
+    ui.pushEventListener("X-0", "click", wrap);
+    ui.pushEventListener("X-0", "click", std::make_shared<UIEventCallbackWrap>());
+    EXPECT_FALSE(ui.dispatchEvent({"X-0", "click", Json()}));
+    EXPECT_EQ(kept, 0);
 
     ui.ActionQuery("q", "m", [&](bool yes) { answers += yes ? 1 : 100; });
     auto actions = ui.GetAllActionData();
@@ -215,10 +227,13 @@ TEST_F(DevToolContext, BuilderOptionsAndComposites) {
         u.Badge("new", UIButtonTheme::info);
         u.UIVerifyResult("ok", UIVerifyStatus::Success);
         u.UIVerifyResult("wait", UIVerifyStatus::Pending);
+        u.Button("e", [] {}).classes({"", "x", "", std::nullopt});
     };
     auto f = ui.RefreshFrame();
     auto& c = f->draw_commands;
     EXPECT_EQ(c[0].parameters["class"].dump(), R"(["a","b","c"])");
+    // Only nulls and repeats are dropped; an empty name is a name.
+    EXPECT_EQ(c[6].parameters["class"].dump(), R"(["","x","btn-primary"])");
     EXPECT_EQ(c[1].parameters["theme"], "info");
     EXPECT_EQ(c[1].parameters["style"].dump(), R"({"border-left":"1px","color":"red"})");
     EXPECT_EQ(c[2].parameters["xid"], "sidebarbegin.lumo.devt");

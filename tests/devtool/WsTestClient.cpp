@@ -162,8 +162,9 @@ int HttpGet(int port, const std::string& target, std::string* body, const std::s
     return int(res.result_int());
 }
 
-int UpgradeStatus(int port, const std::string& target) {
+int UpgradeStatus(int port, const std::string& target, const std::string& origin) {
     http::request<http::empty_body> req{http::verb::get, target, 11};
+    if (!origin.empty()) req.set(http::field::origin, origin);
     req.set(http::field::connection, "Upgrade");
     req.set(http::field::upgrade, "websocket");
     req.set(http::field::sec_websocket_version, "13");

@@ -41,8 +41,9 @@ private:
 // Status code of a plain HTTP GET on 127.0.0.1:port; body in *body when given.
 int HttpGet(int port, const std::string& target, std::string* body = nullptr,
             const std::string& cookie = std::string(), std::string* setCookie = nullptr);
-// Status code of a WebSocket upgrade request to target (101 when accepted).
-int UpgradeStatus(int port, const std::string& target);
+// Status code of a WebSocket upgrade request to target (101 when accepted), with an Origin
+// header when origin is not empty (Host is 127.0.0.1:port).
+int UpgradeStatus(int port, const std::string& target, const std::string& origin = std::string());
 
 // Waits until pred() holds, polling; false after the timeout.
 template <typename Pred>

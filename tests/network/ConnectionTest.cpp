@@ -6,6 +6,7 @@
 #include <boost/asio/post.hpp>
 #include <fstream>
 #include <iterator>
+#include <latch>
 
 using Network::Connection;
 using Network::NetError;
@@ -146,15 +147,27 @@ TEST_F(ConnectionTest, ExceptionsEscapingSocketWorkersAreRecordedAndWorkersGoOn)
         std::ifstream file(DataDir() / "Log.txt", std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(file), {});
     };
+    const auto count = [](const std::string& text, const std::string& what) {
+        int n = 0;
+        for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+            ++n;
+        return n;
+    };
     ASSERT_TRUE(WaitFor([&] {
         const std::string text = logText();
-        return text.find("std::runtime_error: connected handler failed") != std::string::npos &&
-               text.find("std::logic_error: worker task failed") != std::string::npos;
+        return count(text, "std::runtime_error: connected handler failed") == 1 &&
+               count(text, "std::logic_error: worker task failed") == Network::SocketService::WORKER_COUNT;
     })) << logText();
+    // Every worker takes part in one barrier: each has finished its report and gone back to
+    // work, so no report is still running when the test resets the process state.
+    std::latch barrier(Network::SocketService::WORKER_COUNT);
     std::atomic<int> ran{0};
-    for (int k = 0; k < 4; ++k)
-        boost::asio::post(Network::SocketService::Context(), [&ran] { ++ran; });
-    EXPECT_TRUE(WaitFor([&] { return ran.load() == 4; }));
+    for (int k = 0; k < Network::SocketService::WORKER_COUNT; ++k)
+        boost::asio::post(Network::SocketService::Context(), [&ran, &barrier] {
+            barrier.arrive_and_wait();
+            ++ran;
+        });
+    EXPECT_TRUE(WaitFor([&] { return ran.load() == Network::SocketService::WORKER_COUNT; }));
     connection.CloseSocket();
 }
 

@@ -65,6 +65,38 @@ TEST_F(UIHelperTest, PanelsAndSceneObjectsArePlacedAndStretched) {
     EXPECT_EQ(child->transform()->parent(), parent->transform());
 }
 
+TEST_F(UIHelperTest, PlainObjectBecomesAPanelKeepingItsPlaceAndChildren) {
+    auto* canvas = MakeCanvas();
+    auto* holder = GameObject::Create("Holder");
+    GameObject::Create("Before", holder);
+    auto* panel = GameObject::Create("Panel", holder);
+    GameObject::Create("After", holder);
+    panel->transform()->SetLocalPosition({4, 5, 6});
+    auto* child = GameObject::Create("Child", panel);
+    Engine::Ref<Engine::Transform> oldTransform(panel->transform());
+
+    // The engine's replacement alone keeps parent, sibling place, children and local position.
+    Engine::RectTransform* rect = panel->EnsureRectTransform();
+    ASSERT_NE(rect, nullptr);
+    EXPECT_EQ(panel->transform(), rect);
+    EXPECT_EQ(rect->TypeName(), "RectTransform");
+    EXPECT_FALSE(oldTransform) << "the replaced transform reads as destroyed";
+    EXPECT_EQ(rect->parent(), holder->transform());
+    EXPECT_EQ(rect->GetSiblingIndex(), 1);
+    ASSERT_EQ(rect->childCount(), 1);
+    EXPECT_EQ(rect->GetChild(0), child->transform());
+    EXPECT_EQ(child->transform()->parent(), rect);
+    EXPECT_EQ(rect->localPosition(), (Engine::Vector3{4, 5, 6}));
+    EXPECT_EQ(panel->EnsureRectTransform(), rect) << "an existing rect transform is kept";
+
+    auto* plain = GameObject::Create("PlainPanel");
+    UIHelper::SetUIPanelParent(canvas, plain);
+    ASSERT_NE(plain->rectTransform(), nullptr);
+    EXPECT_EQ(plain->transform()->parent(), canvas->transform());
+    EXPECT_EQ(plain->rectTransform()->WorldRect(), canvas->rectTransform()->WorldRect());
+    EXPECT_FALSE(Log().Contains("has no rect transform"));
+}
+
 TEST_F(UIHelperTest, ButtonsBackdropsAndActivation) {
     auto* canvas = MakeCanvas();
     auto* go = GameObject::CreateUI("Go", canvas);
@@ -166,6 +198,36 @@ TEST_F(UIHelperTest, Colours) {
     EXPECT_EQ(icons[1]->color, Color::green());
     EXPECT_EQ(icons[2]->color, Color::black());
     EXPECT_EQ(items[1]->GetComponent<Engine::Image>()->color, Color::white());
+}
+
+TEST_F(UIHelperTest, ColoursAndLayoutsReachInactiveDescendants) {
+    auto* root = GameObject::CreateUI("Root");
+    root->AddComponent<Engine::Image>();
+    auto* hiddenBranch = GameObject::CreateUI("Hidden", root);
+    hiddenBranch->SetActive(false);
+    auto* hidden = GameObject::CreateUI("Icon", hiddenBranch)->AddComponent<Engine::Image>();
+    auto* disabledSelf = GameObject::CreateUI("Off", root);
+    auto* offImage = disabledSelf->AddComponent<Engine::Image>();
+    disabledSelf->SetActive(false);
+
+    UIHelper::SetChildrenWithParentColor(root, Color::blue());
+    EXPECT_EQ(hidden->color, Color::blue());
+    EXPECT_EQ(offImage->color, Color::blue());
+    UIHelper::SetChildrenColor(root, Color::red());  // the root's own image is skipped
+    EXPECT_EQ(root->GetComponent<Engine::Image>()->color, Color::blue());
+    EXPECT_EQ(hidden->color, Color::red());
+    UIHelper::SetSceneObjectChildrenColor({root}, Color::black(), 0, Color::green());
+    EXPECT_EQ(offImage->color, Color::green());
+    UIHelper::SetGray(root, true);
+    EXPECT_EQ(hidden->color, (Color{0.5f, 0.5f, 0.5f, 1}));
+
+    auto* list = GameObject::CreateUI("List", hiddenBranch);
+    list->AddComponent<Engine::VerticalLayoutGroup>()->spacing = 10;
+    auto* first = GameObject::CreateUI("First", list)->rectTransform();
+    auto* second = GameObject::CreateUI("Second", list)->rectTransform();
+    first->sizeDelta = second->sizeDelta = {100, 40};
+    UIHelper::SetLayoutGroup(root, false);
+    EXPECT_FLOAT_EQ(second->anchoredPosition.y, -(40 + 10 + 20));
 }
 
 TEST_F(UIHelperTest, CanvasOrderLayoutFadeAndClipboard) {

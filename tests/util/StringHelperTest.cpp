@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,9 @@ TEST(StringHelperTest, ToFormatFillsKnownPlaceholdersOnly) {
     EXPECT_EQ(StringHelper::ToFormat("", 1), "");
     EXPECT_EQ(StringHelper::ToFormat("{0} {1} {2}", 1.5, true, std::string("s")), "1.5 True s");
     EXPECT_EQ(StringHelper::ToFormat("{0}", 0.1f), "0.1");
+    // Only the decimal index itself is a placeholder: a leading zero makes it text.
+    EXPECT_EQ(StringHelper::ToFormat("{01}|{00}|{0}|{1}", "a", "b"), "{01}|{00}|a|b");
+    EXPECT_EQ(StringHelper::ToFormat("{10}", 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, "ten"), "ten");
 }
 
 TEST(StringHelperTest, CharacterClassOperations) {
@@ -120,6 +124,22 @@ TEST(StringHelperTest, CharacterClassOperations) {
     EXPECT_EQ(
         StringHelper::RemoverSpecificChar(" []^-_*×―()$%~!/@#…&￥—+=<>《》|！?？:：•`·、。，；,.;\"‘’“”"),
         "");
+}
+
+TEST(StringHelperTest, SpecificCharIsTheRemovedRegexClass) {
+    const std::string cls(StringHelper::SpecificChar);
+    ASSERT_EQ(cls.front(), '[');
+    ASSERT_EQ(cls.back(), ']');
+    // 49 members: count code points of the body, leaving out the escaping backslashes.
+    int members = 0;
+    for (std::size_t i = 1; i + 1 < cls.size(); ++i)
+        if ((static_cast<unsigned char>(cls[i]) & 0xC0) != 0x80 && cls[i] != '\\') ++members;
+    EXPECT_EQ(members, 49);
+    const std::regex re(cls);
+    for (const char* member : {" ", "[", "]", "^", "-", "_", "*", "\"", ";", "|"})
+        EXPECT_TRUE(std::regex_match(member, re)) << member;
+    for (const char* other : {"a", "\\", "0"})
+        EXPECT_FALSE(std::regex_match(other, re)) << other;
 }
 
 TEST(StringHelperTest, TextOperations) {

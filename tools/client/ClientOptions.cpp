@@ -1,32 +1,22 @@
 #include "ClientOptions.h"
 
-#include <charconv>
 #include <cstdio>
-#include <string_view>
+
+#include "OptionParser.h"
 
 namespace Client {
 
-std::optional<ClientOptions> ParseClientOptions(int argc, char** argv, ClientOptions options) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (arg == "--seconds" && hasValue) {
-            const std::string_view value = argv[++i];
-            double seconds = -1;
-            auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), seconds);
-            if (ec != std::errc() || end != value.data() + value.size() || seconds < 0) {
-                std::fprintf(stderr, "qov_client: --seconds wants a number of seconds, got '%s'\n", argv[i]);
-                return std::nullopt;
-            }
-            options.runSeconds = seconds;
-        } else if (arg == "--data" && hasValue) {
-            options.dataDir = argv[++i];
-        } else if (arg == "--sample" && hasValue) {
-            options.sampleDir = argv[++i];
-        } else {
-            std::fprintf(stderr, "usage: qov_client [--seconds N] [--data DIR] [--sample DIR]\n");
-            return std::nullopt;
-        }
+std::variant<ClientOptions, int> ParseClientOptions(int argc, char** argv, ClientOptions options) {
+    Tools::OptionParser parser("qov_client", "Runs the start-up into the sample game on the sample content.");
+    parser
+        .Number("--seconds", "S", "run at most this long (0: until the game quits)", 0, 1e9,
+                options.runSeconds)
+        .Text("--data", "DIR", "the persistent data folder (made when missing)", options.dataDir)
+        .Text("--sample", "DIR", "the sample content folder (must exist)", options.sampleDir);
+    if (auto exit = parser.Parse(argc, argv)) return *exit;
+    if (auto error = Tools::CheckFolder("sample folder", options.sampleDir)) {
+        std::fprintf(stderr, "qov_client: %s\n", error->c_str());
+        return 1;
     }
     return options;
 }

@@ -7,6 +7,7 @@
 #include "ContentServer.h"
 #include "GameServer.h"
 #include "app/App.h"
+#include "app/ScriptRuntimeManager.h"
 #include "async/Await.h"
 #include "content/AssetsManager.h"
 #include "content/PatchUpdater.h"
@@ -18,6 +19,7 @@
 #include "engine/Behaviour.h"
 #include "engine/GameObject.h"
 #include "engine/TextAsset.h"
+#include "engine/Time.h"
 #include "network/MainChannel.h"
 #include "network/NetworkManager.h"
 #include "packages/Ed25519.h"
@@ -58,6 +60,30 @@ struct DemoSession::State {
         }
         finished = true;
         Engine::Application::Quit();
+    }
+    // 5. The hot-fix assembly from the updated packages: load, Startup, wait for its demo work.
+    void RunHotfix() {
+        [](State& state) -> Async::Task<void> {
+            co_await Core::ScriptRuntimeManager::LoadDll(Startup::App::Config());
+            Core::ScriptRuntimeManager::HotfixStartup();
+            const double deadline = Engine::Time::realtimeSinceStartup() + 5.0;
+            co_await Async::WaitUntil([deadline] {
+                if (Engine::Time::realtimeSinceStartup() > deadline) {
+                    return true;
+                }
+                try {
+                    return Core::ScriptRuntimeManager::Invoke("Hotfix.Global", "IsDone", {}, {}).AsBool();
+                } catch (const std::exception&) {
+                    return true;
+                }
+            });
+            if (!Core::ScriptRuntimeManager::IsLoaded()) {
+                co_return state.Fail("the hot-fix assembly did not load");
+            }
+            Core::Logger::Log("demo: hot-fix assembly ran");
+            state.succeeded = true;
+            Common::Observable::Delay(0.5f, [&state] { state.Finish(); });
+        }(*this);
     }
 };
 
@@ -119,6 +145,8 @@ void DemoSession::Begin() {
     gameOptions.heartbeatPeriodMs = 1000;
     gameOptions.rules["login"] = {GameServer::ReplyRule::Kind::Fixed, "", R"({"player":"demo","level":7})",
                                   0};
+    gameOptions.rules["hotfix_hello"] = {GameServer::ReplyRule::Kind::Fixed, "",
+                                         R"({"greeting":"hello from the game server"})", 0};
     s.gameServer = std::make_unique<GameServer::Server>(gameOptions);
     const std::uint16_t gamePort = s.gameServer->Start();
     Core::Logger::Log("demo: content server at " + s.contentServer->BaseUrl() + ", game server on port " +
@@ -174,8 +202,7 @@ void DemoSession::Begin() {
                     Core::Logger::Log("demo: chat filter: " +
                                       Core::FilterWordManager::Filter("你这个笨蛋, play fair!"));
                     Core::Logger::Log("demo: " + Core::StringHelper::ToLanguage("正在加载...", {}));
-                    s.succeeded = true;
-                    Common::Observable::Delay(0.5f, [&s] { s.Finish(); });
+                    s.RunHotfix();
                 },
                 true);
         });

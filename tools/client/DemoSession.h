@@ -9,7 +9,9 @@
 //    in host mode against the content server. The demo plays the player: it presses "确定" on
 //    every box the patch host shows (at most a few times). Then it loads a config table.
 // 4. Opens the main channel to the game server, sends a "login" request and logs the answer.
-// 5. Quits the application.
+// 5. Loads the hot-fix assembly from the updated packages and calls its Startup; its demo work
+//    (a behaviour, a routine, an async request to the game server) runs, then the application
+//    quits and the quit hooks call its OnAppQuit.
 // Every step logs what it does; a failed step logs the reason and quits.
 #include <memory>
 #include <string>

@@ -7,6 +7,7 @@
 #include "app/App.h"
 #include "audio/RegisterComponents.h"
 #include "content/front/RegisterContentComponents.h"
+#include "content/front/ScriptBindings.h"
 #include "core/CoreComponents.h"
 #include "core/Logger.h"
 #include "core/Observable.h"
@@ -27,6 +28,7 @@ void RegisterComponents() {
     Core::RegisterUIComponents();
     Startup::App::RegisterComponents();
     Core::RegisterContentComponents();
+    Core::AddContentFrontScriptBindings();
     Audio::RegisterComponents();
 }
 
@@ -47,8 +49,9 @@ int main(int argc, char** argv) {
     Client::ClientOptions defaults;
     defaults.sampleDir = QOV_SAMPLE_DIR;
     defaults.dataDir = (std::filesystem::current_path() / "qov-data").string();
-    const auto options = Client::ParseClientOptions(argc, argv, defaults);
-    if (!options) return 2;
+    const auto parsed = Client::ParseClientOptions(argc, argv, defaults);
+    if (const int* exit = std::get_if<int>(&parsed)) return *exit;
+    const auto* options = &std::get<Client::ClientOptions>(parsed);
 
     Engine::DeviceProfile profile;
     profile.persistentDataPath = options->dataDir;

@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 
+#include <poll.h>
+
 #include <utility>
 
 #include <boost/asio.hpp>
@@ -16,22 +18,31 @@
 #include <optional>
 #include <sstream>
 
+#include "async/AcceptLoop.h"
+
 namespace ContentServer {
 namespace asio = boost::asio;
 namespace http = boost::beast::http;
 using tcp = asio::ip::tcp;
 
 struct Server::Impl {
+    struct Worker {
+        std::thread thread;
+        std::atomic<bool> done{false};
+    };
+
     std::string root;
+    Limits limits;
     asio::io_context io;
     tcp::acceptor acceptor{io};
+    std::shared_ptr<Async::AcceptLoop> acceptLoop;
     std::thread acceptThread;
     std::atomic<bool> stopping{false};
     std::mutex mutex;  // guards faults, log, connections
     std::vector<FaultRule> faults;
     std::vector<std::string> log;
     std::list<std::shared_ptr<tcp::socket>> sockets;
-    std::list<std::thread> threads;
+    std::list<Worker> workers;  // finished ones are joined at the next accept
     Server* owner = nullptr;
 
     std::optional<Fault> TakeFault(const std::string& path, bool isRange) {
@@ -47,6 +58,7 @@ struct Server::Impl {
         return std::nullopt;
     }
     void Serve(std::shared_ptr<tcp::socket> socket);
+    void StartWorker(tcp::socket socket, Async::AcceptLoop::Slot slot);
     bool Answer(tcp::socket& socket, const http::request<http::empty_body>& req);
 };
 
@@ -86,6 +98,41 @@ std::string HttpDate(time_t t) {
     strftime(buf, sizeof buf, "%a, %d %b %Y %H:%M:%S GMT", &tm);
     return buf;
 }
+
+// The connection's socket as beast reads it, with a deadline: a read that has not completed
+// when the deadline passes fails with timed_out, so a half-sent request cannot hold its thread.
+class DeadlineStream {
+public:
+    using executor_type = tcp::socket::executor_type;
+    DeadlineStream(tcp::socket& socket, std::chrono::steady_clock::time_point deadline)
+        : m_socket(socket), m_deadline(deadline) {}
+    executor_type get_executor() { return m_socket.get_executor(); }
+
+    template <class Buffers>
+    std::size_t read_some(const Buffers& buffers, boost::system::error_code& ec) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            m_deadline - std::chrono::steady_clock::now());
+        pollfd p{m_socket.native_handle(), POLLIN, 0};
+        const int ready = left.count() > 0 ? ::poll(&p, 1, static_cast<int>(left.count()) + 1) : 0;
+        if (ready <= 0) {
+            ec = ready == 0 ? asio::error::timed_out
+                            : boost::system::error_code(errno, boost::system::system_category());
+            return 0;
+        }
+        return m_socket.read_some(buffers, ec);
+    }
+    template <class Buffers>
+    std::size_t read_some(const Buffers& buffers) {
+        boost::system::error_code ec;
+        std::size_t n = read_some(buffers, ec);
+        if (ec) throw boost::system::system_error(ec);
+        return n;
+    }
+
+private:
+    tcp::socket& m_socket;
+    std::chrono::steady_clock::time_point m_deadline;
+};
 
 bool WriteAll(tcp::socket& s, std::string_view data) {
     boost::system::error_code ec;
@@ -192,7 +239,11 @@ void Server::Impl::Serve(std::shared_ptr<tcp::socket> socket) {
     while (!stopping) {
         http::request<http::empty_body> req;
         boost::system::error_code ec;
-        http::read(*socket, buffer, req, ec);
+        const auto deadline = std::chrono::steady_clock::now() +
+                              std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                  std::chrono::duration<double>(limits.headerTimeoutSeconds));
+        DeadlineStream stream(*socket, deadline);
+        http::read(stream, buffer, req, ec);
         if (ec) break;
         if (!Answer(*socket, req)) break;
     }
@@ -204,8 +255,33 @@ void Server::Impl::Serve(std::shared_ptr<tcp::socket> socket) {
     sockets.remove(socket);
 }
 
-Server::Server(std::string root, uint16_t port, std::string address) : m_impl(std::make_unique<Impl>()) {
+void Server::Impl::StartWorker(tcp::socket accepted, Async::AcceptLoop::Slot slot) {
+    auto socket = std::make_shared<tcp::socket>(std::move(accepted));
+    boost::system::error_code ec;
+    socket->set_option(tcp::no_delay(true), ec);
+    std::lock_guard lock(mutex);
+    for (auto it = workers.begin(); it != workers.end();) {
+        if (it->done) {
+            it->thread.join();
+            it = workers.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (stopping) return;
+    sockets.push_back(socket);
+    Worker& worker = workers.emplace_back();
+    worker.thread = std::thread([this, socket, slot = std::move(slot), &worker]() mutable {
+        Serve(std::move(socket));
+        slot.reset();  // the connection no longer counts against the cap
+        worker.done = true;
+    });
+}
+
+Server::Server(std::string root, uint16_t port, std::string address, Limits limits)
+    : m_impl(std::make_unique<Impl>()) {
     m_impl->root = std::move(root);
+    m_impl->limits = limits;
     m_impl->owner = this;
     tcp::endpoint endpoint(asio::ip::make_address(address), port);
     m_impl->acceptor.open(endpoint.protocol());
@@ -213,18 +289,15 @@ Server::Server(std::string root, uint16_t port, std::string address) : m_impl(st
     m_impl->acceptor.bind(endpoint);
     m_impl->acceptor.listen();
     m_port = m_impl->acceptor.local_endpoint().port();
-    m_impl->acceptThread = std::thread([impl = m_impl.get()] {
-        while (!impl->stopping) {
-            auto socket = std::make_shared<tcp::socket>(impl->io);
-            boost::system::error_code ec;
-            impl->acceptor.accept(*socket, ec);
-            if (ec || impl->stopping) break;
-            socket->set_option(tcp::no_delay(true), ec);
-            std::lock_guard lock(impl->mutex);
-            impl->sockets.push_back(socket);
-            impl->threads.emplace_back([impl, socket] { impl->Serve(socket); });
-        }
-    });
+    Impl* impl = m_impl.get();
+    impl->acceptLoop = Async::AcceptLoop::Start(
+        impl->acceptor,
+        {.maxConnections = static_cast<std::size_t>(std::max(1, limits.maxConnections)),
+         .name = "content_server"},
+        [impl](tcp::socket socket, Async::AcceptLoop::Slot slot) {
+            impl->StartWorker(std::move(socket), std::move(slot));
+        });
+    m_impl->acceptThread = std::thread([impl] { impl->io.run(); });
 }
 
 Server::~Server() {
@@ -234,23 +307,24 @@ Server::~Server() {
 void Server::Stop() {
     if (m_impl->stopping.exchange(true)) return;
     boost::system::error_code ec;
-    // Wake the blocking accept with a connection of our own, then close everything.
-    {
-        tcp::socket poke(m_impl->io);
-        poke.connect(m_impl->acceptor.local_endpoint(), ec);
-    }
+    // End the accept loop on its thread, then close every connection and wait for its worker.
+    asio::post(m_impl->io, [impl = m_impl.get()] {
+        impl->acceptLoop->Stop();
+        boost::system::error_code ignored;
+        impl->acceptor.close(ignored);
+    });
     m_impl->acceptThread.join();
-    m_impl->acceptor.close(ec);
-    std::list<std::thread> threads;
+    std::list<Impl::Worker> workers;
     {
         std::lock_guard lock(m_impl->mutex);
         for (auto& s : m_impl->sockets) {
             s->shutdown(tcp::socket::shutdown_both, ec);
         }
-        threads.swap(m_impl->threads);
+        workers.swap(m_impl->workers);
     }
-    for (auto& t : threads)
-        t.join();
+    for (auto& w : workers)
+        w.thread.join();
+    m_impl->acceptLoop.reset();
 }
 
 std::string Server::BaseUrl() const {

@@ -9,6 +9,10 @@
 // If-Range against the ETag or Last-Modified; 416 for a range past the end. Version files
 // (".version") are served with no-cache, everything else as immutable. Paths that would leave
 // the root are refused (404). Fault rules make chosen answers misbehave, for tests.
+// Limits: at most maxConnections are served at once (more are closed at once); a request whose
+// header has not arrived whole within headerTimeoutSeconds (also the wait for the next request
+// on a kept-alive connection) is dropped. Accept failures, descriptor exhaustion included, are
+// retried (Async::AcceptLoop), so the server serves again once descriptors are free.
 // One thread accepts, one thread serves each connection; the destructor stops them all.
 #include <atomic>
 #include <cstdint>
@@ -38,9 +42,15 @@ struct FaultRule {
     int count = -1;  // answers it affects; -1 = all
 };
 
+struct Limits {
+    int maxConnections = 256;
+    double headerTimeoutSeconds = 30.0;
+};
+
 class Server {
 public:
-    explicit Server(std::string root, uint16_t port = 0, std::string address = "127.0.0.1");
+    explicit Server(std::string root, uint16_t port = 0, std::string address = "127.0.0.1",
+                    Limits limits = {});
     ~Server();
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;

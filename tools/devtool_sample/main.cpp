@@ -1,8 +1,11 @@
 // Sample host of the developer tool: runs the engine loop with the sample UI and prints the
 // page address to open (it carries the run's access token).
-//   devtool_sample [--port N] [--address A] [--seconds S] [--token T]
+//   devtool_sample [--port N] [--address A] [--seconds S] [--token T] [--data DIR]  (--help)
 // --port 0 picks a free port; --seconds 0 (the default) runs until interrupted; --token keeps
 // the access token of an earlier run, so that a page left open reconnects (default: a new one).
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "OptionParser.h"
 #include "SamplePages.h"
 #include "core/Logger.h"
 #include "core/Observable.h"
@@ -36,28 +40,36 @@ int main(int argc, char** argv) {
     int port = 5566;
     std::optional<std::string> address;
     double seconds = 0;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        std::string key = argv[i];
-        if (key == "--port")
-            port = std::atoi(argv[i + 1]);
-        else if (key == "--address")
-            address = argv[i + 1];
-        else if (key == "--seconds")
-            seconds = std::atof(argv[i + 1]);
-        else if (key == "--token")
-            DevToolUISetttings::SetAccessToken(argv[i + 1]);
-        else {
-            std::fprintf(stderr,
-                         "usage: devtool_sample [--port N] [--address A] [--seconds S] [--token T]\n");
-            return 2;
-        }
-    }
+    std::string token;
+    std::string dataDir =
+        (std::filesystem::temp_directory_path() / ("qov-devtool-sample-" + std::to_string(::getuid())))
+            .string();
+    Tools::OptionParser parser("devtool_sample",
+                               "Runs the developer tool with the sample pages and prints the page address.");
+    parser.Port("--port", "port to listen on (0: any free one; taken: the next ones)", port)
+        .Text("--address", "ADDR", "address to bind and show (default 127.0.0.1; 0.0.0.0: every interface)",
+              address)
+        .Number("--seconds", "S", "run this long (0: until interrupted)", 0, 1e9, seconds)
+        .Text("--token", "T", "access token to keep from an earlier run (16 characters or more)", token)
+        .Text("--data", "DIR", "folder of the log file (made owner-only when missing)", dataDir);
+    if (auto exit = parser.Parse(argc, argv)) return *exit;
+    if (!token.empty()) DevToolUISetttings::SetAccessToken(token);
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
 
-    // The log file goes to a folder of its own under the system's temp folder.
+    // The log file goes to a folder of the user's own (under the system's temp folder unless
+    // told otherwise); a folder there that someone else made is not used.
+    std::error_code ec;
+    std::filesystem::create_directories(dataDir, ec);
+    struct stat info {};
+    if (::stat(dataDir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) {
+        std::fprintf(stderr, "devtool_sample: data folder %s is not a folder of this user\n",
+                     dataDir.c_str());
+        return 1;
+    }
+    ::chmod(dataDir.c_str(), 0700);
     Engine::DeviceProfile profile;
-    profile.persistentDataPath = (std::filesystem::temp_directory_path() / "qov-devtool-sample").string();
+    profile.persistentDataPath = dataDir;
     Engine::Device::SetProfile(profile);
     Core::Logger::Init(Engine::Application::persistentDataPath());
     Common::Observable::OnAppQuit.Add(&Core::Logger::OnApplicationQuit);

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "async/AcceptLoop.h"
 #include "network/DH64KeyPair.h"
 #include "network/Packer.h"
 #include "network/RC4Cipher.h"
@@ -94,6 +95,7 @@ public:
     }
 
     bool Ready() const { return m_ready; }
+    void HoldSlot(Async::AcceptLoop::Slot slot) { m_slot = std::move(slot); }
 
     void SendEnvelope(const JProtocol& envelope) { SendFrame(EnvelopeFrame(envelope)); }
 
@@ -136,6 +138,7 @@ public:
         m_socket.close(ignored);
         m_writeTimer.cancel();
         m_heartTimer.cancel();
+        m_slot.reset();  // a closed session no longer counts against the connection cap
         {
             // Marked and trimmed under one lock: a reader never sees more than the window.
             std::lock_guard lock(m_records.mutex);
@@ -369,6 +372,7 @@ private:
     int m_heartReplies = 0;
     asio::steady_timer m_writeTimer;
     asio::steady_timer m_heartTimer;
+    Async::AcceptLoop::Slot m_slot;
 };
 
 struct Server::Impl {
@@ -377,11 +381,21 @@ struct Server::Impl {
     std::thread thread;
     Records records;
     std::vector<std::shared_ptr<Session>> sessions;  // server thread only
+    std::shared_ptr<Async::AcceptLoop> acceptLoop;
     int nextId = 1;
 
     void Accept(const GameServerOptions& options) {
-        acceptor.async_accept([this, &options](const boost::system::error_code& ec, tcp::socket socket) {
-            if (ec) return;
+        acceptLoop = Async::AcceptLoop::Start(
+            acceptor,
+            {.maxConnections = static_cast<std::size_t>(std::max(1, options.maxConnections)),
+             .name = "game_server"},
+            [this, &options](tcp::socket socket, Async::AcceptLoop::Slot slot) {
+                OnAccepted(options, std::move(socket), std::move(slot));
+            });
+    }
+
+    void OnAccepted(const GameServerOptions& options, tcp::socket socket, Async::AcceptLoop::Slot slot) {
+        {
             const int id = nextId++;
             {
                 std::lock_guard lock(records.mutex);
@@ -392,12 +406,12 @@ struct Server::Impl {
             }
             records.changed.notify_all();
             auto session = std::make_shared<Session>(std::move(socket), options, records, id);
+            session->HoldSlot(std::move(slot));
             // Closed sessions are let go here (a session holds its buffers while listed).
             std::erase_if(sessions, [](const std::shared_ptr<Session>& s) { return s->Closed(); });
             sessions.push_back(session);
             session->Begin();
-            Accept(options);
-        });
+        }
     }
 
     template <typename Fn>
@@ -437,6 +451,7 @@ void Server::Stop() {
     if (!m_impl || !m_impl->thread.joinable()) return;
     asio::post(m_impl->io, [impl = m_impl.get()] {
         boost::system::error_code ignored;
+        if (impl->acceptLoop) impl->acceptLoop->Stop();
         impl->acceptor.close(ignored);
         for (auto& session : impl->sessions)
             session->Close("server stopped");

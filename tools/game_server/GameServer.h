@@ -62,6 +62,7 @@ enum class Fault {
 struct GameServerOptions {
     std::string host = "127.0.0.1";
     std::uint16_t port = 0;
+    int maxConnections = 256;    // connections served at once; more are closed at once
     bool rawBodies = false;      // bodies are opaque bytes and are echoed back unchanged
     int heartbeatPeriodMs = 0;   // 0: no heartbeat
     int heartbeatMissLimit = 0;  // close after this many unanswered heartbeats (0: never)

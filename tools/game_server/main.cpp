@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "GameServer.h"
+#include "OptionParser.h"
 
 namespace {
 
@@ -13,15 +14,6 @@ volatile std::sig_atomic_t g_stop = 0;
 
 void OnSignal(int) {
     g_stop = 1;
-}
-
-int Usage() {
-    std::cerr << "usage: game_server [--host ADDR] [--port N] [--heartbeat MS] [--heartbeat-miss N]\n"
-                 "                   [--rules FILE] [--raw] [--byte-by-byte] [--fault NAME]\n"
-                 "                   [--welcome NAME [RESULT]]\n"
-                 "faults: close-mid-frame oversized-frame negative-length wrong-handshake-type\n"
-                 "        zero-public-key non-json-body never-handshake\n";
-    return 2;
 }
 
 bool ParseFault(const std::string& name, GameServer::Fault& fault) {
@@ -41,64 +33,49 @@ bool ParseFault(const std::string& name, GameServer::Fault& fault) {
     return false;
 }
 
-bool ParseInt(const std::string& text, int& out) {
-    try {
-        std::size_t used = 0;
-        out = std::stoi(text, &used);
-        return used == text.size();
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     GameServer::GameServerOptions options;
-    for (int k = 1; k < argc; ++k) {
-        const std::string arg = argv[k];
-        const auto next = [&](std::string& out) {
-            if (k + 1 >= argc) return false;
-            out = argv[++k];
-            return true;
-        };
-        std::string value;
-        int number = 0;
-        if (arg == "--host" && next(value)) {
-            options.host = value;
-        } else if (arg == "--port" && next(value) && ParseInt(value, number) && number >= 0 &&
-                   number <= 65535) {
-            options.port = static_cast<std::uint16_t>(number);
-        } else if (arg == "--heartbeat" && next(value) && ParseInt(value, number) && number >= 0) {
-            options.heartbeatPeriodMs = number;
-        } else if (arg == "--heartbeat-miss" && next(value) && ParseInt(value, number) && number >= 0) {
-            options.heartbeatMissLimit = number;
-        } else if (arg == "--rules" && next(value)) {
-            std::ifstream file(value);
-            if (!file) {
-                std::cerr << "game_server: cannot read " << value << "\n";
-                return 1;
-            }
-            std::stringstream text;
-            text << file.rdbuf();
-            try {
-                options.rules = GameServer::ParseReplyTable(text.str());
-            } catch (const std::exception& e) {
-                std::cerr << "game_server: " << value << ": " << e.what() << "\n";
-                return 1;
-            }
-        } else if (arg == "--raw") {
-            options.rawBodies = true;
-        } else if (arg == "--byte-by-byte") {
-            options.byteByByte = true;
-        } else if (arg == "--fault" && next(value)) {
-            if (!ParseFault(value, options.fault)) return Usage();
-        } else if (arg == "--welcome" && next(value)) {
-            Network::JProtocol welcome{value, std::nullopt};
-            if (k + 1 < argc && std::string(argv[k + 1]).rfind("--", 0) != 0) welcome.result = argv[++k];
-            options.welcome = welcome;
-        } else {
-            return Usage();
+    std::string rulesPath, faultName, welcomeName;
+    std::optional<std::string> welcomeResult;
+    Tools::OptionParser parser("game_server", "The reference game server (see docs/GAME_SERVER.md).");
+    parser.Text("--host", "ADDR", "address to bind (0.0.0.0: every interface)", options.host)
+        .Port("--port", "port to listen on (0: any free one)", options.port)
+        .Integer("--heartbeat", "MS", "heartbeat period in milliseconds (0: none)", 0, 86400000,
+                 options.heartbeatPeriodMs)
+        .Integer("--heartbeat-miss", "N", "close after N unanswered heartbeats (0: never)", 0, 1000000,
+                 options.heartbeatMissLimit)
+        .Integer("--max-connections", "N", "connections served at once; more are closed at once", 1, 100000,
+                 options.maxConnections)
+        .Text("--rules", "FILE", "reply table (see tools/game_server/sample_rules.txt)", rulesPath)
+        .Flag("--raw", "bodies are opaque bytes, echoed back unchanged", options.rawBodies)
+        .Flag("--byte-by-byte", "deliver every outgoing byte in its own write", options.byteByByte)
+        .Custom("--fault", "NAME", "misbehave on purpose (faults below)", "",
+                [&](std::string_view value) -> std::optional<std::string> {
+                    if (ParseFault(std::string(value), options.fault)) return std::nullopt;
+                    return "wants a fault name (see --help), got '" + std::string(value) + "'";
+                })
+        .Text("--welcome", "NAME", "envelope sent with the handshake", welcomeName)
+        .OptionalSecond("--welcome", "RESULT", welcomeResult)
+        .Epilog(
+            "faults: close-mid-frame oversized-frame negative-length wrong-handshake-type\n"
+            "        zero-public-key non-json-body never-handshake");
+    if (auto exit = parser.Parse(argc, argv)) return *exit;
+    if (!welcomeName.empty()) options.welcome = Network::JProtocol{welcomeName, welcomeResult};
+    if (!rulesPath.empty()) {
+        if (auto error = Tools::CheckFile("rules file", rulesPath)) {
+            std::cerr << "game_server: " << *error << "\n";
+            return 1;
+        }
+        std::ifstream file(rulesPath);
+        std::stringstream text;
+        text << file.rdbuf();
+        try {
+            options.rules = GameServer::ParseReplyTable(text.str());
+        } catch (const std::exception& e) {
+            std::cerr << "game_server: " << rulesPath << ": " << e.what() << "\n";
+            return 1;
         }
     }
 

@@ -3,57 +3,42 @@
 //          --version <n> [--channel mobile_release] [--app-version 1.0.0] [--platform Android]
 //          [--package DefaultPackage] [--key <Ed25519 private key PEM file>]
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
+#include "OptionParser.h"
 #include "packages/FileUtil.h"
 #include "packages/Packer.h"
 
 int main(int argc, char** argv) {
     Packages::PackerOptions options;
     std::string rulesPath, keyPath;
-    bool haveVersion = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (i + 1 >= argc) {
-            std::fprintf(stderr, "packer: %s needs a value\n", arg.c_str());
-            return 2;
+    int version = -1;
+    Tools::OptionParser parser(
+        "packer", "Builds the package files, manifest and version file of one resource version.");
+    parser.Text("--source", "DIR", "the Assets/Bundles folder to pack (required)", options.sourceRoot)
+        .Text("--rules", "FILE", "the tag rules file (required)", rulesPath)
+        .Text("--output", "DIR", "the server folder written below (required; made when missing)",
+              options.outputRoot)
+        .Integer("--version", "N", "the resource version (required)", 0, INT32_MAX, version)
+        .Text("--channel", "NAME", "channel folder", options.channel)
+        .Text("--app-version", "V", "application version folder", options.appVersion)
+        .Text("--platform", "NAME", "platform folder", options.platform)
+        .Text("--package", "NAME", "package name", options.packageName)
+        .Text("--key", "FILE", "Ed25519 private key (PEM) that signs the version file; unsigned without",
+              keyPath);
+    if (auto exit = parser.Parse(argc, argv)) return *exit;
+    if (options.sourceRoot.empty()) return parser.Fail("--source is required");
+    if (rulesPath.empty()) return parser.Fail("--rules is required");
+    if (options.outputRoot.empty()) return parser.Fail("--output is required");
+    if (version < 0) return parser.Fail("--version is required");
+    options.resourceVersion = static_cast<int32_t>(version);
+    for (auto check :
+         {Tools::CheckFolder("source folder", options.sourceRoot), Tools::CheckFile("rules file", rulesPath),
+          keyPath.empty() ? std::nullopt : Tools::CheckFile("key file", keyPath)}) {
+        if (check) {
+            std::fprintf(stderr, "packer: %s\n", check->c_str());
+            return 1;
         }
-        std::string value = argv[++i];
-        if (arg == "--source")
-            options.sourceRoot = value;
-        else if (arg == "--rules")
-            rulesPath = value;
-        else if (arg == "--output")
-            options.outputRoot = value;
-        else if (arg == "--channel")
-            options.channel = value;
-        else if (arg == "--app-version")
-            options.appVersion = value;
-        else if (arg == "--platform")
-            options.platform = value;
-        else if (arg == "--package")
-            options.packageName = value;
-        else if (arg == "--key")
-            keyPath = value;
-        else if (arg == "--version") {
-            char* end = nullptr;
-            long v = std::strtol(value.c_str(), &end, 10);
-            if (*end || v < 0 || v > INT32_MAX) {
-                std::fprintf(stderr, "packer: bad version %s\n", value.c_str());
-                return 2;
-            }
-            options.resourceVersion = static_cast<int32_t>(v);
-            haveVersion = true;
-        } else {
-            std::fprintf(stderr, "packer: unknown option %s\n", arg.c_str());
-            return 2;
-        }
-    }
-    if (options.sourceRoot.empty() || rulesPath.empty() || options.outputRoot.empty() || !haveVersion) {
-        std::fprintf(stderr,
-                     "usage: packer --source <dir> --rules <file> --output <dir> --version <n> [options]\n");
-        return 2;
     }
     auto rules = Packages::FileUtil::ReadFile(rulesPath, 1 << 20);
     if (!rules) {
