@@ -12,8 +12,10 @@
 #include "BenchRatio.h"
 #include "NginxServer.h"
 #include "engine/Runtime.h"
+#include "packages/Ed25519.h"
 #include "packages/FileUtil.h"
 #include "packages/Manifest.h"
+#include "packages/PackageFile.h"
 #include "packages/PackageSystem.h"
 #include "packages/Sha256.h"
 #include "packages/VersionFile.h"
@@ -29,6 +31,7 @@ struct Fixture {
     fs::path root = fs::temp_directory_path() / ("qov-bench-dl-" + std::to_string(::getpid()));
     fs::path dir = root / "server" / "mobile_release" / "1.0.0" / "Android";
     std::vector<std::string> names;
+    std::pair<std::string, std::string> keys = Packages::Ed25519::GenerateKeyPair();
     uint64_t totalBytes = 0;
     std::unique_ptr<PackagesTest::NginxServer> nginx;
     Fixture() {
@@ -50,13 +53,27 @@ struct Fixture {
         for (int i = 0; i < kFiles; ++i) {
             uint64_t size =
                 static_cast<uint64_t>(std::clamp(sizes[i] * kTotalBytes / sum, 4096.0, 20.0 * 1024 * 1024));
-            std::string bytes(size, '\0');
-            for (size_t k = 0; k + 8 <= bytes.size(); k += 8) {
+            std::string data(size, '\0');
+            for (size_t k = 0; k + 8 <= data.size(); k += 8) {
                 seed ^= seed << 13;
                 seed ^= seed >> 7;
                 seed ^= seed << 17;
-                std::memcpy(bytes.data() + k, &seed, 8);
+                std::memcpy(data.data() + k, &seed, 8);
             }
+            // A real package file holding one asset: the client checks its index.
+            std::string location = "Bench/file" + std::to_string(i);
+            Packages::AssetEntry a;
+            a.location = location;
+            a.type = Packages::AssetType::Text;
+            a.package = static_cast<uint32_t>(i);
+            a.size = data.size();
+            a.sha256 = Packages::Sha256::OfBytes(data);
+            a.tags = {"other"};
+            m.assets.push_back(a);
+            Packages::PackageFileWriter writer;
+            writer.Add(location, Packages::AssetType::Text, std::move(data));
+            std::string bytes = writer.Finish();
+            size = bytes.size();
             Packages::PackageEntry p;
             p.sha256 = Packages::Sha256::OfBytes(bytes);
             p.name = "file" + std::to_string(i) + "_" + p.sha256.substr(0, 16) + ".bundle";
@@ -67,6 +84,7 @@ struct Fixture {
             totalBytes += size;
             m.packages.push_back(std::move(p));
         }
+        m.BuildIndex();
         std::string text = m.ToText();
         Packages::VersionFile v;
         v.packageName = "DefaultPackage";
@@ -74,6 +92,7 @@ struct Fixture {
         v.manifest = Packages::Manifest::FileName("DefaultPackage", 1);
         v.manifestSize = text.size();
         v.manifestSha256 = Packages::Sha256::OfBytes(text);
+        v.signature = Packages::Ed25519::Sign(keys.first, v.CanonicalText()).Value();
         Packages::FileUtil::WriteFileAtomic((dir / v.manifest).string(), text);
         Packages::FileUtil::WriteFileAtomic((dir / "DefaultPackage.version").string(), v.ToText());
         nginx = std::make_unique<PackagesTest::NginxServer>((root / "server").string(),
@@ -111,6 +130,7 @@ void BM_PackageDownload(benchmark::State& state) {
         fs::remove_all(f.root / "cache");
         Packages::InitializeParameters p;
         p.mode = Packages::EPlayMode::Host;
+        p.publicKeyPem = f.keys.second;
         p.cacheRoot = (f.root / "cache").string();
         p.hostServer = f.Host();
         auto init = Packages::PackageSystem::Initialize(p);

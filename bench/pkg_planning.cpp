@@ -10,6 +10,7 @@
 #include "ContentServer.h"
 #include "engine/Runtime.h"
 #include "packages/CacheIndex.h"
+#include "packages/Ed25519.h"
 #include "packages/FileUtil.h"
 #include "packages/Manifest.h"
 #include "packages/PackageSystem.h"
@@ -24,6 +25,7 @@ struct Fixture {
     fs::path root = fs::temp_directory_path() / ("qov-bench-plan-" + std::to_string(::getpid()));
     std::string manifestText;
     std::string host;
+    std::pair<std::string, std::string> keys = Packages::Ed25519::GenerateKeyPair();
     std::unique_ptr<ContentServer::Server> server;
     Fixture() {
         fs::remove_all(root);
@@ -59,6 +61,7 @@ struct Fixture {
         v.manifest = Packages::Manifest::FileName("DefaultPackage", 1);
         v.manifestSize = manifestText.size();
         v.manifestSha256 = Packages::Sha256::OfBytes(manifestText);
+        v.signature = Packages::Ed25519::Sign(keys.first, v.CanonicalText()).Value();
         Packages::FileUtil::WriteFileAtomic((dir / v.manifest).string(), manifestText);
         Packages::FileUtil::WriteFileAtomic((dir / "DefaultPackage.version").string(), v.ToText());
         // A warm cache: every package is in the index and in files/ (empty stand-ins: planning
@@ -106,6 +109,7 @@ void BM_PlanWarmCache(benchmark::State& state) {
     p.mode = Packages::EPlayMode::Host;
     p.cacheRoot = (f.root / "cache").string();
     p.hostServer = f.host;
+    p.publicKeyPem = f.keys.second;
     auto init = Packages::PackageSystem::Initialize(p);
     auto version = Pump(init) ? Packages::PackageSystem::UpdateStaticVersion(30) : nullptr;
     auto manifest = version && Pump(version) ? Packages::PackageSystem::UpdateManifest(1, 30) : nullptr;

@@ -3,5 +3,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-scripts/build.sh release
-exec build/release/tools/client/qov_client "$@"
+# Its own build folder at -O2; the test stages keep the quicker-to-build release preset.
+scripts/build.sh main qov_client
+exec build/main/tools/client/qov_client "$@"

@@ -19,6 +19,11 @@ Engine::Routine CreateDownloader() {
                            "个资源需要更新下载。");
         PatchEventDispatcher::SendFoundUpdateFilesMsg(downloader->TotalDownloadCount(),
                                                       downloader->TotalDownloadBytes());
+    } else if (downloader->Status() == Packages::EOperationStatus::Failed) {
+        // Nothing to download, but the version could not be made active: the download step
+        // reports it through the error callback, so the player is offered the retry.
+        Engine::Debug::LogWarning(downloader->Error());
+        FsmManager::Transition("FsmDownloadWebFiles");
     } else {
         Engine::Debug::Log("没有发现需要下载的资源");
         FsmManager::Transition("FsmPatchDone");

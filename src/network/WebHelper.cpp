@@ -2,13 +2,12 @@
 
 #include <curl/curl.h>
 
-#include <atomic>
 #include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <thread>
 
+#include "engine/HttpLoop.h"
 #include "engine/Runtime.h"
 #include "engine/ServiceState.h"
 #include "network/NetPlatform.h"
@@ -31,34 +30,29 @@ struct Completion {
     std::function<void()> run;
 };
 
-// The curl worker and the two queues it shares with the main thread.
+// The requests of the helper on the process's HTTP loop, and the queue of their completions
+// that the main thread drains.
 class Transfers {
 public:
-    Transfers() {
-        // Paired with the cleanup in the destructor; libcurl counts the pairs. Main thread.
-        curl_global_init(CURL_GLOBAL_DEFAULT);
-        m_multi = curl_multi_init();
-        m_thread = std::thread([this] { Run(); });
-    }
+    Transfers() : m_loop(Engine::HttpLoop::Shared()) {}
     ~Transfers() {
-        m_stop = true;
-        curl_multi_wakeup(m_multi);
-        m_thread.join();
-        for (auto& [easy, transfer] : m_active) {
-            curl_multi_remove_handle(m_multi, easy);
-            curl_easy_cleanup(easy);
-        }
-        curl_multi_cleanup(m_multi);
-        curl_global_cleanup();
+        // Posts of this object run before the clean-up (posting order); none come later.
+        m_loop->Invoke([this] {
+            for (auto& [easy, transfer] : m_active) {
+                m_loop->Remove(easy);
+                curl_easy_cleanup(easy);
+                curl_slist_free_all(transfer->headers);
+            }
+            m_active.clear();
+        });
     }
+    Transfers(const Transfers&) = delete;
+    Transfers& operator=(const Transfers&) = delete;
 
     // Main thread.
     void Submit(Request request) {
-        {
-            std::lock_guard lock(m_mutex);
-            m_incoming.push_back(std::move(request));
-        }
-        curl_multi_wakeup(m_multi);
+        auto shared = std::make_shared<Request>(std::move(request));
+        m_loop->Post([this, shared] { Start(std::move(*shared)); });
     }
 
     // Main thread, once per frame.
@@ -68,8 +62,9 @@ public:
             std::lock_guard lock(m_mutex);
             done.swap(m_completed);
         }
-        for (auto& completion : done)
+        for (auto& completion : done) {
             completion.run();
+        }
     }
 
 private:
@@ -83,11 +78,14 @@ private:
     static size_t OnData(char* data, size_t size, size_t count, void* user) {
         auto* transfer = static_cast<Transfer*>(user);
         const size_t n = size * count;
-        if (transfer->response.size() + n > kMaxResponseBytes) return 0;  // aborts with a write error
+        if (transfer->response.size() + n > kMaxResponseBytes) {
+            return 0;  // aborts with a write error
+        }
         transfer->response.append(data, n);
         return n;
     }
 
+    // Loop thread.
     void Start(Request request) {
         CURL* easy = curl_easy_init();
         auto transfer = std::make_unique<Transfer>();
@@ -111,18 +109,20 @@ private:
             curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
                              static_cast<curl_off_t>(t->request.body.size()));
         }
-        curl_multi_add_handle(m_multi, easy);
         m_active.emplace(easy, std::move(transfer));
+        m_loop->Add(easy, [this, easy](int code) { Finish(easy, static_cast<CURLcode>(code)); });
     }
 
+    // Loop thread.
     void Finish(CURL* easy, CURLcode code) {
         auto it = m_active.find(easy);
-        if (it == m_active.end()) return;
+        if (it == m_active.end()) {
+            return;
+        }
         std::unique_ptr<Transfer> transfer = std::move(it->second);
         m_active.erase(it);
         long status = 0;
         curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-        curl_multi_remove_handle(m_multi, easy);
         curl_easy_cleanup(easy);
         curl_slist_free_all(transfer->headers);
         std::string error = transfer->error[0] ? transfer->error : curl_easy_strerror(code);
@@ -134,32 +134,10 @@ private:
         m_completed.push_back(std::move(completion));
     }
 
-    void Run() {
-        while (!m_stop) {
-            std::deque<Request> incoming;
-            {
-                std::lock_guard lock(m_mutex);
-                incoming.swap(m_incoming);
-            }
-            for (auto& request : incoming)
-                Start(std::move(request));
-            int running = 0;
-            curl_multi_perform(m_multi, &running);
-            int left = 0;
-            while (CURLMsg* message = curl_multi_info_read(m_multi, &left)) {
-                if (message->msg == CURLMSG_DONE) Finish(message->easy_handle, message->data.result);
-            }
-            curl_multi_poll(m_multi, nullptr, 0, 1000, nullptr);
-        }
-    }
-
-    CURLM* m_multi = nullptr;
-    std::thread m_thread;
-    std::atomic<bool> m_stop{false};
-    std::mutex m_mutex;                                   // guards the two queues below
-    std::deque<Request> m_incoming;                       // main thread -> worker
-    std::deque<Completion> m_completed;                   // worker -> main thread
-    std::map<CURL*, std::unique_ptr<Transfer>> m_active;  // worker only
+    std::shared_ptr<Engine::HttpLoop> m_loop;
+    std::mutex m_mutex;                                   // guards m_completed
+    std::deque<Completion> m_completed;                   // loop thread -> main thread
+    std::map<CURL*, std::unique_ptr<Transfer>> m_active;  // loop thread only
 };
 
 struct WebState {
@@ -168,7 +146,9 @@ struct WebState {
     WebState() {
         std::weak_ptr<Transfers> weak = transfers;
         Engine::Runtime::AddStageHook(Engine::FrameStage::Update, [weak] {
-            if (auto t = weak.lock()) t->Drain();
+            if (auto t = weak.lock()) {
+                t->Drain();
+            }
         });
     }
 };
@@ -197,9 +177,12 @@ void Perform(std::string url, bool post, std::string body, std::function<void(Ou
 
 // The failure of a finished request: a network error, the time limit or an HTTP error status.
 std::optional<WebRequestException> Failure(const Outcome& outcome) {
-    if (outcome.code != CURLE_OK) return WebRequestException(outcome.error, outcome.status);
-    if (outcome.status >= 400)
+    if (outcome.code != CURLE_OK) {
+        return WebRequestException(outcome.error, outcome.status);
+    }
+    if (outcome.status >= 400) {
         return WebRequestException("HTTP/1.1 " + std::to_string(outcome.status), outcome.status);
+    }
     return std::nullopt;
 }
 

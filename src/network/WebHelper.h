@@ -1,11 +1,11 @@
 #pragma once
 // Plain HTTP requests for the game: GET a text, POST a JSON text.
 //
-// Awaits resume on the main thread. Transfers run on one libcurl worker thread; their
-// completions wait in a queue that the main thread drains once per frame (Update stage) and
-// completes the tasks from. A network error, the 30-second limit or an HTTP error status
-// (400 and above) fails GetWebContent with WebRequestException and makes Post give none with
-// one red log line. Runtime::ResetForTests aborts transfers in flight.
+// Awaits resume on the main thread. Transfers run on the process's HTTP loop
+// (Engine::HttpLoop, shared with the package downloads); their completions wait in a queue that the main
+// thread drains once per frame (Update stage) and completes the tasks from. A network error, the 30-second
+// limit or an HTTP error status (400 and above) fails GetWebContent with WebRequestException and makes Post
+// give none with one red log line. Runtime::ResetForTests aborts transfers in flight.
 #include <optional>
 #include <stdexcept>
 #include <string>

@@ -46,12 +46,15 @@ Result<std::unique_ptr<CacheIndex>> CacheIndex::Open(const std::string& path) {
                             "size INTEGER NOT NULL)",
                             "CREATE TABLE IF NOT EXISTS manifests(sha256 TEXT PRIMARY KEY, version INTEGER "
                             "NOT NULL, name TEXT NOT NULL)"}) {
-        if (Status s = index->Exec(sql); !s.ok) return R::Fail("cache index " + path + ": " + s.error);
+        if (Status s = index->Exec(sql); !s.ok) {
+            return R::Fail("cache index " + path + ": " + s.error);
+        }
     }
     auto schema = index->GetMeta("schema");
     if (!schema) {
-        if (Status s = index->SetMeta("schema", std::to_string(kSchemaVersion)); !s.ok)
+        if (Status s = index->SetMeta("schema", std::to_string(kSchemaVersion)); !s.ok) {
             return R::Fail(s.error);
+        }
     } else if (*schema != std::to_string(kSchemaVersion)) {
         return R::Fail("cache index " + path + " has schema " + *schema + ", expected " +
                        std::to_string(kSchemaVersion));
@@ -90,12 +93,15 @@ Status CacheIndex::AddFile(const std::string& sha256, const std::string& name, u
 
 Status CacheIndex::AddFiles(const std::vector<std::tuple<std::string, std::string, uint64_t>>& files) {
     std::lock_guard lock(m_mutex);
-    if (Status s = Exec("BEGIN IMMEDIATE"); !s.ok) return s;
+    if (Status s = Exec("BEGIN IMMEDIATE"); !s.ok) {
+        return s;
+    }
     for (const auto& [sha, name, size] : files) {
         Stmt st(m_db, "INSERT OR REPLACE INTO files(sha256,name,size) VALUES(?,?,?)");
         if (st.Bind(1, sha).Bind(2, name).Bind(3, static_cast<int64_t>(size)).Step() != SQLITE_DONE) {
+            std::string error = std::string("cache index: ") + sqlite3_errmsg(m_db);
             Exec("ROLLBACK");
-            return Status::Failure(std::string("cache index: ") + sqlite3_errmsg(m_db));
+            return Status::Failure(error);
         }
     }
     return Exec("COMMIT");
@@ -104,7 +110,9 @@ Status CacheIndex::AddFiles(const std::vector<std::tuple<std::string, std::strin
 Status CacheIndex::RemoveFile(const std::string& sha256) {
     std::lock_guard lock(m_mutex);
     Stmt st(m_db, "DELETE FROM files WHERE sha256=?");
-    if (st.Bind(1, sha256).Step() != SQLITE_DONE) return Status::Failure(sqlite3_errmsg(m_db));
+    if (st.Bind(1, sha256).Step() != SQLITE_DONE) {
+        return Status::Failure(sqlite3_errmsg(m_db));
+    }
     return Status::Success();
 }
 
@@ -112,8 +120,9 @@ std::unordered_set<std::string> CacheIndex::AllFiles() {
     std::lock_guard lock(m_mutex);
     std::unordered_set<std::string> out;
     Stmt st(m_db, "SELECT sha256 FROM files");
-    while (st.Step() == SQLITE_ROW)
+    while (st.Step() == SQLITE_ROW) {
         out.insert(st.Text(0));
+    }
     return out;
 }
 
@@ -129,7 +138,9 @@ Status CacheIndex::AddManifest(const std::string& sha256, int32_t version, const
 Status CacheIndex::RemoveManifest(const std::string& sha256) {
     std::lock_guard lock(m_mutex);
     Stmt st(m_db, "DELETE FROM manifests WHERE sha256=?");
-    if (st.Bind(1, sha256).Step() != SQLITE_DONE) return Status::Failure(sqlite3_errmsg(m_db));
+    if (st.Bind(1, sha256).Step() != SQLITE_DONE) {
+        return Status::Failure(sqlite3_errmsg(m_db));
+    }
     return Status::Success();
 }
 
@@ -137,8 +148,9 @@ std::vector<std::string> CacheIndex::AllManifests() {
     std::lock_guard lock(m_mutex);
     std::vector<std::string> out;
     Stmt st(m_db, "SELECT sha256 FROM manifests");
-    while (st.Step() == SQLITE_ROW)
+    while (st.Step() == SQLITE_ROW) {
         out.push_back(st.Text(0));
+    }
     return out;
 }
 
@@ -151,7 +163,9 @@ bool CacheIndex::HasManifest(const std::string& sha256) {
 std::optional<std::string> CacheIndex::GetMeta(const std::string& key) {
     std::lock_guard lock(m_mutex);
     Stmt st(m_db, "SELECT value FROM meta WHERE key=?");
-    if (st.Bind(1, key).Step() != SQLITE_ROW) return std::nullopt;
+    if (st.Bind(1, key).Step() != SQLITE_ROW) {
+        return std::nullopt;
+    }
     return st.Text(0);
 }
 
@@ -161,12 +175,15 @@ Status CacheIndex::SetMeta(const std::string& key, const std::string& value) {
 
 Status CacheIndex::SetMetas(const std::vector<std::pair<std::string, std::string>>& values) {
     std::lock_guard lock(m_mutex);
-    if (Status s = Exec("BEGIN IMMEDIATE"); !s.ok) return s;
+    if (Status s = Exec("BEGIN IMMEDIATE"); !s.ok) {
+        return s;
+    }
     for (const auto& [k, v] : values) {
         Stmt st(m_db, "INSERT OR REPLACE INTO meta(key,value) VALUES(?,?)");
         if (st.Bind(1, k).Bind(2, v).Step() != SQLITE_DONE) {
+            std::string error = std::string("cache index: ") + sqlite3_errmsg(m_db);
             Exec("ROLLBACK");
-            return Status::Failure(std::string("cache index: ") + sqlite3_errmsg(m_db));
+            return Status::Failure(error);
         }
     }
     return Exec("COMMIT");

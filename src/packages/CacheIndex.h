@@ -48,6 +48,9 @@ public:
     // Sets several keys in one transaction (activation must switch version and manifest together).
     Status SetMetas(const std::vector<std::pair<std::string, std::string>>& values);
 
+    // Runs a statement on the index (tests that make the index refuse a change).
+    Status ExecForTests(const char* sql) { return Exec(sql); }
+
 private:
     CacheIndex() = default;
     Status Exec(const char* sql);

@@ -9,11 +9,12 @@
 //
 // A file reaches files/ only by rename after its size and SHA-256 matched and it was flushed;
 // Open() re-verifies files the index does not list yet and drops what does not verify.
-// Threads: CommitFile runs on the download commit thread, the rest on the main thread; the
+// Threads: CommitBatch runs on the download commit thread, the rest on the main thread; the
 // index serialises them.
 #include <memory>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "packages/CacheIndex.h"
 #include "packages/Result.h"
@@ -32,7 +33,20 @@ public:
     std::string StagingFolder() const;
 
     bool HasFile(const std::string& sha256) { return m_index->HasFile(sha256); }
-    // Flushes the verified staging file, renames it into files/ and records it.
+    struct CommitEntry {
+        std::string sha256;
+        std::string name;
+        uint64_t size = 0;
+        Status status;  // set by StartCommit and FinishCommit
+        int fd = -1;    // the staging file, open between the two
+    };
+    // Commit of verified staging files in two steps, so that the caller can do other work while
+    // the disk writes: StartCommit starts the write-back of one file; FinishCommit flushes each
+    // file of a batch, renames each into files/ and records them all in one index transaction.
+    // Each entry's status tells how it went.
+    void StartCommit(CommitEntry& entry);
+    void FinishCommit(std::vector<CommitEntry>& batch);
+    void CommitBatch(std::vector<CommitEntry>& batch);
     Status CommitFile(const std::string& sha256, const std::string& name, uint64_t size);
     // Makes the renames into files/ and manifests/ durable (before a version is activated).
     void SyncFolders();

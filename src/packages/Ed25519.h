@@ -14,6 +14,8 @@ Result<std::string> Sign(std::string_view privateKeyPem, std::string_view messag
 // True only for a well-formed key and a matching signature.
 Result<bool> Verify(std::string_view publicKeyPem, std::string_view message,
                     std::string_view signatureBase64);
+// Success when the text is an Ed25519 public key in PEM form.
+Status CheckPublicKey(std::string_view publicKeyPem);
 // Public key PEM derived from a private key PEM (used by the set-up script's checks and tests).
 Result<std::string> PublicFromPrivate(std::string_view privateKeyPem);
 // A new key pair as PEM texts (private, public); for tests.

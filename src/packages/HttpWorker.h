@@ -1,17 +1,26 @@
 #pragma once
-// HttpWorker: every transfer of the package system on one libcurl multi handle, driven by one
-// worker thread, plus one commit thread that flushes verified files and renames them into the
-// cache so that disk syncs never stall the network.
+// HttpWorker: the transfers of the package system, run on the process's one HTTP loop
+// (Engine::HttpLoop), plus one commit thread that verifies downloaded files and makes them
+// durable in batches, so that hashing and disk flushes never stall the network.
 //
 // Fetch: a small body into memory (version file, manifest) with a total time limit and a byte
-// limit. Download: a package file into its staging file, hashed while written, resumed with
-// Range + If-Range from what staging holds, verified (size and SHA-256) and committed; failed
-// attempts are retried in the worker up to the group's limit, except 4xx answers other than
-// 408 and 429. Big transfers abort on low speed instead of a total-time limit.
+// limit. Download: a package file into its staging file, resumed with Range + If-Range from
+// what staging holds, then on the commit thread checked (size, SHA-256, the package file's
+// index against the manifest's entries), flushed, renamed into the cache and recorded; failed
+// attempts are retried up to the group's limit, except 4xx answers other than 408 and 429.
+// Big transfers abort on low speed instead of a total-time limit.
 //
-// Threads: requests come from the main thread; completion callbacks run on the worker or the
-// commit thread, so callers hand them to the main thread themselves (PackageSystem does).
-// Destruction aborts what is running and joins both threads.
+// Hashing follows the transfer: while a file downloads, the commit thread hashes the bytes the
+// loop thread has written so far (from the page cache), so that little is left when the body
+// ends. Commit batches: the commit thread takes every complete file waiting, finishes and
+// checks its hash and index, starts write-back of all, flushes each, renames each into files/
+// and records the whole batch in one index transaction. A row therefore always names a flushed, verified
+// file; a file renamed but not recorded (killed mid-batch) is re-verified when the cache opens.
+//
+// Threads: requests come from the main thread; completion callbacks run on the loop thread or
+// the commit thread, so callers hand them to the main thread themselves (PackageSystem does).
+// Destruction aborts what is running (staging files stay for a resume) and joins the commit
+// thread.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -25,9 +34,14 @@
 #include <unordered_set>
 #include <vector>
 
-namespace Packages {
+#include "packages/CacheStore.h"
+#include "packages/PackageFile.h"
 
-class CacheStore;
+namespace Engine {
+class HttpLoop;
+}
+
+namespace Packages {
 
 struct TransferLimits {
     long connectTimeoutSeconds = 10;
@@ -49,14 +63,14 @@ struct DownloadResult {
 };
 
 // Shared by the downloads of one plan: concurrency, attempts, progress and cancellation.
-// Fields are touched by the main thread and the worker thread (atomics).
+// Fields are touched by the main thread, the loop thread and the commit thread (atomics).
 struct DownloadGroup {
     int maxConcurrent = 10;
     int attemptsPerFile = 4;  // first attempt plus retries
     TransferLimits limits;
     std::atomic<uint64_t> bytesInFlight{0};  // staging bytes of files not yet committed
     std::atomic<bool> cancelled{false};
-    std::atomic<int> active{0};  // transfers running, over all workers
+    std::atomic<int> active{0};  // transfers running
 };
 
 struct DownloadRequest {
@@ -64,14 +78,13 @@ struct DownloadRequest {
     std::string name;
     std::string sha256;
     uint64_t size = 0;
+    // Entries the package file's index must list (location, type and size; offset unused).
+    std::vector<PackageFileEntry> entries;
 };
 
 class HttpWorker {
 public:
-    // onSlotFreed runs on the worker thread whenever a download of a plan ends, so that other
-    // workers waiting for a slot of that plan look again.
-    explicit HttpWorker(CacheStore* store, std::function<void()> onSlotFreed = {});
-    void WakeUp() { Wake(); }
+    explicit HttpWorker(CacheStore* store);
     ~HttpWorker();
     HttpWorker(const HttpWorker&) = delete;
     HttpWorker& operator=(const HttpWorker&) = delete;
@@ -83,62 +96,50 @@ public:
     // Aborts the running transfers of the group and drops its waiting ones (each reports cancelled).
     void Cancel(const std::shared_ptr<DownloadGroup>& group);
 
-    // Internal records of the worker thread (public for its C callbacks).
+    // Test hook: the commit thread waits (up to a few seconds) until this many verified files
+    // are waiting before it commits, so a test can stop the process in the middle of a batch.
+    static void SetCommitBatchForTests(int files);
+
+    // Internal records of the loop thread (public for its C callbacks).
     struct Transfer;
     struct Job;
 
 private:
-    void WorkerLoop();
-    void CommitLoop();
     void StartJobs();
-    bool StartDownload(std::unique_ptr<Job>& job);
+    void StartFetch(std::unique_ptr<Job> job);
+    void StartDownload(std::unique_ptr<Job> job);
     void Finish(Transfer* t, int curlCode);
     void Retry(std::unique_ptr<Job> job, const std::string& error, bool retryable);
-    void Wake();
-
-    CacheStore* m_store;
-    std::function<void()> m_onSlotFreed;
-    void* m_multi = nullptr;
-    std::mutex m_mutex;  // guards m_incoming, m_stopping
-    std::deque<std::unique_ptr<Job>> m_incoming;
-    std::deque<std::unique_ptr<Job>> m_waiting;      // worker thread only
-    std::list<std::unique_ptr<Transfer>> m_running;  // worker thread only
-    bool m_stopping = false;
-    std::thread m_worker;
-
-    struct CommitItem {
-        DownloadRequest request;
-        std::shared_ptr<DownloadGroup> group;
-        std::function<void(DownloadResult)> done;
-    };
-    // Files with a transfer or a commit under way; a second job for one waits (worker and
-    // commit threads, guarded by m_busyMutex).
-    std::mutex m_busyMutex;
-    std::unordered_set<std::string> m_busy;
+    void AbortCancelled();
+    struct Follow;
+    void CommitLoop();
+    void VerifyBatch(std::vector<std::unique_ptr<Job>>& batch, std::vector<std::unique_ptr<Follow>>& follows);
+    void FlushPending();
+    std::string FinishVerify(Job& job, std::vector<std::unique_ptr<Follow>>& follows);
     bool IsBusy(const std::string& sha);
     void SetBusy(const std::string& sha, bool busy);
 
-    std::mutex m_commitMutex;  // guards m_commits, m_commitStopping
+    CacheStore* m_store;
+    std::shared_ptr<Engine::HttpLoop> m_loop;
+    std::deque<std::unique_ptr<Job>> m_waiting;      // loop thread only
+    std::list<std::unique_ptr<Transfer>> m_running;  // loop thread only
+    bool m_closed = false;                           // loop thread only: the worker is going away
+
+    // Files with a transfer or a commit under way; a second job for one waits (loop and
+    // commit threads, guarded by m_busyMutex).
+    std::mutex m_busyMutex;
+    std::unordered_set<std::string> m_busy;
+
+    std::mutex m_commitMutex;  // guards m_commits, m_newFollows, m_commitStopping
     std::condition_variable m_commitCv;
-    std::deque<CommitItem> m_commits;
+    std::deque<std::unique_ptr<Job>> m_commits;
+    std::vector<std::unique_ptr<Follow>> m_newFollows;  // downloads started, for the hasher
+    std::atomic<bool> m_bytesWritten{false};            // new staged bytes to hash
     bool m_commitStopping = false;
-    std::vector<std::thread> m_committers;  // flushes overlap: several commit threads
-};
-
-// HttpPool: several HttpWorkers, so that receiving, hashing and writing of parallel
-// downloads spread over cores. A file always goes to the same worker (by its hash), which
-// keeps one transfer per file at a time; fetches go to the first worker.
-class HttpPool {
-public:
-    HttpPool(CacheStore* store, int workers);
-    void Fetch(std::string url, double timeoutSeconds, uint64_t maxBytes, TransferLimits limits,
-               std::function<void(FetchResult)> done);
-    void Download(std::shared_ptr<DownloadGroup> group, DownloadRequest request,
-                  std::function<void(DownloadResult)> done);
-    void Cancel(const std::shared_ptr<DownloadGroup>& group);
-
-private:
-    std::vector<std::unique_ptr<HttpWorker>> m_workers;
+    std::thread m_committer;
+    // Commit thread only: verified files whose write-back has started, waiting for their flush.
+    std::vector<std::unique_ptr<Job>> m_flushJobs;
+    std::vector<CacheStore::CommitEntry> m_flushEntries;
 };
 
 }  // namespace Packages

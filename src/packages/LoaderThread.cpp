@@ -1,8 +1,16 @@
 #include "packages/LoaderThread.h"
 
+#include <pthread.h>
+
+#include "engine/UnhandledException.h"
+
 namespace Packages {
 
-LoaderThread::LoaderThread() : m_thread([this] { Loop(); }) {}
+LoaderThread::LoaderThread()
+    : m_thread([this] {
+          pthread_setname_np(pthread_self(), "qov-loader");
+          Engine::RunReportingUnhandled([this] { Loop(); });
+      }) {}
 
 LoaderThread::~LoaderThread() {
     {
@@ -28,7 +36,9 @@ void LoaderThread::Loop() {
         {
             std::unique_lock lock(m_mutex);
             m_cv.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });
-            if (m_stopping) return;
+            if (m_stopping) {
+                return;
+            }
             job = std::move(m_jobs.begin()->second);
             m_jobs.erase(m_jobs.begin());
         }

@@ -85,7 +85,9 @@ public:
     bool binary(binary_t&) override { return Scalar(Value{}); }
 
     bool start_object(std::size_t) override {
-        if (m_skip) return ++m_skip, true;
+        if (m_skip) {
+            return ++m_skip, true;
+        }
         if (m_stack.empty()) {
             topIsObject = true;
             m_stack.push_back(Ctx::Top);
@@ -103,15 +105,23 @@ public:
         return true;
     }
     bool end_object() override {
-        if (m_skip) return --m_skip, true;
+        if (m_skip) {
+            return --m_skip, true;
+        }
         Ctx c = m_stack.back();
         m_stack.pop_back();
-        if (c == Ctx::Entry) return FinishEntry();
+        if (c == Ctx::Entry) {
+            return FinishEntry();
+        }
         return true;
     }
     bool start_array(std::size_t) override {
-        if (m_skip) return ++m_skip, true;
-        if (m_stack.empty()) return Fail("manifest is not a JSON object");
+        if (m_skip) {
+            return ++m_skip, true;
+        }
+        if (m_stack.empty()) {
+            return Fail("manifest is not a JSON object");
+        }
         Ctx c = m_stack.back();
         if (c == Ctx::Top && (m_key == "packages" || m_key == "assets")) {
             bool packages = m_key == "packages";
@@ -129,18 +139,24 @@ public:
             }
             return true;
         }
-        if (c == Ctx::PackageList || c == Ctx::AssetList) return EntryNotObject();
+        if (c == Ctx::PackageList || c == Ctx::AssetList) {
+            return EntryNotObject();
+        }
         MarkWrong();
         m_skip = 1;
         return true;
     }
     bool end_array() override {
-        if (m_skip) return --m_skip, true;
+        if (m_skip) {
+            return --m_skip, true;
+        }
         m_stack.pop_back();
         return true;
     }
     bool key(string_t& k) override {
-        if (!m_skip) m_key = k;
+        if (!m_skip) {
+            m_key = k;
+        }
         return true;
     }
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
@@ -156,7 +172,9 @@ private:
     };
 
     bool Fail(std::string text) {
-        if (error.empty()) error = std::move(text);
+        if (error.empty()) {
+            error = std::move(text);
+        }
         return false;  // stops the scan
     }
     std::string Where() const {
@@ -167,15 +185,29 @@ private:
 
     // A structured value where a scalar (or a list) was expected.
     void MarkWrong() {
-        if (m_stack.empty()) return;
+        if (m_stack.empty()) {
+            return;
+        }
         switch (m_stack.back()) {
             case Ctx::Top:
-                if (m_key == "format") format.Wrong();
-                if (m_key == "formatVersion") formatVersion.Wrong();
-                if (m_key == "packageName") packageName.Wrong();
-                if (m_key == "resourceVersion") resourceVersion.Wrong();
-                if (m_key == "packages") sawPackages = false, m_listWrong = true;
-                if (m_key == "assets") sawAssets = false, m_listWrong = true;
+                if (m_key == "format") {
+                    format.Wrong();
+                }
+                if (m_key == "formatVersion") {
+                    formatVersion.Wrong();
+                }
+                if (m_key == "packageName") {
+                    packageName.Wrong();
+                }
+                if (m_key == "resourceVersion") {
+                    resourceVersion.Wrong();
+                }
+                if (m_key == "packages") {
+                    sawPackages = false, m_listWrong = true;
+                }
+                if (m_key == "assets") {
+                    sawAssets = false, m_listWrong = true;
+                }
                 break;
             case Ctx::Entry:
                 EntryScalar(Value{});
@@ -192,8 +224,12 @@ private:
     }
 
     bool Scalar(const Value& v) {
-        if (m_skip) return true;
-        if (m_stack.empty()) return Fail("manifest is not a JSON object");
+        if (m_skip) {
+            return true;
+        }
+        if (m_stack.empty()) {
+            return Fail("manifest is not a JSON object");
+        }
         switch (m_stack.back()) {
             case Ctx::Top:
                 TopScalar(v);
@@ -232,38 +268,40 @@ private:
     void TopScalar(const Value& v) {
         auto str = [&](Field<std::string>& f) { v.isString ? f.Set(std::move(*v.s)) : f.Wrong(); };
         auto num = [&](Field<int64_t>& f) { v.isInt ? f.Set(v.i) : f.Wrong(); };
-        if (m_key == "format")
+        if (m_key == "format") {
             str(format);
-        else if (m_key == "formatVersion")
+        } else if (m_key == "formatVersion") {
             num(formatVersion);
-        else if (m_key == "packageName")
+        } else if (m_key == "packageName") {
             str(packageName);
-        else if (m_key == "resourceVersion")
+        } else if (m_key == "resourceVersion") {
             num(resourceVersion);
-        else if (m_key == "packages" || m_key == "assets")
+        } else if (m_key == "packages" || m_key == "assets") {
             m_listWrong = true;
+        }
     }
 
     void EntryScalar(const Value& v) {
         RawEntry& e = m_entry;
         auto str = [&](Field<std::string>& f) { v.isString ? f.Set(std::move(*v.s)) : f.Wrong(); };
         auto uns = [&](Field<uint64_t>& f) { v.isUnsigned ? f.Set(v.u) : f.Wrong(); };
-        if (m_key == "name")
+        if (m_key == "name") {
             str(e.name);
-        else if (m_key == "location")
+        } else if (m_key == "location") {
             str(e.location);
-        else if (m_key == "type")
+        } else if (m_key == "type") {
             str(e.type);
-        else if (m_key == "sha256")
+        } else if (m_key == "sha256") {
             str(e.sha256);
-        else if (m_key == "size")
+        } else if (m_key == "size") {
             uns(e.size);
-        else if (m_key == "package")
+        } else if (m_key == "package") {
             uns(e.package);
-        else if (m_key == "tags")
+        } else if (m_key == "tags") {
             e.tags.seen = e.tags.bad = true;
-        else if (m_key == "dependencies")
+        } else if (m_key == "dependencies") {
             MarkDepsBad();
+        }
     }
     void MarkDepsBad() {
         if (m_inAssets) {
@@ -281,17 +319,25 @@ private:
         }
         if (!m_inAssets) {
             PackageEntry p;
-            if (!e.name.Ok() || !IsSafeFileName(e.name.value)) return Fail(where + "missing or unsafe name");
-            if (!e.size.Ok()) return Fail(where + "size is not an unsigned integer");
+            if (!e.name.Ok() || !IsSafeFileName(e.name.value)) {
+                return Fail(where + "missing or unsafe name");
+            }
+            if (!e.size.Ok()) {
+                return Fail(where + "size is not an unsigned integer");
+            }
             if (!e.sha256.Ok() || !Sha256::IsHexDigest(e.sha256.value)) {
                 return Fail(where + "sha256 is not a SHA-256 hex digest");
             }
-            if (!e.tags.seen || e.tags.bad) return Fail(where + "tags is not an array of names");
+            if (!e.tags.seen || e.tags.bad) {
+                return Fail(where + "tags is not an array of names");
+            }
             if (!e.indexDeps.seen || e.indexDeps.bad) {
                 return Fail(where + (e.indexDeps.seen ? "dependency is not the index of another package"
                                                       : "dependencies is not an array"));
             }
-            if (!m_names.insert(e.name.value).second) return Fail(where + "duplicate name");
+            if (!m_names.insert(e.name.value).second) {
+                return Fail(where + "duplicate name");
+            }
             p.name = std::move(e.name.value);
             p.size = e.size.value;
             p.sha256 = std::move(e.sha256.value);
@@ -301,21 +347,41 @@ private:
             return true;
         }
         AssetEntry a;
-        if (!e.location.Ok()) return Fail(where + "location is not a string");
-        if (std::string why = Location::Validate(e.location.value); !why.empty()) return Fail(where + why);
+        if (!e.location.Ok()) {
+            return Fail(where + "location is not a string");
+        }
+        if (std::string why = Location::Validate(e.location.value); !why.empty()) {
+            return Fail(where + why);
+        }
         std::optional<AssetType> t;
-        if (e.type.Ok()) t = AssetTypeFromName(e.type.value);
-        if (!t) return Fail(where + "unknown type");
-        if (!e.package.Ok()) return Fail(where + "package is not the index of a package");
-        if (!e.size.Ok()) return Fail(where + "size is not an unsigned integer");
+        if (e.type.Ok()) {
+            t = AssetTypeFromName(e.type.value);
+        }
+        if (!t) {
+            return Fail(where + "unknown type");
+        }
+        if (!e.package.Ok()) {
+            return Fail(where + "package is not the index of a package");
+        }
+        if (!e.size.Ok()) {
+            return Fail(where + "size is not an unsigned integer");
+        }
         if (!e.sha256.Ok() || !Sha256::IsHexDigest(e.sha256.value)) {
             return Fail(where + "sha256 is not a SHA-256 hex digest");
         }
-        if (!e.tags.seen || e.tags.bad) return Fail(where + "tags is not an array of names");
-        if (!e.locationDeps.seen) return Fail(where + "dependencies is not an array");
-        if (e.locationDeps.bad) return Fail(where + "dependency is not a valid location");
+        if (!e.tags.seen || e.tags.bad) {
+            return Fail(where + "tags is not an array of names");
+        }
+        if (!e.locationDeps.seen) {
+            return Fail(where + "dependencies is not an array");
+        }
+        if (e.locationDeps.bad) {
+            return Fail(where + "dependency is not a valid location");
+        }
         for (const std::string& d : e.locationDeps.items) {
-            if (!Location::IsValid(d)) return Fail(where + "dependency is not a valid location");
+            if (!Location::IsValid(d)) {
+                return Fail(where + "dependency is not a valid location");
+            }
         }
         a.location = std::move(e.location.value);
         a.type = *t;
@@ -342,27 +408,64 @@ private:
     std::unordered_set<std::string> m_names;
 };
 
+// Byte counts are reported as signed 64-bit values: every package size, the total of all
+// packages (so any download plan's total fits) and the assets held by each package must fit,
+// and a package's assets cannot hold more bytes than the package.
+std::string CheckSizes(const Manifest& m) {
+    constexpr uint64_t kMax = static_cast<uint64_t>(INT64_MAX);
+    uint64_t total = 0;
+    for (size_t i = 0; i < m.packages.size(); ++i) {
+        uint64_t size = m.packages[i].size;
+        if (size > kMax) {
+            return "manifest package " + std::to_string(i) + ": size is too large";
+        }
+        if (size > kMax - total) {
+            return "manifest: the total size of the packages is too large";
+        }
+        total += size;
+    }
+    std::vector<uint64_t> held(m.packages.size(), 0);
+    for (size_t i = 0; i < m.assets.size(); ++i) {
+        const AssetEntry& a = m.assets[i];
+        uint64_t room = m.packages[a.package].size - held[a.package];
+        if (a.size > room) {
+            return "manifest asset " + std::to_string(i) + ": its bytes and those of the other assets of " +
+                   "its package are larger than its package";
+        }
+        held[a.package] += a.size;
+    }
+    return {};
+}
+
 }  // namespace
 
 Result<Manifest> Manifest::Parse(std::string_view text) {
     using R = Result<Manifest>;
     Reader reader;
     bool scanned = nlohmann::ordered_json::sax_parse(text.begin(), text.end(), &reader);
-    if (!reader.topIsObject) return R::Fail("manifest is not a JSON object");
+    if (!reader.topIsObject) {
+        return R::Fail("manifest is not a JSON object");
+    }
     // Top-level checks come first, in the order the format lists the fields.
     if (!reader.format.Ok() || reader.format.value != kFormat) {
-        if (!scanned && reader.error == "manifest is not a JSON object") return R::Fail(reader.error);
+        if (!scanned && reader.error == "manifest is not a JSON object") {
+            return R::Fail(reader.error);
+        }
         return R::Fail("manifest has no \"format\": \"qov-manifest\"");
     }
     if (!reader.formatVersion.Ok()) {
-        if (!scanned && reader.error == "manifest is not a JSON object") return R::Fail(reader.error);
+        if (!scanned && reader.error == "manifest is not a JSON object") {
+            return R::Fail(reader.error);
+        }
         return R::Fail("manifest has no integer formatVersion");
     }
     if (reader.formatVersion.value != kFormatVersion) {
         return R::Fail("manifest formatVersion " + std::to_string(reader.formatVersion.value) +
                        " is not supported");
     }
-    if (!scanned) return R::Fail(reader.error.empty() ? "manifest is not a JSON object" : reader.error);
+    if (!scanned) {
+        return R::Fail(reader.error.empty() ? "manifest is not a JSON object" : reader.error);
+    }
     if (!reader.packageName.Ok() || !IsSafeFileName(reader.packageName.value)) {
         return R::Fail("manifest has a missing or unsafe packageName");
     }
@@ -390,10 +493,17 @@ Result<Manifest> Manifest::Parse(std::string_view text) {
             return R::Fail("manifest asset " + std::to_string(i) + ": package is not the index of a package");
         }
     }
-    if (std::string why = m.BuildIndex(); !why.empty()) return R::Fail(why);
+    if (std::string why = CheckSizes(m); !why.empty()) {
+        return R::Fail(why);
+    }
+    if (std::string why = m.BuildIndex(); !why.empty()) {
+        return R::Fail(why);
+    }
     for (const AssetEntry& a : m.assets) {
         for (const std::string& d : a.dependencies) {
-            if (!m.FindAsset(d)) return R::Fail("manifest asset " + a.location + ": unknown dependency " + d);
+            if (!m.FindAsset(d)) {
+                return R::Fail("manifest asset " + a.location + ": unknown dependency " + d);
+            }
         }
     }
     return m;

@@ -44,8 +44,8 @@ struct InitializeParameters {
     std::string fallbackHostServer;  // empty: no fallback host
     bool decryption = false;         // package bytes are stored as they are
     bool clearCacheWhenDirty = false;  // the cache is kept
-    // PEM of the Ed25519 key that signs version files. When set, an unsigned or wrongly
-    // signed version file is refused.
+    // PEM of the Ed25519 key that signs version files; required in host mode (Initialize
+    // fails without a usable one). An unsigned or wrongly signed version file is refused.
     std::string publicKeyPem;
     TransferLimits limits;
     uint64_t diskSpaceMargin = 1 << 20;  // bytes kept free beyond a plan

@@ -8,11 +8,17 @@ PatchDownloader::PatchDownloader(Setup setup)
     : m_setup(std::move(setup)),
       m_group(std::make_shared<DownloadGroup>()),
       m_self(std::make_shared<PatchDownloader*>(this)) {
-    for (const PlanItem& item : m_setup.plan)
+    for (const PlanItem& item : m_setup.plan) {
         m_totalBytes += static_cast<int64_t>(item.size);
+    }
     m_group->maxConcurrent = std::max(1, m_setup.maxConcurrent);
     m_group->attemptsPerFile = 1 + std::max(0, m_setup.retryCount);
     m_group->limits = m_setup.limits;
+    if (!m_setup.failure.empty()) {
+        m_failed = true;
+        m_failure = m_setup.failure;
+        Complete(false, m_failure);
+    }
 }
 
 PatchDownloader::~PatchDownloader() {
@@ -21,13 +27,18 @@ PatchDownloader::~PatchDownloader() {
 }
 
 void PatchDownloader::BeginDownload() {
-    if (m_begun) return;
-    m_begun = true;
-    SetProcessing();
-    if (!m_setup.spaceError.empty()) {
-        Fail(m_setup.plan.empty() ? std::string() : m_setup.plan.front().name, m_setup.spaceError);
+    if (m_begun) {
         return;
     }
+    m_begun = true;
+    if (!m_setup.failure.empty()) {
+        // Failed when the plan was made: no file is involved, the text names the cause.
+        if (OnDownloadErrorCallback) {
+            OnDownloadErrorCallback(m_setup.failure, m_setup.failure);
+        }
+        return;
+    }
+    SetProcessing();
     if (m_setup.plan.empty()) {
         Succeed();
         return;
@@ -40,20 +51,27 @@ void PatchDownloader::BeginDownload() {
     m_outstanding = static_cast<int>(m_setup.plan.size());
     for (size_t i = 0; i < m_setup.plan.size(); ++i) {
         const PlanItem& item = m_setup.plan[i];
-        DownloadRequest request{m_setup.baseUrl + "/" + item.name, item.name, item.sha256, item.size};
+        DownloadRequest request{m_setup.baseUrl + "/" + item.name, item.name, item.sha256, item.size,
+                                item.entries};
         std::weak_ptr<PatchDownloader*> self = m_self;
         auto post = m_setup.postToMain;
         worker->Download(m_group, std::move(request), [self, post, i](DownloadResult result) {
             post([self, i, result = std::move(result)]() mutable {
-                if (auto alive = self.lock(); alive && *alive) (*alive)->OnFileDone(i, result);
+                if (auto alive = self.lock(); alive && *alive) {
+                    (*alive)->OnFileDone(i, result);
+                }
             });
         });
     }
 }
 
 void PatchDownloader::CancelDownload() {
-    if (m_group->cancelled.load()) return;
-    if (!m_failed) m_failure = "the download was cancelled";
+    if (m_group->cancelled.load()) {
+        return;
+    }
+    if (!m_failed) {
+        m_failure = "the download was cancelled";
+    }
     if (auto worker = m_setup.worker.lock()) {
         worker->Cancel(m_group);
     } else {
@@ -62,10 +80,14 @@ void PatchDownloader::CancelDownload() {
 }
 
 void PatchDownloader::PollProgress() {
-    if (!m_begun || IsDone()) return;
+    if (!m_begun || IsDone()) {
+        return;
+    }
     int64_t bytes = m_committedBytes + static_cast<int64_t>(m_group->bytesInFlight.load());
     bytes = std::max(std::min(bytes, m_totalBytes), m_reportedBytes);
-    if (bytes == m_reportedBytes && m_doneCount == m_reportedCount) return;
+    if (bytes == m_reportedBytes && m_doneCount == m_reportedCount) {
+        return;
+    }
     m_reportedBytes = bytes;
     m_reportedCount = m_doneCount;
     if (OnDownloadProgressCallback) {
@@ -74,7 +96,9 @@ void PatchDownloader::PollProgress() {
 }
 
 void PatchDownloader::OnFileDone(size_t index, const DownloadResult& result) {
-    if (IsDone()) return;
+    if (IsDone()) {
+        return;
+    }
     --m_outstanding;
     const PlanItem& item = m_setup.plan[index];
     if (result.ok) {
@@ -88,10 +112,14 @@ void PatchDownloader::OnFileDone(size_t index, const DownloadResult& result) {
     if (m_group->cancelled.load()) {
         // Failed or cancelled: end once every file has reported, so that files verified
         // before the failure are committed and a new plan leaves them out.
-        if (m_outstanding == 0) Complete(false, m_failure);
+        if (m_outstanding == 0) {
+            Complete(false, m_failure);
+        }
         return;
     }
-    if (m_doneCount == TotalDownloadCount()) Succeed();
+    if (m_doneCount == TotalDownloadCount()) {
+        Succeed();
+    }
 }
 
 void PatchDownloader::Succeed() {
@@ -109,8 +137,12 @@ void PatchDownloader::Fail(const std::string& fileName, const std::string& error
     m_failed = true;
     m_failure = fileName + ": " + error;
     CancelDownload();
-    if (OnDownloadErrorCallback) OnDownloadErrorCallback(fileName, error);
-    if (m_outstanding == 0) Complete(false, m_failure);
+    if (OnDownloadErrorCallback) {
+        OnDownloadErrorCallback(fileName, error);
+    }
+    if (m_outstanding == 0) {
+        Complete(false, m_failure);
+    }
 }
 
 }  // namespace Packages

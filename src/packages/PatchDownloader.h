@@ -8,7 +8,9 @@
 // that made the download fail. When every file is cached the new version is activated, then
 // the operation succeeds. After a failure (or CancelDownload) the operation ends once every
 // file has reported back; the files verified by then are committed, so a new plan counts only
-// what is still missing.
+// what is still missing. A failure known when the plan is made (not enough disk space, the
+// version of an empty plan could not be activated) fails the operation at once; BeginDownload
+// then reports it through the error callback, with its text as the file name.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -17,6 +19,7 @@
 
 #include "packages/AsyncOperation.h"
 #include "packages/HttpWorker.h"
+#include "packages/PackageFile.h"
 #include "packages/Result.h"
 
 namespace Packages {
@@ -25,6 +28,9 @@ struct PlanItem {
     std::string name;
     std::string sha256;
     uint64_t size = 0;
+    // The manifest's assets in this package: the package file's index must list each of them
+    // with this type and size before the file enters the cache.
+    std::vector<PackageFileEntry> entries;
 };
 
 class PatchDownloader final : public AsyncOperation {
@@ -39,12 +45,12 @@ public:
         int maxConcurrent = 10;
         int retryCount = 3;
         TransferLimits limits;
-        std::weak_ptr<HttpPool> worker;
+        std::weak_ptr<HttpWorker> worker;
         std::function<void(std::function<void()>)> postToMain;
         // Runs when every file is cached; a failure fails the download with its text.
         std::function<Packages::Status()> onAllCached;
-        // Error text when the disk cannot hold the plan, else empty.
-        std::string spaceError;
+        // A failure known before any transfer (disk space, activation of an empty plan), else empty.
+        std::string failure;
     };
     explicit PatchDownloader(Setup setup);
     ~PatchDownloader() override;

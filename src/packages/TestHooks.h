@@ -5,7 +5,9 @@
 
 namespace Packages::TestHooks {
 
-enum class CrashPoint { None, AfterWrite, AfterFlush, AfterRename, AfterCommit };
+// MidBatch: a file of a commit batch was renamed into the cache after another one, before the
+// batch's index rows are written.
+enum class CrashPoint { None, AfterWrite, AfterFlush, AfterRename, AfterCommit, MidBatch };
 
 void SetCrashPoint(CrashPoint point, int occurrence = 1);
 // Called by the commit path; kills the process when the point and its count are reached.

@@ -129,8 +129,9 @@ TEST_F(AvatarTest, DownloadsOnceCachesAndReportsFailures) {
     AssetsManager::DownloadTexture("p2", missing, [&](auto) { called = true; });
     ASSERT_TRUE(Pump([&] { return Log().Contains("DownloadOrLoadTexture Error: " + missing); }));
     // A body that is not an image: no callback, nothing cached, no error line.
-    AssetsManager::DownloadTexture("p3", m_server->BaseUrl() + "/garbage.png", [&](auto) { called = true; });
+    // Counted before the request starts: the server may log it before DownloadTexture returns.
     const size_t before = m_server->RequestLog().size();
+    AssetsManager::DownloadTexture("p3", m_server->BaseUrl() + "/garbage.png", [&](auto) { called = true; });
     ASSERT_TRUE(Pump([&] { return m_server->RequestLog().size() > before; }));
     StepFrames(10);
     EXPECT_FALSE(called);

@@ -9,6 +9,7 @@
 #include "engine/Behaviour.h"
 #include "engine/GameObject.h"
 #include "engine/Time.h"
+#include "packages/CacheIndex.h"
 
 namespace {
 using Core::EPatchOperation;
@@ -141,6 +142,28 @@ TEST_F(PatchFlowTest, DownloadFailureThenNewPlanCountsOnlyWhatIsMissing) {
     EXPECT_LT(found[1], found[0]) << "files finished before the failure are not counted again";
     EXPECT_EQ(states, (std::vector<int>{0, 1, 2, 3, 2, 3, 4}));
     EXPECT_EQ(Packages::PackageSystem::ActiveResourceVersion(), 1);
+}
+
+TEST_F(PatchFlowTest, NewVersionThatCannotBeActivatedIsOfferedForRetry) {
+    Pack(1);
+    FirstUpdateOutsideTheFlow();
+    Pack(2);  // the same files under a new version: nothing to download
+    InitHost();
+    auto index = [this](const char* sql) {
+        auto opened = Packages::CacheIndex::Open((m_cacheRoot / "index.db").string());
+        ASSERT_TRUE(opened) << opened.Error();
+        ASSERT_TRUE(opened.Value()->ExecForTests(sql).ok);
+    };
+    index(
+        "CREATE TRIGGER refuse BEFORE INSERT ON meta WHEN NEW.key = 'active_manifest' "
+        "BEGIN SELECT RAISE(ABORT, 'the index is read-only'); END");
+    onDownloadFailed = [&] { index("DROP TRIGGER refuse"); };
+    ASSERT_TRUE(RunFlow());
+    ASSERT_EQ(failedFiles.size(), 1u);
+    EXPECT_NE(failedFiles[0].find("cannot activate resource version 2"), std::string::npos) << failedFiles[0];
+    EXPECT_TRUE(found.empty());
+    EXPECT_EQ(states, (std::vector<int>{0, 1, 2, 3, 2, 4}));
+    EXPECT_EQ(Packages::PackageSystem::ActiveResourceVersion(), 2);
 }
 
 }  // namespace

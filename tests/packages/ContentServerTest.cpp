@@ -21,7 +21,8 @@ Answer Get(const std::string& url, const std::vector<std::string>& headers = {})
     Answer a;
     CURL* c = curl_easy_init();
     curl_slist* list = nullptr;
-    for (const auto& h : headers) list = curl_slist_append(list, h.c_str());
+    for (const auto& h : headers)
+        list = curl_slist_append(list, h.c_str());
     curl_easy_setopt(c, CURLOPT_URL, url.c_str());
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, list);
     curl_easy_setopt(c, CURLOPT_PATH_AS_IS, 1L);
@@ -69,6 +70,27 @@ TEST(ContentServerTest, RangesCachingAndRefusedPaths) {
         {{"Range: bytes=10-", "If-Range: " + etag}, 206, data.substr(10)},
         {{"Range: bytes=10-", "If-Range: \"other\""}, 200, data},
         {{"Range: bytes=20-"}, 416, ""},
+        // Suffix ranges: the last N bytes, all of them when N exceeds the size; N = 0 is empty.
+        {{"Range: bytes=-3"}, 206, "hij"},
+        {{"Range: bytes=-50"}, 206, data},
+        {{"Range: bytes=-0"}, 416, ""},
+        // Open and closed ranges; a last byte past the end is cut to the end.
+        {{"Range: bytes=0-"}, 206, data},
+        {{"Range: bytes=19-19"}, 206, "j"},
+        {{"Range: bytes=18-99"}, 206, "ij"},
+        // A first byte after the last one, or past the end, cannot be satisfied.
+        {{"Range: bytes=5-3"}, 416, ""},
+        {{"Range: bytes=25-30"}, 416, ""},
+        // Numbers beyond 64 bits: a first byte that large is past the end; a last byte is cut.
+        {{"Range: bytes=99999999999999999999999-"}, 416, ""},
+        {{"Range: bytes=3-99999999999999999999999"}, 206, data.substr(3)},
+        {{"Range: bytes=-99999999999999999999999"}, 206, data},
+        // One range only is served: several ranges, other units and malformed ranges get the file.
+        {{"Range: bytes=0-1,3-4"}, 200, data},
+        {{"Range: items=0-1"}, 200, data},
+        {{"Range: bytes=abc"}, 200, data},
+        {{"Range: bytes=-"}, 200, data},
+        {{"Range: bytes=1-2x"}, 200, data},
     };
     for (const Case& c : cases) {
         Answer a = Get(base + "/ch/a.bundle", c.headers);

@@ -15,6 +15,7 @@
 #include "PackagesFixture.h"
 #include "engine/Runtime.h"
 #include "packages/FileUtil.h"
+#include "packages/HttpWorker.h"
 #include "packages/PackageSystem.h"
 #include "packages/TestHooks.h"
 
@@ -55,9 +56,18 @@ TEST(PackagesCrashChild, UpdateUntilKilled) {
     step([&] { return version->IsDone(); });
     auto manifest = PackageSystem::UpdateManifest(version->ResourceVersion(), 30);
     step([&] { return manifest->IsDone(); });
-    // The second file reaching the point kills the process (one transfer at a time).
-    Packages::TestHooks::SetCrashPoint(static_cast<CrashPoint>(std::atoi(parts[0].c_str())), 2);
-    auto downloader = PackageSystem::CreatePatchDownloader({"buildin", "other", "level1"}, 1, 3);
+    auto point = static_cast<CrashPoint>(std::atoi(parts[0].c_str()));
+    int concurrent = 1;
+    if (point == CrashPoint::MidBatch) {
+        // Commits wait for three verified files; the second rename of that batch kills.
+        Packages::HttpWorker::SetCommitBatchForTests(3);
+        Packages::TestHooks::SetCrashPoint(point, 1);
+        concurrent = 10;
+    } else {
+        // The second file reaching the point kills the process (one transfer at a time).
+        Packages::TestHooks::SetCrashPoint(point, 2);
+    }
+    auto downloader = PackageSystem::CreatePatchDownloader({"buildin", "other", "level1"}, concurrent, 3);
     downloader->BeginDownload();
     step([&] { return downloader->IsDone(); });
     FAIL() << "the crash point was never reached";
@@ -77,7 +87,7 @@ TEST_P(CrashResumeTest, RestartFindsConsistentCacheAndResumes) {
     std::string keyFile = (DataDir() / "public.pem").string();
     std::ofstream(keyFile) << TestKeys().publicPem;
     std::string childSetup = std::to_string(static_cast<int>(c.point)) + "|" + HostUrl() + "|" +
-                       m_cacheRoot.string() + "|" + keyFile;
+                             m_cacheRoot.string() + "|" + keyFile;
 
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e)
@@ -122,7 +132,9 @@ INSTANTIATE_TEST_SUITE_P(Points, CrashResumeTest,
                          ::testing::Values(CrashCase{"BetweenWriteAndFlush", CrashPoint::AfterWrite, 0},
                                            CrashCase{"BetweenFlushAndRename", CrashPoint::AfterFlush, 0},
                                            CrashCase{"BetweenRenameAndCommit", CrashPoint::AfterRename, 1},
-                                           CrashCase{"AfterCommit", CrashPoint::AfterCommit, 1}),
+                                           CrashCase{"AfterCommit", CrashPoint::AfterCommit, 1},
+                                           // Two files of a batch renamed, none recorded yet.
+                                           CrashCase{"InTheMiddleOfABatch", CrashPoint::MidBatch, 2}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -24,13 +24,16 @@ std::string ManifestWith(const std::string& packages, const std::string& assets)
     return R"({"format":"qov-manifest","formatVersion":1,"packageName":"P","resourceVersion":3,"packages":)" +
            packages + R"(,"assets":)" + assets + "}";
 }
-std::string Pkg(const std::string& name = "a.bundle", const std::string& extra = "") {
-    return R"({"name":")" + name + R"(","size":10,"sha256":")" + kSha +
+std::string Pkg(const std::string& name = "a.bundle", const std::string& extra = "",
+                const std::string& size = "10") {
+    return R"({"name":")" + name + R"(","size":)" + size + R"(,"sha256":")" + kSha +
            R"(","tags":["other"],"dependencies":[])" + extra + "}";
 }
-std::string Asset(const std::string& location, const std::string& deps = "[]", int package = 0) {
+std::string Asset(const std::string& location, const std::string& deps = "[]", int package = 0,
+                  const std::string& size = "1") {
     return R"({"location":")" + location + R"(","type":"Text","package":)" + std::to_string(package) +
-           R"(,"size":1,"sha256":")" + kSha + R"(","tags":["other"],"dependencies":)" + deps + "}";
+           R"(,"size":)" + size + R"(,"sha256":")" + kSha + R"(","tags":["other"],"dependencies":)" + deps +
+           "}";
 }
 
 TEST(ManifestFormat, ValidManifestRoundTrips) {
@@ -62,6 +65,18 @@ TEST(ManifestFormat, BadManifestsAreRefused) {
              "[" + std::string(R"({"name":"a","size":-1,"sha256":"x","tags":[],"dependencies":[]})") + "]",
              "[]"),
          "size"},
+        // Sizes and totals must fit a signed 64-bit count of bytes.
+        {ManifestWith("[" + Pkg("a", "", "9223372036854775808") + "]", "[]"), "size is too large"},
+        {ManifestWith("[" + Pkg("a", "", "9223372036854775807") + "," + Pkg("b", "", "1") + "]", "[]"),
+         "total size of the packages is too large"},
+        {ManifestWith(
+             "[" + Pkg("a", "", "9223372036854775807") + "," + Pkg("b", "", "9223372036854775807") + "]",
+             "[]"),
+         "total size of the packages is too large"},
+        {ManifestWith("[" + Pkg() + "]", "[" + Asset("A/b", "[]", 0, "11") + "]"), "larger than its package"},
+        {ManifestWith("[" + Pkg() + "]",
+                      "[" + Asset("A/b", "[]", 0, "6") + "," + Asset("A/c", "[]", 0, "6") + "]"),
+         "larger than its package"},
     };
     for (const Case& c : cases) {
         auto m = Manifest::Parse(c.text);

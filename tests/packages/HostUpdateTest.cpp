@@ -188,13 +188,57 @@ TEST_F(HostUpdateTest, NotEnoughDiskSpaceFailsBeforeAnyRequest) {
     ASSERT_TRUE(Await(manifest));
     size_t requestsBefore = m_server->RequestLog().size();
     auto downloader = PackageSystem::CreatePatchDownloader({"buildin", "other", "level1"}, 10, 3);
-    std::string error;
-    downloader->OnDownloadErrorCallback = [&](const std::string&, const std::string& e) { error = e; };
+    EXPECT_EQ(downloader->Status(), Packages::EOperationStatus::Failed) << "known when the plan is made";
+    std::string name, error;
+    downloader->OnDownloadErrorCallback = [&](const std::string& n, const std::string& e) {
+        name = n;
+        error = e;
+    };
     downloader->BeginDownload();
     ASSERT_TRUE(downloader->IsDone());
     EXPECT_FALSE(downloader->Succeeded());
-    EXPECT_NE(error.find("disk space"), std::string::npos) << error;
+    // The failed-download message carries the cause, not a file of the plan.
+    EXPECT_NE(name.find("not enough free disk space"), std::string::npos) << name;
+    EXPECT_NE(name.find("0.0 MB are free"), std::string::npos) << name;
+    EXPECT_EQ(error, name);
     EXPECT_EQ(m_server->RequestLog().size(), requestsBefore);
+}
+
+TEST_F(HostUpdateTest, EmptyPlanWhoseVersionCannotBeActivatedFailsAndCanBeRetried) {
+    Pack(1);
+    InitHost();
+    ASSERT_TRUE(UpdateAll()->Succeeded());
+    Pack(2);  // same files, new version: nothing to download
+    auto version = PackageSystem::UpdateStaticVersion(30);
+    ASSERT_TRUE(Await(version));
+    auto manifest = PackageSystem::UpdateManifest(version->ResourceVersion(), 30);
+    ASSERT_TRUE(Await(manifest));
+    // The cache index refuses the switch of the active version.
+    auto block = [&](const char* sql) {
+        auto index = Packages::CacheIndex::Open((m_cacheRoot / "index.db").string());
+        ASSERT_TRUE(index) << index.Error();
+        ASSERT_TRUE(index.Value()->ExecForTests(sql).ok);
+    };
+    block(
+        "CREATE TRIGGER refuse BEFORE INSERT ON meta WHEN NEW.key = 'active_manifest' "
+        "BEGIN SELECT RAISE(ABORT, 'the index is read-only'); END");
+    auto failed = PackageSystem::CreatePatchDownloader({"buildin", "other", "level1"}, 10, 3);
+    EXPECT_EQ(failed->TotalDownloadCount(), 0);
+    EXPECT_EQ(failed->Status(), Packages::EOperationStatus::Failed);
+    EXPECT_NE(failed->Error().find("cannot activate resource version 2"), std::string::npos)
+        << failed->Error();
+    EXPECT_EQ(PackageSystem::ActiveResourceVersion(), 1) << "the previous version stays active";
+    std::string name;
+    failed->OnDownloadErrorCallback = [&](const std::string& n, const std::string&) { name = n; };
+    failed->BeginDownload();
+    EXPECT_NE(name.find("the index is read-only"), std::string::npos) << name;
+    EXPECT_FALSE(failed->Succeeded());
+
+    block("DROP TRIGGER refuse");
+    auto retried = PackageSystem::CreatePatchDownloader({"buildin", "other", "level1"}, 10, 3);
+    EXPECT_EQ(retried->TotalDownloadCount(), 0);
+    EXPECT_NE(retried->Status(), Packages::EOperationStatus::Failed) << retried->Error();
+    EXPECT_EQ(PackageSystem::ActiveResourceVersion(), 2);
 }
 
 }  // namespace

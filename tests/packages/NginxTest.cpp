@@ -51,5 +51,39 @@ TEST_F(NginxTest, PatchFlowAgainstNginxWithResume) {
     EXPECT_NE(hero->text().find("Knight"), std::string::npos);
 }
 
+size_t ThreadCount() {
+    std::error_code ec;
+    size_t n = 0;
+    for (auto it = fs::directory_iterator("/proc/self/task", ec); !ec && it != fs::directory_iterator(); ++it)
+        ++n;
+    return n;
+}
+
+// The package system downloads on the process's HTTP loop, one commit thread and its loader
+// thread: three threads, however many files run at once.
+TEST_F(NginxTest, DownloadsAddThreeThreadsAtMost) {
+    if (!NginxServer::Available()) GTEST_SKIP() << "nginx is not installed (/usr/sbin/nginx)";
+    auto report = Pack(1);
+    NginxServer nginx(m_serverRoot.string(), (DataDir() / "nginx").string());
+    ASSERT_TRUE(nginx.Running()) << nginx.StartError();
+    const size_t before = ThreadCount();
+    size_t peak = before;
+    InitHost(nginx.BaseUrl() + "/mobile_release/1.0.0/Android");
+    auto version = PackageSystem::UpdateStaticVersion(30);
+    ASSERT_TRUE(Await(version));
+    auto manifest = PackageSystem::UpdateManifest(version->ResourceVersion(), 30);
+    ASSERT_TRUE(Await(manifest));
+    auto downloader = PackageSystem::CreatePatchDownloader({}, 10, 3);
+    ASSERT_GT(downloader->TotalDownloadCount(), 1);
+    downloader->BeginDownload();
+    ASSERT_TRUE(PumpUntil([&] {
+        peak = std::max(peak, ThreadCount());
+        return downloader->IsDone();
+    }));
+    ASSERT_TRUE(downloader->Succeeded()) << downloader->Error();
+    EXPECT_GT(peak, before);
+    EXPECT_LE(peak, before + 3);
+}
+
 }  // namespace
 }  // namespace PackagesTest

@@ -2,13 +2,19 @@
 // nothing unverified in the cache and the previous version active.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "PackagesFixture.h"
 #include "packages/Ed25519.h"
 #include "packages/FileUtil.h"
+#include "packages/Manifest.h"
+#include "packages/PackageFile.h"
 #include "packages/PackageSystem.h"
+#include "packages/Sha256.h"
 #include "packages/VersionFile.h"
 
 namespace PackagesTest {
@@ -173,13 +179,115 @@ TEST_F(PackagesFixture, ManifestThatDoesNotMatchTheVersionFileIsRefused) {
     EXPECT_NE(manifest->Error().find("SHA-256"), std::string::npos) << manifest->Error();
 }
 
-TEST_F(PackagesFixture, UnsignedVersionIsAcceptedWhenNoKeyIsConfigured) {
-    Pack(1, {}, false);
-    auto p = HostParameters();
-    p.publicKeyPem.clear();
-    auto init = PackageSystem::Initialize(p);
+// A package whose bytes match the manifest's hash but whose index is broken: the publisher
+// made it so (hash and signature are right), and it must not enter the cache.
+struct LayoutCase {
+    const char* name;
+    std::function<std::string(const std::string& bytes, const Packages::PackageFileReader& reader)> rewrite;
+    const char* error;
+};
+
+class PackageLayoutTest : public PackagesFixture, public ::testing::WithParamInterface<LayoutCase> {};
+
+TEST_P(PackageLayoutTest, BrokenPackageIndexIsNeverCommitted) {
+    auto report = Pack(1);
+    auto manifest = Packages::Manifest::Parse(*Packages::FileUtil::ReadFile(report.manifestFile));
+    ASSERT_TRUE(manifest);
+    // Rewrite the first package that holds assets, and publish it under its new hash.
+    size_t index = 0;
+    while (index < manifest->packages.size() &&
+           std::none_of(manifest->assets.begin(), manifest->assets.end(),
+                        [&](const auto& a) { return a.package == index; }))
+        ++index;
+    ASSERT_LT(index, manifest->packages.size());
+    Packages::PackageEntry& package = manifest->packages[index];
+    fs::path dir(report.outputDir);
+    std::string path = (dir / package.name).string();
+    auto reader = Packages::PackageFileReader::Open(path);
+    ASSERT_TRUE(reader) << reader.Error();
+    std::string bytes = GetParam().rewrite(*Packages::FileUtil::ReadFile(path), *reader.Value());
+    package.sha256 = Packages::Sha256::OfBytes(bytes);
+    package.size = bytes.size();
+    WriteText((dir / package.name).string(), bytes);
+    ASSERT_TRUE(manifest->BuildIndex().empty());
+    std::string manifestText = manifest->ToText();
+    WriteText(report.manifestFile, manifestText);
+    auto version = Packages::VersionFile::Parse(*Packages::FileUtil::ReadFile(report.versionFile));
+    ASSERT_TRUE(version);
+    version->manifestSize = manifestText.size();
+    version->manifestSha256 = Packages::Sha256::OfBytes(manifestText);
+    version->signature = Packages::Ed25519::Sign(TestKeys().privatePem, version->CanonicalText()).Value();
+    WriteText(report.versionFile, version->ToText());
+
+    InitHost();
+    auto downloader = UpdateAll(1);
+    EXPECT_FALSE(downloader->Succeeded());
+    EXPECT_NE(downloader->Error().find(GetParam().error), std::string::npos) << downloader->Error();
+    EXPECT_EQ(PackageSystem::ActiveResourceVersion(), -1);
+    EXPECT_FALSE(fs::exists(m_cacheRoot / "files" / package.sha256));
+    EXPECT_LT(CachedFileCount(), report.packageCount);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, PackageLayoutTest,
+    ::testing::Values(LayoutCase{"EntryOutsideTheFile",
+                                 [](const std::string& bytes, const Packages::PackageFileReader& reader) {
+                                     // The first entry's offset (after magic, version, count, location
+                                     // length, location and type) points past the end.
+                                     std::string out = bytes;
+                                     size_t at = 8 + 4 + 4 + 2 + reader.Entries().front().location.size() + 1;
+                                     uint64_t far = out.size() * 2;
+                                     std::memcpy(out.data() + at, &far, sizeof far);
+                                     return out;
+                                 },
+                                 "the package file is malformed"},
+                      LayoutCase{"AssetMissingFromTheIndex",
+                                 [](const std::string&, const Packages::PackageFileReader& reader) {
+                                     // Well formed, but one asset of the manifest is left out.
+                                     Packages::PackageFileWriter writer;
+                                     for (size_t i = 1; i < reader.Entries().size(); ++i) {
+                                         const auto& e = reader.Entries()[i];
+                                         writer.Add(e.location, e.type, reader.Read(e).Value());
+                                     }
+                                     if (reader.Entries().size() == 1)
+                                         writer.Add("Other/Stand-in", Packages::AssetType::Text, "x");
+                                     return writer.Finish();
+                                 },
+                                 "the package file lacks"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PackagesFixture, HostModeNeedsAUsablePublicKey) {
+    auto report = Pack(1, {}, false);
+    struct Case {
+        const char* key;
+        const char* error;
+    } cases[] = {
+        {"", "host mode needs the public key"},
+        {"-----BEGIN PUBLIC KEY-----\nnot a key\n-----END PUBLIC KEY-----\n", "public key is unusable"},
+    };
+    for (const Case& c : cases) {
+        auto p = HostParameters();
+        p.publicKeyPem = c.key;
+        auto init = PackageSystem::Initialize(p);
+        ASSERT_TRUE(init->IsDone()) << "refused at once";
+        EXPECT_FALSE(init->Succeeded());
+        EXPECT_NE(init->Error().find(c.error), std::string::npos) << init->Error();
+        EXPECT_FALSE(PackageSystem::IsInitialized());
+    }
+    // The other modes read shipped content and need no key.
+    Packages::InitializeParameters offline;
+    offline.mode = Packages::EPlayMode::Offline;
+    offline.builtinRoot = report.outputDir;
+    auto init = PackageSystem::Initialize(offline);
     ASSERT_TRUE(Await(init));
-    EXPECT_TRUE(UpdateAll()->Succeeded());
+    EXPECT_TRUE(init->Succeeded()) << init->Error();
+    PackageSystem::Shutdown();
+    Packages::InitializeParameters development;
+    development.mode = Packages::EPlayMode::Development;
+    development.developmentRoot = (QovTest::SampleDir() / "content").string();
+    init = PackageSystem::Initialize(development);
+    ASSERT_TRUE(Await(init));
+    EXPECT_TRUE(init->Succeeded()) << init->Error();
 }
 
 TEST_F(PackagesFixture, UnreachableServerFailsTheVersionRequest) {

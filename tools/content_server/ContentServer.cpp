@@ -1,5 +1,7 @@
 #include "ContentServer.h"
 
+#include "ByteRange.h"
+
 #include <sys/stat.h>
 
 #include <poll.h>
@@ -177,22 +179,17 @@ bool Server::Impl::Answer(tcp::socket& socket, const http::request<http::empty_b
     if (!rangeHeader.empty() && fault != Fault::IgnoreRange) {
         bool rangeValid =
             ifRange.empty() || ifRange == etag || ifRange == lastModified || fault == Fault::ChangeOnResume;
-        if (rangeValid && rangeHeader.rfind("bytes=", 0) == 0 && rangeHeader.find(',') == std::string::npos) {
-            std::string byteRange = rangeHeader.substr(6);
-            size_t dash = byteRange.find('-');
-            try {
-                if (dash != std::string::npos && dash > 0) {
-                    first = std::stoull(byteRange.substr(0, dash));
-                    if (dash + 1 < byteRange.size())
-                        last = std::min<uint64_t>(std::stoull(byteRange.substr(dash + 1)), last);
-                    partial = true;
-                }
-            } catch (...) {
-                partial = false;
-            }
-            if (partial && (first >= size || fault == Fault::Answer416)) {
+        if (rangeValid) {
+            ByteRange range = ByteRange::Parse(rangeHeader, size);
+            if (range.kind == ByteRange::Kind::Unsatisfiable ||
+                (range.kind == ByteRange::Kind::Partial && fault == Fault::Answer416)) {
                 return simple(416, "Range Not Satisfiable",
                               "Content-Range: bytes */" + std::to_string(size) + "\r\n");
+            }
+            if (range.kind == ByteRange::Kind::Partial) {
+                first = range.first;
+                last = range.last;
+                partial = true;
             }
         }
     }
