@@ -8,18 +8,13 @@
 #include <set>
 #include <string>
 
+#include "OptionParser.h"
 #include "app/ScriptRuntimeHelper.h"
 #include "content/front/ScriptBindings.h"
 #include "script/BindingRegistry.h"
 #include "script/ScriptDomain.h"
 
 namespace {
-const char* const kUsage =
-    "usage: script_stubs (--out <file.lua> | --list)\n"
-    "  --out <file>  write the Lua language-server annotation stubs of the binding table\n"
-    "  --list        print the bound members as Markdown table rows\n"
-    "  --help        this text\n";
-
 std::string Signature(const Script::BindingEntry& e) {
     if (e.kind == Script::BindingKind::Property) {
         return e.signature.result + (e.signature.writable ? " (get/set)" : " (get)");
@@ -45,29 +40,12 @@ std::string Signature(const Script::BindingEntry& e) {
 int main(int argc, char** argv) {
     std::string out;
     bool list = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-        if (arg == "--list") {
-            list = true;
-        } else if (arg == "--out") {
-            if (i + 1 >= argc || !*argv[i + 1]) {
-                std::fprintf(stderr, "script_stubs: --out needs a file\n");
-                return 2;
-            }
-            out = argv[++i];
-        } else {
-            std::fprintf(stderr, "script_stubs: unknown option %s (see --help)\n", arg.c_str());
-            return 2;
-        }
-    }
-    if (out.empty() == !list) {
-        std::fprintf(stderr, "script_stubs: give exactly one of --out and --list (see --help)\n");
-        return 2;
-    }
+    Tools::OptionParser options("script_stubs",
+                                "Writes what the script binding table offers, from the table itself.");
+    options.Text("--out", "FILE", "write the Lua language-server annotation stubs of the binding table", out)
+        .Flag("--list", "print the bound members as Markdown table rows", list);
+    if (auto exit = options.Parse(argc, argv)) return *exit;
+    if (out.empty() == !list) return options.Fail("give exactly one of --out and --list");
     lua_State* L = Script::ScriptDomain::L();
     Script::ScriptDomain::RecordMainThread();
     Core::AddContentFrontScriptBindings();
