@@ -44,16 +44,16 @@ ByteRange ByteRange::Parse(std::string_view header, uint64_t size) {
     if (header.substr(0, kUnit.size()) != kUnit) {
         return whole;
     }
-    std::string_view spec = Trim(header.substr(kUnit.size()));
-    if (spec.find(',') != std::string_view::npos) {
+    std::string_view rangeSet = Trim(header.substr(kUnit.size()));
+    if (rangeSet.find(',') != std::string_view::npos) {
         return whole;
     }
-    size_t dash = spec.find('-');
+    size_t dash = rangeSet.find('-');
     if (dash == std::string_view::npos) {
         return whole;
     }
-    std::string_view firstText = Trim(spec.substr(0, dash));
-    std::string_view lastText = Trim(spec.substr(dash + 1));
+    std::string_view firstText = Trim(rangeSet.substr(0, dash));
+    std::string_view lastText = Trim(rangeSet.substr(dash + 1));
     ByteRange r;
     r.kind = Kind::Partial;
     if (firstText.empty()) {
