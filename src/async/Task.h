@@ -8,8 +8,8 @@
 //       co_return n;
 //   }
 //
-// Tasks start at once (like C#'s async methods) and run on the main thread; every wait
-// resumes in the Resume stage of a later frame. A task's failure propagates to whoever awaits
+// Tasks start at once (a call runs up to its first wait) and run on the main thread; every
+// wait resumes in the Resume stage of a later frame. A task's failure propagates to whoever awaits
 // it; a failed task that nobody ever awaited logs "Unobserved task failure" when its last
 // reference goes. TaskCompletionSource bridges callbacks (from any thread) to tasks: the
 // awaiting coroutine always resumes on the main thread. Destroying the process state
