@@ -61,24 +61,26 @@ struct DemoSession::State {
         finished = true;
         Engine::Application::Quit();
     }
-    // 5. The hot-fix assembly from the updated packages: load, Startup, wait for its demo work.
-    void RunHotfix() {
+    // 5. The start-up sequence loads the hot-fix assembly and calls its Startup; wait for the
+    // script's demo work (IsDone), then quit through the quit hooks.
+    void WatchHotfix() {
         [](State& state) -> Async::Task<void> {
-            co_await Core::ScriptRuntimeManager::LoadDll(Startup::App::Config());
-            Core::ScriptRuntimeManager::HotfixStartup();
-            const double deadline = Engine::Time::realtimeSinceStartup() + 5.0;
-            co_await Async::WaitUntil([deadline] {
-                if (Engine::Time::realtimeSinceStartup() > deadline) {
-                    return true;
-                }
+            const double deadline = Engine::Time::realtimeSinceStartup() + 20.0;
+            auto handedOver = Async::WaitUntil([deadline] {
+                if (Engine::Time::realtimeSinceStartup() > deadline) return true;
+                if (!Core::ScriptRuntimeManager::IsLoaded()) return false;
                 try {
                     return Core::ScriptRuntimeManager::Invoke("Hotfix.Global", "IsDone", {}, {}).AsBool();
                 } catch (const std::exception&) {
-                    return true;
+                    return false;  // not started yet
                 }
             });
+            co_await handedOver;
             if (!Core::ScriptRuntimeManager::IsLoaded()) {
                 co_return state.Fail("the hot-fix assembly did not load");
+            }
+            if (Engine::Time::realtimeSinceStartup() > deadline) {
+                co_return state.Fail("the hot-fix assembly's work did not finish");
             }
             Core::Logger::Log("demo: hot-fix assembly ran");
             state.succeeded = true;
@@ -178,50 +180,37 @@ void DemoSession::Begin() {
         box->_btnSure->onClick.Invoke();
     });
 
-    auto afterPatch = [&s, gamePort] {
+    // 4. The game server, at once: the hot-fix assembly talks to it from its Startup on.
+    auto& main = Network::NetworkManager::Main();
+    main.onError = [&s](const Network::SocketErrorInfo& error) {
+        s.Fail("game server connection failed: " + error.msg);
+    };
+    main.OpenConnection("127.0.0.1", gamePort, [&main] {
+        main.SendAndResponse(
+            "login", "login", std::string(R"({"player":"demo"})"),
+            [](const Engine::Json& answer) {
+                Core::Logger::Log("demo: login answered " + answer.dump());
+                Core::Logger::Log("demo: chat filter: " +
+                                  Core::FilterWordManager::Filter("你这个笨蛋, play fair!"));
+                Core::Logger::Log("demo: " + Core::StringHelper::ToLanguage("正在加载...", {}));
+            },
+            true);
+    });
+
+    // 3b. App::Init runs the start-up sequence (remote JSON, patch flow, assembly, SDK, entry);
+    // once the content is up to date the demo reads a config table from the new packages.
+    s.startup = [](State& state, Core::AssetsManager* manager) -> Async::Task<void> {
+        auto ready = Async::WaitUntil([manager] { return manager->IsInitialised(); });
+        co_await ready;
         auto table = Core::AssetsManager::Load<Engine::TextAsset>("TextAsset/Config/Hero");
-        if (!table) {
-            return s.Fail("the updated packages have no TextAsset/Config/Hero");
-        }
+        if (!table) co_return state.Fail("the updated packages have no TextAsset/Config/Hero");
         Core::Logger::Log("demo: resource version " + std::to_string(Core::AssetsManager::RemoteResVer()) +
                           " active; TextAsset/Config/Hero has " + std::to_string(table->bytes.size()) +
                           " bytes");
         table.reset();
         Core::AssetsManager::Unload("TextAsset/Config/Hero", false);
-
-        // 4. The game server.
-        auto& main = Network::NetworkManager::Main();
-        main.onError = [&s](const Network::SocketErrorInfo& error) {
-            s.Fail("game server connection failed: " + error.msg);
-        };
-        main.OpenConnection("127.0.0.1", gamePort, [&s, &main] {
-            main.SendAndResponse(
-                "login", "login", std::string(R"({"player":"demo"})"),
-                [&s](const Engine::Json& answer) {
-                    Core::Logger::Log("demo: login answered " + answer.dump());
-                    Core::Logger::Log("demo: chat filter: " +
-                                      Core::FilterWordManager::Filter("你这个笨蛋, play fair!"));
-                    Core::Logger::Log("demo: " + Core::StringHelper::ToLanguage("正在加载...", {}));
-                    s.RunHotfix();
-                },
-                true);
-        });
-    };
-
-    s.startup = [](State& state, Core::AssetsManager* manager, std::shared_ptr<Startup::AppConfig> appConfig,
-                   std::function<void()> then) -> Async::Task<void> {
-        Core::Logger::Log("demo: initialising the content");
-        try {
-            co_await manager->Initialise(appConfig);
-        } catch (const std::exception& e) {
-            state.Fail(std::string("content initialisation failed: ") + e.what());
-            co_return;
-        }
-        if (!manager->IsInitialised()) {
-            co_return state.Fail("content initialisation stopped");
-        }
-        then();
-    }(s, assets, config, afterPatch);
+    }(s, assets);
+    s.WatchHotfix();
 }
 
 }  // namespace Client

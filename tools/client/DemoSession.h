@@ -5,13 +5,15 @@
 //    server folder under the data folder, signed with the sample key (or, without one, a key
 //    made for this run), and publishes the remote JSON beside it.
 // 2. Starts a content server and the reference game server on loopback, on free ports.
-// 3. Awaits AssetsManager::Initialise: the remote JSON, then the patch host runs the patch flow
-//    in host mode against the content server. The demo plays the player: it presses "确定" on
-//    every box the patch host shows (at most a few times). Then it loads a config table.
-// 4. Opens the main channel to the game server, sends a "login" request and logs the answer.
-// 5. Loads the hot-fix assembly from the updated packages and calls its Startup; its demo work
-//    (a behaviour, a routine, an async request to the game server) runs, then the application
-//    quits and the quit hooks call its OnAppQuit.
+// 3. Points the application at them; the main scene's App then runs the start-up sequence:
+//    AssetsManager::Initialise (the remote JSON, then the patch host in host mode against the
+//    content server), the hot-fix assembly, the store SDK, and "Hotfix.Global"."Startup". The
+//    demo plays the player: it presses "确定" on every box shown (at most a few times). Once the
+//    content is up to date it loads a config table from the new packages.
+// 4. Opens the main channel to the game server at once, sends a "login" request and logs the
+//    answer.
+// 5. Waits until the hot-fix assembly's demo work (a behaviour, a routine, an async request to
+//    the game server) is done, then quits; the quit hooks call its OnAppQuit.
 // Every step logs what it does; a failed step logs the reason and quits.
 #include <memory>
 #include <string>

@@ -5,10 +5,7 @@
 #include "ClientOptions.h"
 #include "DemoSession.h"
 #include "app/App.h"
-#include "audio/RegisterComponents.h"
-#include "content/front/RegisterContentComponents.h"
 #include "content/front/ScriptBindings.h"
-#include "core/CoreComponents.h"
 #include "core/Logger.h"
 #include "core/Observable.h"
 #include "engine/Application.h"
@@ -19,17 +16,14 @@
 #include "engine/SceneManager.h"
 #include "engine/Time.h"
 #include "engine/audio/AudioSystem.h"
-#include "ui/RegisterComponents.h"
+#include "launch/RegisterAllComponents.h"
+#include "launch/StartupSequence.h"
 
 namespace {
 
 void RegisterComponents() {
-    Core::RegisterComponents();
-    Core::RegisterUIComponents();
-    Startup::App::RegisterComponents();
-    Core::RegisterContentComponents();
+    Startup::RegisterAllComponents();
     Core::AddContentFrontScriptBindings();
-    Audio::RegisterComponents();
 }
 
 // A few seconds of the run-time services: a repeating timer, a frame hook and log lines.
@@ -59,6 +53,7 @@ int main(int argc, char** argv) {
     Engine::Device::SetProfile(profile);
     Engine::Resources::SetRoot(options->sampleDir + "/BuiltinResources");
     RegisterComponents();
+    Startup::StartupSequence::Install();  // App::Init runs the start-up sequence
     // The sound device when one opens; headless machines get the null output (clock only).
     Engine::AudioSystem::Start(Engine::AudioOutput::Auto);
 
