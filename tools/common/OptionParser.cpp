@@ -79,19 +79,25 @@ OptionParser& OptionParser::Text(std::string name, std::string metavar, std::str
     return Add(std::move(o));
 }
 
+// The reader of a whole-number option in [min, max], stored into target.
+template <class T>
+OptionParser::Reader OptionParser::IntegerReader(std::int64_t min, std::int64_t max, T& target) {
+    return [&target, min, max](std::string_view value) -> std::optional<std::string> {
+        const auto read = ReadInteger(value);
+        if (!read || *read < min || *read > max)
+            return "wants a whole number " + ShowNumber(min) + ".." + ShowNumber(max) + Got(value);
+        target = static_cast<T>(*read);
+        return std::nullopt;
+    };
+}
+
 OptionParser& OptionParser::Integer(std::string name, std::string metavar, std::string help, std::int64_t min,
                                     std::int64_t max, std::int64_t& target) {
     Option o{.name = std::move(name),
              .metavar = std::move(metavar),
              .help = std::move(help),
              .shownDefault = ShowNumber(target)};
-    o.reader = [&target, min, max](std::string_view value) -> std::optional<std::string> {
-        const auto read = ReadInteger(value);
-        if (!read || *read < min || *read > max)
-            return "wants a whole number " + ShowNumber(min) + ".." + ShowNumber(max) + Got(value);
-        target = *read;
-        return std::nullopt;
-    };
+    o.reader = IntegerReader(min, max, target);
     return Add(std::move(o));
 }
 
@@ -102,13 +108,7 @@ OptionParser& OptionParser::Integer(std::string name, std::string metavar, std::
              .metavar = std::move(metavar),
              .help = std::move(help),
              .shownDefault = target >= min && target <= max ? ShowNumber(target) : std::string()};
-    o.reader = [&target, min, max](std::string_view value) -> std::optional<std::string> {
-        const auto read = ReadInteger(value);
-        if (!read || *read < min || *read > max)
-            return "wants a whole number " + ShowNumber(min) + ".." + ShowNumber(max) + Got(value);
-        target = static_cast<int>(*read);
-        return std::nullopt;
-    };
+    o.reader = IntegerReader(min, max, target);
     return Add(std::move(o));
 }
 
@@ -128,18 +128,24 @@ OptionParser& OptionParser::Number(std::string name, std::string metavar, std::s
     return Add(std::move(o));
 }
 
+// The reader of a port option: digits only (no sign), 0..65535, stored into target.
+template <class T>
+OptionParser::Reader OptionParser::PortReader(T& target) {
+    return [&target](std::string_view value) -> std::optional<std::string> {
+        const auto read =
+            value.empty() || value[0] == '-' || value[0] == '+' ? std::nullopt : ReadInteger(value);
+        if (!read || *read > 65535) return "wants a port 0..65535" + Got(value);
+        target = static_cast<T>(*read);
+        return std::nullopt;
+    };
+}
+
 OptionParser& OptionParser::Port(std::string name, std::string help, std::uint16_t& target) {
     Option o{.name = std::move(name),
              .metavar = "PORT",
              .help = std::move(help),
              .shownDefault = ShowNumber(target)};
-    o.reader = [&target](std::string_view value) -> std::optional<std::string> {
-        const auto read =
-            value.empty() || value[0] == '-' || value[0] == '+' ? std::nullopt : ReadInteger(value);
-        if (!read || *read > 65535) return "wants a port 0..65535" + Got(value);
-        target = static_cast<std::uint16_t>(*read);
-        return std::nullopt;
-    };
+    o.reader = PortReader(target);
     return Add(std::move(o));
 }
 
@@ -148,13 +154,7 @@ OptionParser& OptionParser::Port(std::string name, std::string help, int& target
              .metavar = "PORT",
              .help = std::move(help),
              .shownDefault = ShowNumber(target)};
-    o.reader = [&target](std::string_view value) -> std::optional<std::string> {
-        const auto read =
-            value.empty() || value[0] == '-' || value[0] == '+' ? std::nullopt : ReadInteger(value);
-        if (!read || *read > 65535) return "wants a port 0..65535" + Got(value);
-        target = static_cast<int>(*read);
-        return std::nullopt;
-    };
+    o.reader = PortReader(target);
     return Add(std::move(o));
 }
 

@@ -65,6 +65,10 @@ public:
     static std::optional<double> ReadNumber(std::string_view text);
 
 private:
+    template <class T>
+    static Reader IntegerReader(std::int64_t min, std::int64_t max, T& target);
+    template <class T>
+    static Reader PortReader(T& target);
     struct Option {
         std::string name;
         std::string metavar;  // empty for a flag
