@@ -1,13 +1,11 @@
 // The secured client's receive processing, fed directly with the bytes a server would send.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <new>
-
 #include "network/DH64KeyPair.h"
 #include "network/MainChannel.h"
 #include "network/Packer.h"
 #include "network/TcpClient.h"
+#include "support/AllocationCounter.h"
 
 using Network::Bytes;
 using Network::Packer;
@@ -168,27 +166,6 @@ TEST(TcpClientTest, DeliveryTakesLateArrivalsAndStopsAtAClose) {
 
 }  // namespace
 
-// Allocations made by the calling thread, for the steady-state test below.
-namespace {
-thread_local long t_allocations = 0;
-}  // namespace
-
-// The replacement pair below uses malloc/free on purpose.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-    ++t_allocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-#pragma GCC diagnostic pop
-
 namespace {
 
 class ProbeMainChannel : public Network::MainChannel {
@@ -222,12 +199,14 @@ TEST(TcpClientTest, SteadyStateReceiveAllocatesNothingPerMessage) {
     for (int round = 0; round < 8; ++round) {
         std::copy(frames.begin(), frames.end(), buffer.begin());
         out.XORKeyStream(buffer.data(), buffer.data(), frames.size());
-        const long before = t_allocations;
+        const long before = QovTest::AllocCounter::ThreadAllocations();
         channel.OnRecvPacketData(buffer, std::int32_t(frames.size()));
         delivered += channel.DeliverReceived([](const Network::NetMessage& m) {
             if (std::get<Network::JProtocol>(m).msg != "battle.tick") ADD_FAILURE();
         });
-        if (round >= 4) allocations += t_allocations - before;  // the first rounds size the slots
+        if (round >= 4)
+            allocations +=
+                QovTest::AllocCounter::ThreadAllocations() - before;  // the first rounds size the slots
     }
     EXPECT_EQ(delivered, 400u);
     EXPECT_EQ(allocations, 0);

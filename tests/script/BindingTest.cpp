@@ -9,7 +9,7 @@
 #include "script/Binding.h"
 #include "script/EngineBindings.h"
 
-#include "AllocCounter.h"
+#include "support/AllocationCounter.h"
 
 namespace {
 
