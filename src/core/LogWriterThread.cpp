@@ -1,0 +1,123 @@
+#include "core/LogWriterThread.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "engine/ProcessShutdown.h"
+#include "engine/UnhandledException.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define QOV_CPU_RELAX() _mm_pause()
+#else
+#define QOV_CPU_RELAX() std::atomic_signal_fence(std::memory_order_seq_cst)
+#endif
+
+namespace Core {
+namespace {
+
+// How long the writer stays awake after a pass, looking for more work, before it sleeps: a
+// burst of logging then hands buffers over without a wake-up call for each.
+constexpr auto STAY_AWAKE = std::chrono::microseconds(50);
+
+// Never destroyed: the shutdown hook may run after other static objects are gone.
+struct WriterState {
+    std::mutex mutex;
+    std::condition_variable wake;  // a client is waiting or the shutdown began
+    std::condition_variable idle;  // a pass ended
+    LogWriterThread::Client* waiting = nullptr;
+    LogWriterThread::Client* running = nullptr;
+    bool stopping = false;
+    bool sleeping = false;                // the writer waits on wake
+    std::atomic<bool> hasWaiting{false};  // waiting is set (read without the lock while awake)
+    std::thread thread;
+};
+
+WriterState& State() {
+    static auto* state = new WriterState();
+    return *state;
+}
+
+void StayAwakeBriefly(WriterState& state) {
+    const auto until = std::chrono::steady_clock::now() + STAY_AWAKE;
+    while (!state.hasWaiting.load(std::memory_order_acquire)) {
+        for (int i = 0; i < 64; ++i)
+            QOV_CPU_RELAX();
+        if (std::chrono::steady_clock::now() >= until) return;
+    }
+}
+
+void Run(WriterState& state) {
+    std::unique_lock lock(state.mutex);
+    for (;;) {
+        if (!state.waiting && !state.stopping) {
+            lock.unlock();
+            StayAwakeBriefly(state);
+            lock.lock();
+            state.sleeping = true;
+            state.wake.wait(lock, [&] { return state.stopping || state.waiting != nullptr; });
+            state.sleeping = false;
+        }
+        LogWriterThread::Client* client = state.waiting;
+        if (!client) return;  // stopping, nothing left to write
+        state.waiting = nullptr;
+        state.hasWaiting.store(false, std::memory_order_relaxed);
+        state.running = client;
+        lock.unlock();
+        Engine::RunReportingUnhandled([client] { client->WriteQueued(); });
+        lock.lock();
+        state.running = nullptr;
+        state.idle.notify_all();
+    }
+}
+
+void Stop() {
+    WriterState& state = State();
+    {
+        std::lock_guard lock(state.mutex);
+        state.stopping = true;
+    }
+    state.wake.notify_one();
+    if (state.thread.joinable()) state.thread.join();
+}
+
+}  // namespace
+
+bool LogWriterThread::Wake(Client* client) {
+    WriterState& state = State();
+    bool started = false;
+    bool mustNotify = false;
+    {
+        std::lock_guard lock(state.mutex);
+        if (state.stopping) return false;
+        if (state.waiting == client) return true;
+        if (state.waiting != nullptr) return false;
+        if (!state.thread.joinable()) {
+            if (Engine::ProcessShutdown::HasRun()) return false;  // too late to start a thread
+            state.thread = std::thread([&state] { Run(state); });
+            started = true;
+        }
+        state.waiting = client;
+        state.hasWaiting.store(true, std::memory_order_release);
+        mustNotify = state.sleeping;
+    }
+    if (mustNotify) state.wake.notify_one();
+    // Outside the lock: a hook added while the shutdown runs is run at once, and Stop locks.
+    if (started) Engine::ProcessShutdown::AddHook(&Stop);
+    return true;
+}
+
+void LogWriterThread::Forget(Client* client) {
+    WriterState& state = State();
+    std::unique_lock lock(state.mutex);
+    if (state.waiting == client) {
+        state.waiting = nullptr;
+        state.hasWaiting.store(false, std::memory_order_relaxed);
+    }
+    state.idle.wait(lock, [&] { return state.running != client; });
+}
+
+}  // namespace Core
