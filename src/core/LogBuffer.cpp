@@ -109,8 +109,15 @@ std::string LogBuffer::TakeWriterFailure() {
 // must be written on the calling thread instead.
 bool LogBuffer::HandOver() {
     if (m_fileName.empty()) return false;
-    std::lock_guard handOff(m_handOffMutex);
-    if (m_free.empty()) return false;  // the writer is behind: write it all here
+    std::unique_lock handOff(m_handOffMutex);
+    if (m_free.empty()) {
+        // The writer is behind (a move aside frees the old file's pages): wait for it to give
+        // a buffer back, so that it goes on writing large batches; write here when it will not.
+        if (!m_wakeRequested) return false;
+        m_freeWanted = true;
+        m_bufferFreed.wait(handOff, [&] { return !m_free.empty() || !m_wakeRequested; });
+        if (m_free.empty()) return false;
+    }
     m_free.back().assign(m_current);
     m_waiting.push_back(std::move(m_free.back()));
     m_free.pop_back();
@@ -178,8 +185,11 @@ void LogBuffer::WriteQueued() {
         file.unlock();
         handOff.lock();
         Recycle(m_writing);
+        if (m_freeWanted) m_bufferFreed.notify_all();
     }
     m_wakeRequested = false;
+    if (m_freeWanted) m_bufferFreed.notify_all();
+    m_freeWanted = false;
 }
 
 }  // namespace Core

@@ -35,6 +35,7 @@
 // the writer's running pass and writes the buffers still waiting for it; the current,
 // unflushed buffer is dropped as it always was.
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <ctime>
 #include <mutex>
@@ -80,20 +81,24 @@ private:
     std::string m_fileName;
     std::time_t m_stampSecond = -1;  // the second m_stamp was formatted for
     std::string m_stamp;             // "[yyyy-MM-dd HH:mm:ssZ]:"
+    // m_writerFailure (file lock) is set; read on every record, so kept away from the lines
+    // the writer writes all the time.
+    std::atomic<bool> m_writerFailed{false};
 
     // The hand-off lock's data, on cache lines of its own (the writer takes it).
     alignas(64) std::mutex m_handOffMutex;
     std::vector<std::string> m_waiting;  // full buffers, oldest first, not yet taken by the writer
     std::vector<std::string> m_free;     // empty buffers with their capacity
     bool m_wakeRequested = false;        // the writer will take m_waiting
+    bool m_freeWanted = false;           // a thread waits on m_bufferFreed
+    std::condition_variable m_bufferFreed;
 
     // The file lock's data.
     alignas(64) std::mutex m_fileMutex;
     std::vector<std::string> m_writing;  // the writer's pass (the writer's alone in between)
     std::vector<std::string_view> m_views;
     LogFile m_file;
-    std::string m_writerFailure;              // a failed write of the writer's, not yet reported
-    std::atomic<bool> m_writerFailed{false};  // m_writerFailure is set (read without the lock)
+    std::string m_writerFailure;  // a failed write of the writer's, not yet reported
 };
 
 }  // namespace Core
