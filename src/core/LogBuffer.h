@@ -11,21 +11,21 @@
 // units. Every flush is one chunk of the file (LogFile), so the file is the same as if each
 // flush were written at once, with the same move aside at 4 MiB.
 //
-// Who writes: an ordinary flush hands the full buffer to the writer thread (LogWriterThread)
-// and goes on in an empty one taken from a fixed set of CHUNKS buffers, so the caller never
-// waits on the kernel while the writer keeps up. A forced flush (warnings, errors, asserts and
-// exceptions from the engine log, uncaught exceptions, quit) writes on the calling thread,
-// before it returns: first every full buffer the writer has not taken yet, after the pass the
-// writer is running, then the current one. So records reach the file in the order they were
-// added, and a forced record is on disk when Add returns. An ordinary flush is written on the
-// calling thread too when every buffer is waiting for the writer, or once the writer has
-// stopped at process shutdown (after writing what it was woken for).
+// Who writes: an ordinary flush copies the full buffer into one of CHUNKS spare buffers and
+// hands that to the writer thread (LogWriterThread); the caller goes on in its own, cache-warm
+// buffer and never waits on the kernel while the writer keeps up (when every spare buffer is
+// waiting, it waits for the writer to give one back). A forced flush (warnings, errors,
+// asserts and exceptions from the engine log, uncaught exceptions, quit) writes on the calling
+// thread before it returns: after the pass the writer is running, every buffer the writer has
+// not taken yet, then the current one. So records reach the file in the order they were
+// added, and a forced record is on disk when Add returns. Once the writer has stopped at
+// process shutdown (after writing what it was woken for), ordinary flushes are written on the
+// calling thread too.
 //
 // Failures: Add returns the reason of a failed write on the calling thread, or of a failed
 // write of the writer's not reported yet (at the latest by the next forced flush), and ""
-// otherwise; the text of
-// the failed flush is lost, the buffer goes on empty. Before SetFileName a flush only empties
-// the buffer.
+// otherwise; the text of the failed flush is lost, the buffer goes on empty. Before
+// SetFileName a flush only empties the buffer.
 //
 // Threads: any thread. Three locks, always taken in this order: the record lock (the current
 // buffer; held for an append and, on the forced path, across the write), the hand-off lock

@@ -1,20 +1,16 @@
 #include "core/LogWriterThread.h"
 
+#include <pthread.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
+#include "core/CpuRelax.h"
 #include "engine/ProcessShutdown.h"
 #include "engine/UnhandledException.h"
-
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#define QOV_CPU_RELAX() _mm_pause()
-#else
-#define QOV_CPU_RELAX() std::atomic_signal_fence(std::memory_order_seq_cst)
-#endif
 
 namespace Core {
 namespace {
@@ -45,12 +41,13 @@ void StayAwakeBriefly(WriterState& state) {
     const auto until = std::chrono::steady_clock::now() + STAY_AWAKE;
     while (!state.hasWaiting.load(std::memory_order_acquire)) {
         for (int i = 0; i < 64; ++i)
-            QOV_CPU_RELAX();
+            CpuRelax();
         if (std::chrono::steady_clock::now() >= until) return;
     }
 }
 
 void Run(WriterState& state) {
+    ::pthread_setname_np(::pthread_self(), "qov-log");
     std::unique_lock lock(state.mutex);
     for (;;) {
         if (!state.waiting && !state.stopping) {

@@ -90,8 +90,8 @@ TEST_F(LoggerWriterTest, ResetWritesEveryFlushHandedToTheWriter) {
 // Many moves aside while the writer works: each flush lands whole in one file, and the files
 // are those of writing every flush at once (a model of the rule, with records of one length).
 TEST_F(LoggerWriterTest, MovesAsideStayExactWhileTheWriterWrites) {
-    const std::size_t record = 36;           // "[stamp]:line 000042\r\n"
-    const std::size_t perFlush = 57;         // the first count past 2048 units
+    const std::size_t record = 36;    // "[stamp]:line 000042\r\n"
+    const std::size_t perFlush = 57;  // the first count past 2048 units
     const std::size_t chunk = record * perFlush;
     const std::size_t flushes = (2 * static_cast<std::size_t>(Logger::MAX_FILE_SIZE)) / chunk + 40;
     std::size_t size = 0;
