@@ -85,25 +85,22 @@ void Stop() {
 
 bool LogWriterThread::Wake(Client* client) {
     WriterState& state = State();
-    bool started = false;
+    // The stop hook goes in before the thread exists and outside the lock: once the shutdown
+    // has run, AddHook runs Stop at once, which then has nothing to join, and no thread starts.
+    static std::once_flag hooked;
+    std::call_once(hooked, [] { Engine::ProcessShutdown::AddHook(&Stop); });
     bool mustNotify = false;
     {
         std::lock_guard lock(state.mutex);
         if (state.stopping) return false;
         if (state.waiting == client) return true;
         if (state.waiting != nullptr) return false;
-        if (!state.thread.joinable()) {
-            if (Engine::ProcessShutdown::HasRun()) return false;  // too late to start a thread
-            state.thread = std::thread([&state] { Run(state); });
-            started = true;
-        }
+        if (!state.thread.joinable()) state.thread = std::thread([&state] { Run(state); });
         state.waiting = client;
         state.hasWaiting.store(true, std::memory_order_release);
         mustNotify = state.sleeping;
     }
     if (mustNotify) state.wake.notify_one();
-    // Outside the lock: a hook added while the shutdown runs is run at once, and Stop locks.
-    if (started) Engine::ProcessShutdown::AddHook(&Stop);
     return true;
 }
 
