@@ -1,6 +1,6 @@
 #pragma once
-// CpuRelax: one step of a short busy wait (the processor's spin-wait hint), for the log
-// writer's brief stay awake after a pass. Any thread; no state.
+// CpuRelax: one step of a short busy wait (the processor's spin-wait hint), for SpinLock and
+// the log writer's brief stay awake after a pass. Any thread; no state.
 #include <atomic>
 
 #if defined(__x86_64__) || defined(__i386__)

@@ -1,6 +1,9 @@
 #include "core/LogBuffer.h"
 
+#include <chrono>
 #include <utility>
+
+#include "core/CpuRelax.h"
 
 #include "core/Logger.h"
 
@@ -8,6 +11,9 @@ namespace Core {
 namespace {
 
 constexpr auto MAX_UNITS = static_cast<std::size_t>(Logger::MAX_BUFF_SIZE);
+
+// How long the writer stays awake after writing everything, looking for more.
+constexpr auto STAY_AWAKE = std::chrono::microseconds(50);
 
 std::size_t Utf16Length(std::string_view text) {
     std::size_t units = 0;
@@ -32,12 +38,12 @@ LogBuffer::LogBuffer() {
 
 LogBuffer::~LogBuffer() {
     LogWriterThread::Forget(this);
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(m_recordLock);
     (void)WriteWaitingAndCurrent(false);  // flushed before the reset: nothing of it is lost
 }
 
 std::string LogBuffer::SetFileName(std::string fileName) {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(m_recordLock);
     std::string failure = WriteWaitingAndCurrent(false);
     std::lock_guard handOff(m_handOffMutex);
     std::lock_guard file(m_fileMutex);
@@ -57,13 +63,13 @@ std::string LogBuffer::SetFileName(std::string fileName) {
 }
 
 std::string LogBuffer::FileName() const {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(m_recordLock);
     return m_fileName;
 }
 
 std::string LogBuffer::Add(std::string_view first, std::string_view second, std::string_view third,
                            bool force) {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(m_recordLock);
     const std::time_t now = std::time(nullptr);
     if (now != m_stampSecond) {
         std::tm local{};
@@ -90,7 +96,7 @@ std::string LogBuffer::Add(std::string_view first, std::string_view second, std:
 }
 
 std::string LogBuffer::Close() {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(m_recordLock);
     std::string failure = WriteWaitingAndCurrent(false);
     std::lock_guard handOff(m_handOffMutex);
     std::lock_guard file(m_fileMutex);
@@ -121,6 +127,7 @@ bool LogBuffer::HandOver() {
     m_free.back().assign(m_current);
     m_waiting.push_back(std::move(m_free.back()));
     m_free.pop_back();
+    m_hasWaiting.store(true, std::memory_order_release);
     m_current.clear();
     m_units = 0;
     m_counted = 0;
@@ -168,24 +175,35 @@ void LogBuffer::Recycle(std::vector<std::string>& chunks) {
 
 void LogBuffer::WriteQueued() {
     std::unique_lock handOff(m_handOffMutex);
-    // Until nothing waits: buffers filled during a write are taken by the same pass, and the
-    // threads that log wake the writer again only after it has found nothing left.
-    while (!m_waiting.empty()) {
-        m_writing.swap(m_waiting);
-        std::unique_lock file(m_fileMutex);  // taken before the buffers are let go: keeps the order
-        handOff.unlock();
-        m_views.clear();
-        for (const std::string& chunk : m_writing)
-            m_views.emplace_back(chunk);
-        std::string failure = m_file.Append(m_views);
-        if (!failure.empty()) {  // kept under the file lock: the next forced flush reports it
-            KeepFirst(m_writerFailure, std::move(failure));
-            m_writerFailed.store(true, std::memory_order_relaxed);
+    for (;;) {
+        while (!m_waiting.empty()) {
+            m_writing.swap(m_waiting);
+            m_hasWaiting.store(false, std::memory_order_relaxed);
+            std::unique_lock file(m_fileMutex);  // taken before the buffers are let go: keeps the order
+            handOff.unlock();
+            m_views.clear();
+            for (const std::string& chunk : m_writing)
+                m_views.emplace_back(chunk);
+            std::string failure = m_file.Append(m_views);
+            if (!failure.empty()) {  // kept under the file lock: the next forced flush reports it
+                KeepFirst(m_writerFailure, std::move(failure));
+                m_writerFailed.store(true, std::memory_order_relaxed);
+            }
+            file.unlock();
+            handOff.lock();
+            Recycle(m_writing);
+            if (m_freeWanted) m_bufferFreed.notify_all();
         }
-        file.unlock();
+        // Stay awake briefly: buffers handed over meanwhile are taken by this pass, so a burst
+        // of logging neither wakes the writer for each flush nor touches its wake-up state.
+        handOff.unlock();
+        const auto until = std::chrono::steady_clock::now() + STAY_AWAKE;
+        while (!m_hasWaiting.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < until) {
+            for (int i = 0; i < 64; ++i)
+                CpuRelax();
+        }
         handOff.lock();
-        Recycle(m_writing);
-        if (m_freeWanted) m_bufferFreed.notify_all();
+        if (m_waiting.empty()) break;
     }
     m_wakeRequested = false;
     if (m_freeWanted) m_bufferFreed.notify_all();

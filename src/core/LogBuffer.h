@@ -45,6 +45,7 @@
 
 #include "core/LogFile.h"
 #include "core/LogWriterThread.h"
+#include "core/SpinLock.h"
 
 namespace Core {
 
@@ -74,7 +75,7 @@ private:
     std::string TakeWriterFailure();
 
     // The record lock's data.
-    mutable std::mutex m_mutex;
+    mutable SpinLock m_recordLock;
     std::string m_current;      // the buffer records are added to
     std::size_t m_counted = 0;  // bytes of m_current whose UTF-16 units are in m_units
     std::size_t m_units = 0;
@@ -92,6 +93,10 @@ private:
     bool m_wakeRequested = false;        // the writer will take m_waiting
     bool m_freeWanted = false;           // a thread waits on m_bufferFreed
     std::condition_variable m_bufferFreed;
+
+    // Set with a buffer handed over, cleared when the writer takes them; the writer watches it
+    // while it stays awake (a line of its own, so that watching does not slow the lock).
+    alignas(64) std::atomic<bool> m_hasWaiting{false};
 
     // The file lock's data.
     alignas(64) std::mutex m_fileMutex;

@@ -2,22 +2,15 @@
 
 #include <pthread.h>
 
-#include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
-#include "core/CpuRelax.h"
 #include "engine/ProcessShutdown.h"
 #include "engine/UnhandledException.h"
 
 namespace Core {
 namespace {
-
-// How long the writer stays awake after a pass, looking for more work, before it sleeps: a
-// burst of logging then hands buffers over without a wake-up call for each.
-constexpr auto STAY_AWAKE = std::chrono::microseconds(50);
 
 // Never destroyed: the shutdown hook may run after other static objects are gone.
 struct WriterState {
@@ -27,8 +20,7 @@ struct WriterState {
     LogWriterThread::Client* waiting = nullptr;
     LogWriterThread::Client* running = nullptr;
     bool stopping = false;
-    bool sleeping = false;                // the writer waits on wake
-    std::atomic<bool> hasWaiting{false};  // waiting is set (read without the lock while awake)
+    bool sleeping = false;  // the writer waits on wake
     std::thread thread;
 };
 
@@ -37,23 +29,11 @@ WriterState& State() {
     return *state;
 }
 
-void StayAwakeBriefly(WriterState& state) {
-    const auto until = std::chrono::steady_clock::now() + STAY_AWAKE;
-    while (!state.hasWaiting.load(std::memory_order_acquire)) {
-        for (int i = 0; i < 64; ++i)
-            CpuRelax();
-        if (std::chrono::steady_clock::now() >= until) return;
-    }
-}
-
 void Run(WriterState& state) {
     ::pthread_setname_np(::pthread_self(), "qov-log");
     std::unique_lock lock(state.mutex);
     for (;;) {
         if (!state.waiting && !state.stopping) {
-            lock.unlock();
-            StayAwakeBriefly(state);
-            lock.lock();
             state.sleeping = true;
             state.wake.wait(lock, [&] { return state.stopping || state.waiting != nullptr; });
             state.sleeping = false;
@@ -61,7 +41,6 @@ void Run(WriterState& state) {
         LogWriterThread::Client* client = state.waiting;
         if (!client) return;  // stopping, nothing left to write
         state.waiting = nullptr;
-        state.hasWaiting.store(false, std::memory_order_relaxed);
         state.running = client;
         lock.unlock();
         Engine::RunReportingUnhandled([client] { client->WriteQueued(); });
@@ -97,7 +76,6 @@ bool LogWriterThread::Wake(Client* client) {
         if (state.waiting != nullptr) return false;
         if (!state.thread.joinable()) state.thread = std::thread([&state] { Run(state); });
         state.waiting = client;
-        state.hasWaiting.store(true, std::memory_order_release);
         mustNotify = state.sleeping;
     }
     if (mustNotify) state.wake.notify_one();
@@ -107,10 +85,7 @@ bool LogWriterThread::Wake(Client* client) {
 void LogWriterThread::Forget(Client* client) {
     WriterState& state = State();
     std::unique_lock lock(state.mutex);
-    if (state.waiting == client) {
-        state.waiting = nullptr;
-        state.hasWaiting.store(false, std::memory_order_relaxed);
-    }
+    if (state.waiting == client) state.waiting = nullptr;
     state.idle.wait(lock, [&] { return state.running != client; });
 }
 
