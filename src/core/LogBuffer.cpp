@@ -77,8 +77,10 @@ std::string LogBuffer::Add(std::string_view first, std::string_view second, std:
         char text[48];
         const std::size_t length = std::strftime(text, sizeof text, "[%Y-%m-%d %H:%M:%SZ]:", &local);
         m_stamp.assign(text, length);
+        m_stampUnits = Utf16Length(m_stamp);
         m_stampSecond = now;
     }
+    const std::size_t recordStart = m_current.size();
     m_current.append(m_stamp).append(first).append(second).append(third).append("\r\n");
     std::string failure;
     if (m_writerFailed.load(std::memory_order_relaxed)) failure = TakeWriterFailure();
@@ -87,7 +89,10 @@ std::string LogBuffer::Add(std::string_view first, std::string_view second, std:
         // so a buffer of up to half the limit in bytes cannot pass it: count only beyond that,
         // and each byte once.
         if (m_current.size() * 2 <= MAX_UNITS) return failure;
-        m_units += Utf16Length(std::string_view(m_current).substr(m_counted));
+        if (m_counted < recordStart)  // the earlier records, once
+            m_units += Utf16Length(std::string_view(m_current).substr(m_counted, recordStart - m_counted));
+        // This record piece by piece: the stamp's count is known and the line end is two units.
+        m_units += m_stampUnits + Utf16Length(first) + Utf16Length(second) + Utf16Length(third) + 2;
         m_counted = m_current.size();
         if (m_units <= MAX_UNITS || HandOver()) return failure;
     }

@@ -82,6 +82,7 @@ private:
     std::string m_fileName;
     std::time_t m_stampSecond = -1;  // the second m_stamp was formatted for
     std::string m_stamp;             // "[yyyy-MM-dd HH:mm:ssZ]:"
+    std::size_t m_stampUnits = 0;    // its length in UTF-16 units
     // m_writerFailure (file lock) is set; read on every record, so kept away from the lines
     // the writer writes all the time.
     std::atomic<bool> m_writerFailed{false};
