@@ -87,6 +87,53 @@ TEST_F(LoggerWriterTest, ResetWritesEveryFlushHandedToTheWriter) {
     EXPECT_EQ(Messages(ReadFile(LogFile())), flushed);
 }
 
+// The flush point in UTF-16 units, for texts whose bytes and units differ: a record of u units
+// flushes the buffer at the first count k with k * u > 2048. Logging k - 1 records and resetting
+// leaves no file; k records leave exactly k.
+TEST_F(LoggerWriterTest, FlushesAtTheFirstRecordPastTheLimitInUtf16Units) {
+    const struct {
+        const char* name;
+        std::string message;
+        std::size_t units;  // of the message
+    } cases[] = {
+        {"ascii", std::string(40, 'x'), 40},
+        {"three-byte forms",
+         [] {
+             std::string t;
+             for (int i = 0; i < 20; ++i)
+                 t += "汉";
+             return t;
+         }(),
+         20},
+        {"four-byte forms",
+         [] {
+             std::string t;
+             for (int i = 0; i < 10; ++i)
+                 t += "\xF0\x9F\x98\x80";
+             return t;
+         }(),
+         20},
+        {"lone lead bytes", std::string(30, '\xFF'), 60},  // two units each: passes the limit early
+    };
+    int dirs = 0;
+    for (const auto& c : cases) {
+        const std::size_t record = 23 + c.units + 2;  // "[stamp]:" + message + "\r\n"
+        const std::size_t flushAt = static_cast<std::size_t>(Logger::MAX_BUFF_SIZE) / record + 1;
+        for (const std::size_t count : {flushAt - 1, flushAt}) {
+            const auto dir = LogDir() / std::to_string(++dirs);
+            Logger::Init(dir.string());
+            for (std::size_t i = 0; i < count; ++i)
+                Logger::SaveLogFile(c.message);
+            Engine::Runtime::ResetForTests();
+            if (count < flushAt) {
+                EXPECT_FALSE(std::filesystem::exists(dir / "Log.txt")) << c.name;
+            } else {
+                EXPECT_EQ(Messages(ReadFile(dir / "Log.txt")).size(), flushAt) << c.name;
+            }
+        }
+    }
+}
+
 // Many moves aside while the writer works: each flush lands whole in one file, and the files
 // are those of writing every flush at once (a model of the rule, with records of one length).
 TEST_F(LoggerWriterTest, MovesAsideStayExactWhileTheWriterWrites) {
