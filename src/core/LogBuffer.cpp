@@ -45,19 +45,14 @@ LogBuffer::~LogBuffer() {
 std::string LogBuffer::SetFileName(std::string fileName) {
     std::lock_guard lock(m_recordLock);
     std::string failure = WriteWaitingAndCurrent(false);
-    std::lock_guard handOff(m_handOffMutex);
     std::lock_guard file(m_fileMutex);
     m_file.SetPath(fileName);
     m_fileName = std::move(fileName);
-    if (m_waiting.capacity() == 0) {  // the buffers for the writer, once
-        m_waiting.reserve(CHUNKS);
-        m_writing.reserve(CHUNKS);
-        m_free.reserve(CHUNKS);
+    if (m_slots.empty()) {  // the buffers for the writer, once
+        m_slots.resize(CHUNKS);
+        for (std::string& slot : m_slots)
+            slot.reserve(MAX_UNITS + 256);  // a flush is a little over the limit
         m_views.reserve(CHUNKS + 1);
-        for (std::size_t i = 0; i < CHUNKS; ++i) {
-            m_free.emplace_back();
-            m_free.back().reserve(MAX_UNITS + 256);  // a flush is a little over the limit
-        }
     }
     return failure;
 }
@@ -103,7 +98,6 @@ std::string LogBuffer::Add(std::string_view first, std::string_view second, std:
 std::string LogBuffer::Close() {
     std::lock_guard lock(m_recordLock);
     std::string failure = WriteWaitingAndCurrent(false);
-    std::lock_guard handOff(m_handOffMutex);
     std::lock_guard file(m_fileMutex);
     m_file.Close();
     return failure;
@@ -120,37 +114,47 @@ std::string LogBuffer::TakeWriterFailure() {
 // must be written on the calling thread instead.
 bool LogBuffer::HandOver() {
     if (m_fileName.empty()) return false;
-    std::unique_lock handOff(m_handOffMutex);
-    if (m_free.empty()) {
-        // The writer is behind (a move aside frees the old file's pages): wait for it to give
-        // a buffer back, so that it goes on writing large batches; write here when it will not.
-        if (!m_wakeRequested) return false;
-        m_freeWanted = true;
-        m_bufferFreed.wait(handOff, [&] { return !m_free.empty() || !m_wakeRequested; });
-        if (m_free.empty()) return false;
+    const std::size_t head = m_head.load(std::memory_order_relaxed);  // written under this lock only
+    std::size_t tail = m_tail.load(std::memory_order_acquire);
+    if (head - tail == CHUNKS) {
+        // The writer is behind (a move aside frees the old file's pages): wait for it to give a
+        // slot back, so that it goes on writing large batches. A full ring always has an active
+        // writer: it goes to sleep only when it found the ring empty.
+        if (!m_writerActive.load(std::memory_order_seq_cst)) return false;
+        m_tailWanted.store(true, std::memory_order_seq_cst);
+        while ((tail = m_tail.load(std::memory_order_seq_cst)) + CHUNKS == head)
+            m_tail.wait(tail, std::memory_order_acquire);
+        m_tailWanted.store(false, std::memory_order_relaxed);
+        if (head - tail == CHUNKS) return false;
     }
-    m_free.back().assign(m_current);
-    m_waiting.push_back(std::move(m_free.back()));
-    m_free.pop_back();
-    m_hasWaiting.store(true, std::memory_order_release);
+    m_slots[head % CHUNKS].assign(m_current);
+    m_head.store(head + 1, std::memory_order_seq_cst);  // then the writer's state is read
     m_current.clear();
     m_units = 0;
     m_counted = 0;
-    if (!m_wakeRequested) {
-        if (!LogWriterThread::Wake(this)) return false;
-        m_wakeRequested = true;
+    if (!m_writerActive.load(std::memory_order_seq_cst)) {
+        m_writerActive.store(true, std::memory_order_seq_cst);
+        if (!LogWriterThread::Wake(this)) {
+            m_writerActive.store(false, std::memory_order_seq_cst);
+            return false;
+        }
     }
     return true;
 }
 
-// The caller holds the record lock. Waits for the writer's running pass (the file lock), then
-// writes the buffers it has not taken and, when asked, the current one.
-std::string LogBuffer::WriteWaitingAndCurrent(bool current) {
-    std::lock_guard handOff(m_handOffMutex);
-    std::lock_guard file(m_fileMutex);
+// Views of the slots from the tail up to head; the caller holds the file lock.
+void LogBuffer::ViewSlots(std::size_t tail, std::size_t head) {
     m_views.clear();
-    for (const std::string& chunk : m_waiting)
-        m_views.emplace_back(chunk);
+    for (std::size_t i = tail; i != head; ++i)
+        m_views.emplace_back(m_slots[i % CHUNKS]);
+}
+
+// The caller holds the record lock. Waits for the writer's running pass (the file lock), then
+// writes the slots it has not taken and, when asked, the current buffer.
+std::string LogBuffer::WriteWaitingAndCurrent(bool current) {
+    std::lock_guard file(m_fileMutex);
+    const std::size_t head = m_head.load(std::memory_order_acquire);
+    ViewSlots(m_tail.load(std::memory_order_relaxed), head);
     if (current) m_views.emplace_back(m_current);
     std::string failure;
     if (!m_fileName.empty()) failure = m_file.Append(m_views);
@@ -160,7 +164,7 @@ std::string LogBuffer::WriteWaitingAndCurrent(bool current) {
         if (!failure.empty()) earlier += "; " + failure;
         failure = std::move(earlier);
     }
-    Recycle(m_waiting);
+    m_tail.store(head, std::memory_order_release);
     if (current) {
         m_current.clear();
         m_units = 0;
@@ -169,50 +173,40 @@ std::string LogBuffer::WriteWaitingAndCurrent(bool current) {
     return failure;
 }
 
-// The caller holds the hand-off lock.
-void LogBuffer::Recycle(std::vector<std::string>& chunks) {
-    for (std::string& chunk : chunks) {
-        chunk.clear();
-        m_free.push_back(std::move(chunk));
-    }
-    chunks.clear();
-}
-
 void LogBuffer::WriteQueued() {
-    std::unique_lock handOff(m_handOffMutex);
     for (;;) {
-        while (!m_waiting.empty()) {
-            m_writing.swap(m_waiting);
-            m_hasWaiting.store(false, std::memory_order_relaxed);
-            std::unique_lock file(m_fileMutex);  // taken before the buffers are let go: keeps the order
-            handOff.unlock();
-            m_views.clear();
-            for (const std::string& chunk : m_writing)
-                m_views.emplace_back(chunk);
+        for (;;) {
+            std::unique_lock file(m_fileMutex);
+            const std::size_t tail = m_tail.load(std::memory_order_relaxed);
+            const std::size_t head = m_head.load(std::memory_order_acquire);
+            if (head == tail) break;
+            ViewSlots(tail, head);
             std::string failure = m_file.Append(m_views);
             if (!failure.empty()) {  // kept under the file lock: the next forced flush reports it
                 KeepFirst(m_writerFailure, std::move(failure));
                 m_writerFailed.store(true, std::memory_order_relaxed);
             }
+            // seq_cst with the load of m_tailWanted: a thread that logs and waits for a slot
+            // either sees the new tail or is seen waiting and notified.
+            m_tail.store(head, std::memory_order_seq_cst);
             file.unlock();
-            handOff.lock();
-            Recycle(m_writing);
-            if (m_freeWanted) m_bufferFreed.notify_all();
+            if (m_tailWanted.load(std::memory_order_seq_cst)) m_tail.notify_all();
         }
         // Stay awake briefly: buffers handed over meanwhile are taken by this pass, so a burst
         // of logging neither wakes the writer for each flush nor touches its wake-up state.
-        handOff.unlock();
         const auto until = std::chrono::steady_clock::now() + STAY_AWAKE;
-        while (!m_hasWaiting.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < until) {
+        while (m_head.load(std::memory_order_acquire) == m_tail.load(std::memory_order_relaxed) &&
+               std::chrono::steady_clock::now() < until) {
             for (int i = 0; i < 64; ++i)
                 CpuRelax();
         }
-        handOff.lock();
-        if (m_waiting.empty()) break;
+        if (m_head.load(std::memory_order_acquire) != m_tail.load(std::memory_order_relaxed)) continue;
+        // Going to sleep: a slot handed over after this is seen by the thread that logs, which
+        // wakes the writer again (both sides store, then read the other's, in one total order).
+        m_writerActive.store(false, std::memory_order_seq_cst);
+        if (m_head.load(std::memory_order_seq_cst) == m_tail.load(std::memory_order_relaxed)) break;
+        if (m_writerActive.exchange(true, std::memory_order_seq_cst)) break;  // already woken again
     }
-    m_wakeRequested = false;
-    if (m_freeWanted) m_bufferFreed.notify_all();
-    m_freeWanted = false;
 }
 
 }  // namespace Core

@@ -11,31 +11,29 @@
 // units. Every flush is one chunk of the file (LogFile), so the file is the same as if each
 // flush were written at once, with the same move aside at 4 MiB.
 //
-// Who writes: an ordinary flush copies the full buffer into one of CHUNKS spare buffers and
-// hands that to the writer thread (LogWriterThread); the caller goes on in its own, cache-warm
-// buffer and never waits on the kernel while the writer keeps up (when every spare buffer is
-// waiting, it waits for the writer to give one back). A forced flush (warnings, errors,
-// asserts and exceptions from the engine log, uncaught exceptions, quit) writes on the calling
-// thread before it returns: after the pass the writer is running, every buffer the writer has
-// not taken yet, then the current one. So records reach the file in the order they were
-// added, and a forced record is on disk when Add returns. Once the writer has stopped at
-// process shutdown (after writing what it was woken for), ordinary flushes are written on the
-// calling thread too.
+// Who writes: an ordinary flush copies the full buffer into the next slot of a ring of CHUNKS
+// buffers and hands it to the writer thread (LogWriterThread); the caller goes on in its own,
+// cache-warm buffer and never waits on the kernel while the writer keeps up (when every slot is
+// waiting, it waits for the writer to free one). A forced flush (warnings, errors, asserts and
+// exceptions from the engine log, uncaught exceptions, quit) writes on the calling thread
+// before it returns: after the pass the writer is running, every slot the writer has not taken
+// yet, then the current buffer. So records reach the file in the order they were added, and a
+// forced record is on disk when Add returns. Once the writer has stopped at process shutdown
+// (after writing what it was woken for), ordinary flushes are written on the calling thread.
 //
 // Failures: Add returns the reason of a failed write on the calling thread, or of a failed
 // write of the writer's not reported yet (at the latest by the next forced flush), and ""
 // otherwise; the text of the failed flush is lost, the buffer goes on empty. Before
 // SetFileName a flush only empties the buffer.
 //
-// Threads: any thread. Three locks, always taken in this order: the record lock (the current
-// buffer; held for an append and, on the forced path, across the write), the hand-off lock
-// (the full buffers between the threads that log and the writer; taken once per flush, so the
-// writer never contends for the record lock) and the file lock (the file, between the writer
-// and the forced path). Test reset: the destructor (Logger's state being destroyed) waits for
-// the writer's running pass and writes the buffers still waiting for it; the current,
-// unflushed buffer is dropped as it always was.
+// Threads: any thread. Two locks, always taken in this order: the record lock (the current
+// buffer and the ring's head; held for an append and, on the forced path, across the write)
+// and the file lock (the file and the ring's tail, between the writer and the forced path).
+// The writer never takes the record lock: the ring's head and tail are atomics, and slots
+// [tail, head) belong to whoever holds the file lock. Test reset: the destructor (Logger's
+// state being destroyed) waits for the writer's running pass and writes the slots still
+// waiting; the current, unflushed buffer is dropped as it always was.
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <ctime>
 #include <mutex>
@@ -71,7 +69,7 @@ public:
 private:
     bool HandOver();
     std::string WriteWaitingAndCurrent(bool current);
-    void Recycle(std::vector<std::string>& chunks);
+    void ViewSlots(std::size_t tail, std::size_t head);
     std::string TakeWriterFailure();
 
     // The record lock's data.
@@ -87,21 +85,17 @@ private:
     // the writer writes all the time.
     std::atomic<bool> m_writerFailed{false};
 
-    // The hand-off lock's data, on cache lines of its own (the writer takes it).
-    alignas(64) std::mutex m_handOffMutex;
-    std::vector<std::string> m_waiting;  // full buffers, oldest first, not yet taken by the writer
-    std::vector<std::string> m_free;     // empty buffers with their capacity
-    bool m_wakeRequested = false;        // the writer will take m_waiting
-    bool m_freeWanted = false;           // a thread waits on m_bufferFreed
-    std::condition_variable m_bufferFreed;
-
-    // Set with a buffer handed over, cleared when the writer takes them; the writer watches it
-    // while it stays awake (a line of its own, so that watching does not slow the lock).
-    alignas(64) std::atomic<bool> m_hasWaiting{false};
+    // The ring of full buffers between the threads that log and the writer: slots
+    // [m_tail, m_head) wait to be written. m_head moves under the record lock, m_tail under the
+    // file lock; each on a cache line of its own.
+    std::vector<std::string> m_slots;  // CHUNKS buffers with their capacity, made by SetFileName
+    alignas(64) std::atomic<std::size_t> m_head{0};
+    alignas(64) std::atomic<std::size_t> m_tail{0};
+    std::atomic<bool> m_tailWanted{false};                // a thread waits for m_tail to move
+    alignas(64) std::atomic<bool> m_writerActive{false};  // woken, or awake in a pass
 
     // The file lock's data.
     alignas(64) std::mutex m_fileMutex;
-    std::vector<std::string> m_writing;  // the writer's pass (the writer's alone in between)
     std::vector<std::string_view> m_views;
     LogFile m_file;
     std::string m_writerFailure;  // a failed write of the writer's, not yet reported

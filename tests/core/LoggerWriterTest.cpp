@@ -2,6 +2,11 @@
 // at once, and the file is the same as if every flush were written when it happened.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -170,6 +175,33 @@ TEST_F(LoggerWriterTest, MovesAsideStayExactWhileTheWriterWrites) {
     EXPECT_EQ(oldMessages.front(), Numbered("line", static_cast<int>(firstInOld * perFlush)));
     EXPECT_EQ(currentMessages.front(), Numbered("line", static_cast<int>(firstInFile * perFlush)));
     EXPECT_EQ(currentMessages.back(), Numbered("line", static_cast<int>(flushes * perFlush - 1)));
+}
+
+// A writer that cannot write (the log file is a pipe nobody reads yet) lets every spare buffer
+// fill; the thread that logs then waits for one instead of losing or reordering records, and
+// everything arrives once the pipe is read.
+TEST_F(LoggerWriterTest, AThreadThatFindsEveryBufferWaitingWaitsForTheWriter) {
+    std::filesystem::create_directories(LogDir());
+    ASSERT_EQ(::mkfifo(LogFile().c_str(), 0600), 0);
+    std::string received;
+    std::thread reader([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the buffers fill meanwhile
+        const int fd = ::open(LogFile().c_str(), O_RDONLY);
+        char chunk[65536];
+        for (ssize_t n; fd >= 0 && (n = ::read(fd, chunk, sizeof chunk)) != 0;) {
+            if (n > 0) received.append(chunk, static_cast<std::size_t>(n));
+        }
+        if (fd >= 0) ::close(fd);
+    });
+    std::vector<std::string> expected;
+    for (int i = 0; i < 57 * 300; ++i) {  // 300 flushes: more than the spare buffers
+        expected.push_back(Numbered("line", i));
+        Logger::SaveLogFile(expected.back());
+    }
+    Logger::OnApplicationQuit();  // writes the rest and closes the pipe
+    reader.join();
+    expected.push_back("应用程序结束");
+    EXPECT_EQ(Messages(received), expected);
 }
 
 // A write that fails on the writer is reported as a warning by a later call, at the latest by
