@@ -49,7 +49,7 @@ namespace Core {
 
 class LogBuffer final : public LogWriterThread::Client {
 public:
-    static constexpr std::size_t CHUNKS = 256;  // full buffers that may wait for the writer
+    static constexpr std::size_t CHUNKS = 512;  // full buffers that may wait for the writer
 
     LogBuffer();
     ~LogBuffer();

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/LogBuffer.h"
 #include "core/Logger.h"
 #include "engine/Log.h"
 #include "engine/Runtime.h"
@@ -194,7 +195,8 @@ TEST_F(LoggerWriterTest, AThreadThatFindsEveryBufferWaitingWaitsForTheWriter) {
         if (fd >= 0) ::close(fd);
     });
     std::vector<std::string> expected;
-    for (int i = 0; i < 57 * 300; ++i) {  // 300 flushes: more than the spare buffers
+    const int flushes = static_cast<int>(Core::LogBuffer::CHUNKS) + 40;  // more than the slots
+    for (int i = 0; i < 57 * flushes; ++i) {
         expected.push_back(Numbered("line", i));
         Logger::SaveLogFile(expected.back());
     }
