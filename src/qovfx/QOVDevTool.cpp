@@ -19,8 +19,8 @@ struct HostState {
     std::vector<QOV::DevTool::DevTooUI> pages;
     QOVDevTool::ProcessorInstaller installer;
     QOVDevTool::StartedListener onStarted;
-    // The sample outlives the service that points at it.
-    std::unique_ptr<DevToolUISample> sample;
+    // The service's deleter keeps the sample it points at alive, whoever releases it last.
+    std::shared_ptr<DevToolUISample> sample;
     std::shared_ptr<DevToolService> service;
     int updateHook = -1;
     std::uint64_t updates = 0;
@@ -77,9 +77,11 @@ bool QOVDevTool::Start() {
         Engine::Runtime::AddResetHook([] { Destroy(); });
     }
     InstallHooks();
-    state.sample = std::make_unique<DevToolUISample>();
-    state.sample->RegisterPages(state.pages);
-    state.service = DevToolService::Create(state.sample.get(), options.port);
+    auto sample = std::make_shared<DevToolUISample>();
+    sample->RegisterPages(state.pages);
+    state.sample = sample;
+    state.service = std::shared_ptr<DevToolService>(DevToolService::Create(sample.get(), options.port).release(),
+                                                    [sample](DevToolService* service) { delete service; });
     if (state.installer) state.installer(state.service);
     state.updates = 0;
     state.updateHook = Engine::Runtime::AddStageHook(Engine::FrameStage::Update, [] {
