@@ -11,9 +11,9 @@ namespace {
 
 using Network::MainChannel;
 
+// The request reader gives an object (empty when the browser sent none).
 std::optional<std::string> Payload(const Json& param) {
-    if (param.is_null() || (param.is_object() && param.empty())) return std::nullopt;
-    if (param.is_string()) return param.get<std::string>();
+    if (param.empty()) return std::nullopt;
     return JsonIO::Dump(param);
 }
 

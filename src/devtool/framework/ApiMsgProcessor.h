@@ -5,11 +5,11 @@
 //   {"method": "login", "param": {"user": "dev"}, "iscall": true}
 //       -> SendAndResponse("login", "login", "{\"user\":\"dev\"}") ... APIResult data
 //          {"msg": "login", "result": <the response's result, as JSON when it is JSON text>}
-//   {"method": "ping", "param": "now", "iscall": false}  -> Send("ping", "now"); data null
+//   {"method": "ping", "iscall": false}  -> Send("ping", none); data null
 //
 // `method` is the request name; `protocol` the response name awaited (empty: the request
-// name); `param` the request's result text: a string as it is, an empty object (also what a
-// missing param reads as) or null for none, any other JSON value as its compact text.
+// name); `param` (an object) becomes the request's result as its compact JSON text, and an
+// empty or missing one sends none.
 // A call is answered with the response, or with a NetworkError result when the channel is not
 // connected, closes before the answer, or stays silent for Async2SyncResponse::TIMEOUT_TIME
 // game seconds. A call whose response name the game already handles is refused

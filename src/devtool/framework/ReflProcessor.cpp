@@ -70,27 +70,22 @@ int RunProtected(lua_State* L) {
         names.emplace_back(name ? name : "");
     }
     lua_settop(L, 0);
+    // The request reader guarantees an object here.
     const Json& param = refl.param;
-    if (!param.is_null() && !param.is_object()) {
-        call.answer = Fail(APICommonError::ParamInvalid, "param must be an object of named arguments");
-        return 0;
-    }
-    if (param.is_object()) {
-        for (const auto& [key, value] : param.items()) {
-            if (std::find(names.begin(), names.end(), key) == names.end()) {
-                std::string list;
-                for (const auto& n : names)
-                    list += (list.empty() ? "" : ", ") + n;
-                call.answer = Fail(APICommonError::ParamInvalid,
-                                   "'" + qualified + "(" + list + ")' has no parameter '" + key + "'");
-                return 0;
-            }
+    for (const auto& [key, value] : param.items()) {
+        if (std::find(names.begin(), names.end(), key) == names.end()) {
+            std::string list;
+            for (const auto& n : names)
+                list += (list.empty() ? "" : ", ") + n;
+            call.answer = Fail(APICommonError::ParamInvalid,
+                               "'" + qualified + "(" + list + ")' has no parameter '" + key + "'");
+            return 0;
         }
     }
     Script::ScriptArgs args;
     for (const auto& name : names) {
-        const auto found = param.is_object() ? param.find(name) : param.end();
-        args.push_back(param.is_object() && found != param.end() ? ToArgument(L, *found) : Script::ScriptValue());
+        const auto found = param.find(name);
+        args.push_back(found != param.end() ? ToArgument(L, *found) : Script::ScriptValue());
     }
     Script::ScriptValue result;
     try {
