@@ -80,8 +80,9 @@ bool QOVDevTool::Start() {
     auto sample = std::make_shared<DevToolUISample>();
     sample->RegisterPages(state.pages);
     state.sample = sample;
-    state.service = std::shared_ptr<DevToolService>(DevToolService::Create(sample.get(), options.port).release(),
-                                                    [sample](DevToolService* service) { delete service; });
+    state.service =
+        std::shared_ptr<DevToolService>(DevToolService::Create(sample.get(), options.port).release(),
+                                        [sample](DevToolService* service) { delete service; });
     if (state.installer) state.installer(state.service);
     state.updates = 0;
     state.updateHook = Engine::Runtime::AddStageHook(Engine::FrameStage::Update, [] {

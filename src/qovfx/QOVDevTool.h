@@ -31,7 +31,8 @@ namespace Qovfx {
 
 class QOVDevTool {
 public:
-    using ProcessorInstaller = std::function<void(const std::shared_ptr<QOV::DevTool::DevToolService>& service)>;
+    using ProcessorInstaller =
+        std::function<void(const std::shared_ptr<QOV::DevTool::DevToolService>& service)>;
     using StartedListener = std::function<void(const std::string& pageAddress)>;
 
     // Marks a page class as a developer-tool page; the first marking of a page id wins.

@@ -51,8 +51,8 @@ TEST_F(DevToolHostTest, StartsOnlyWhenTheOptionAndTheNativeFlagAreBothOn) {
         if (c.runs) {
             EXPECT_GT(QOVDevTool::Port(), 0);
             EXPECT_EQ(QOVDevTool::PageAddress(),
-                      "http://127.0.0.1:" + std::to_string(QOVDevTool::Port()) + "/?token=" +
-                          QOVDevTool::Service()->render()->socket().accessToken());
+                      "http://127.0.0.1:" + std::to_string(QOVDevTool::Port()) +
+                          "/?token=" + QOVDevTool::Service()->render()->socket().accessToken());
             EXPECT_EQ(announced, QOVDevTool::PageAddress());
         } else {
             EXPECT_TRUE(QOVDevTool::PageAddress().empty());

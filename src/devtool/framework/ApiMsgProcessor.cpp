@@ -64,8 +64,8 @@ void ApiMsgProcessor::Run(const UIEvalAPIMsg& msg, Answer answer) {
     }
     const std::string responseName = msg.protocol.empty() ? msg.method : msg.protocol;
     if (channel.HasResponse(responseName)) {
-        answer(Fail(APICommonError::OperationFailed, "the game already handles '" + responseName +
-                                                         "'; send the request with iscall false"));
+        answer(Fail(APICommonError::OperationFailed,
+                    "the game already handles '" + responseName + "'; send the request with iscall false"));
         return;
     }
     auto call = std::make_shared<PendingCall>();
@@ -75,7 +75,8 @@ void ApiMsgProcessor::Run(const UIEvalAPIMsg& msg, Answer answer) {
     channel.SendAndResponse(
         msg.method, responseName, payload,
         std::function<void(const MainChannel::Result&)>([call](const MainChannel::Result& result) {
-            call->Finish(APIResult::Success(Json{{"msg", call->responseName}, {"result", ResultValue(result)}}));
+            call->Finish(
+                APIResult::Success(Json{{"msg", call->responseName}, {"result", ResultValue(result)}}));
         }),
         true);
     // Checked once a frame: a closed channel or a silent server ends the wait.

@@ -14,12 +14,14 @@ void DrawChannel(UIContext& ui, const char* id, const Network::SocketChannel& ch
     ui.Text(std::string(channel.IsConnected() ? "connected" : "not connected") + ", " + address)
         .xid(std::string(id) + "-state");
     const auto entries = channel.Record().Entries();
-    ui.Text(std::to_string(channel.Record().Total()) + " messages recorded", "small").xid(std::string(id) + "-total");
+    ui.Text(std::to_string(channel.Record().Total()) + " messages recorded", "small")
+        .xid(std::string(id) + "-total");
     std::size_t shown = 0;
-    for (auto it = entries.rbegin(); it != entries.rend() && shown < ChannelsPage::MESSAGES_SHOWN; ++it, ++shown) {
+    for (auto it = entries.rbegin(); it != entries.rend() && shown < ChannelsPage::MESSAGES_SHOWN;
+         ++it, ++shown) {
         char head[96];
-        std::snprintf(head, sizeof head, "#%llu %.2fs %s ", static_cast<unsigned long long>(it->seq), it->time,
-                      Network::ChannelRecordKindName(it->kind));
+        std::snprintf(head, sizeof head, "#%llu %.2fs %s ", static_cast<unsigned long long>(it->seq),
+                      it->time, Network::ChannelRecordKindName(it->kind));
         std::string line = head;
         if (!it->name.empty()) line += it->name + " ";
         line += it->hasText ? it->text : "null";

@@ -46,7 +46,8 @@ void DownloadsPage::Draw() {
             .xid("download-file-" + std::to_string(i));
     }
     ListEnd();
-    if (plan.size() > FILES_SHOWN) Text("and " + std::to_string(plan.size() - FILES_SHOWN) + " more files", "small");
+    if (plan.size() > FILES_SHOWN)
+        Text("and " + std::to_string(plan.size() - FILES_SHOWN) + " more files", "small");
     CardEnd();
 }
 

@@ -27,7 +27,8 @@ void SoundsPage::Draw() {
         const Engine::AudioSource* voice = record->currentSource.Get();
         std::snprintf(line, sizeof line, "%s [%s]%s, %s at %.2f s", record->name.c_str(),
                       Audio::ToString(record->track).c_str(), record->loop ? " loop" : "",
-                      !voice ? "no voice" : (voice->isPaused() ? "paused" : (voice->isPlaying() ? "playing" : "stopped")),
+                      !voice ? "no voice"
+                             : (voice->isPaused() ? "paused" : (voice->isPlaying() ? "playing" : "stopped")),
                       voice ? voice->time() : 0.0f);
         Text(line, "small").xid("sound-" + std::to_string(index++));
     }

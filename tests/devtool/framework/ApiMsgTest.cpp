@@ -19,7 +19,8 @@ protected:
         m_server = std::make_unique<GameServer::Server>(std::move(options));
         m_server->Start();
         bool connected = false;
-        Network::NetworkManager::Main().OpenConnection("127.0.0.1", m_server->Port(), [&] { connected = true; });
+        Network::NetworkManager::Main().OpenConnection("127.0.0.1", m_server->Port(),
+                                                       [&] { connected = true; });
         for (int i = 0; i < 2000 && !connected; ++i) {
             Engine::Runtime::Step(1.0f / 60.0f);
             std::this_thread::sleep_for(std::chrono::microseconds(500));
@@ -42,7 +43,8 @@ TEST_F(ApiMsgTest, CallsAreAnsweredWithTheResponseAndSendsWithNull) {
     const Case cases[] = {
         {{{"method", "ask"}, {"protocol", "answer"}, {"iscall", true}},
          {{"msg", "answer"}, {"result", {{"gold", 42}}}}},
-        {{{"method", "hello"}, {"param", {{"x", 1}}}, {"iscall", true}}, {{"msg", "hello"}, {"result", {{"x", 1}}}}},
+        {{{"method", "hello"}, {"param", {{"x", 1}}}, {"iscall", true}},
+         {{"msg", "hello"}, {"result", {{"x", 1}}}}},
         {{{"method", "hello"}, {"param", {{"list", {1, "two"}}}}, {"iscall", true}},
          {{"msg", "hello"}, {"result", {{"list", {1, "two"}}}}}},
         {{{"method", "plain"}, {"iscall", true}}, {{"msg", "plain"}, {"result", "not json"}}},
@@ -86,8 +88,8 @@ TEST_F(ApiMsgTest, SilenceClosureAndTakenNamesAreAnsweredWithErrors) {
 
     // The game's own handler is never replaced.
     int gameHandled = 0;
-    Network::NetworkManager::Main().RegisterResponse(
-        "news", std::function<void()>([&] { ++gameHandled; }), false);
+    Network::NetworkManager::Main().RegisterResponse("news", std::function<void()>([&] { ++gameHandled; }),
+                                                     false);
     answer = Evaluate("apimsg", {{"method", "news"}, {"iscall", true}});
     EXPECT_EQ(ErrorCode(answer), -10006) << answer.dump();
     answer = Evaluate("apimsg", {{"method", "news"}, {"iscall", false}});
@@ -100,13 +102,15 @@ TEST_F(ApiMsgTest, SilenceClosureAndTakenNamesAreAnsweredWithErrors) {
     // The server goes away while a call waits.
     SendEval(900, "apimsg", {{"method", "mute"}, {"iscall", true}});
     // Small steps: the whole wait stays well inside the call's timeout.
-    ASSERT_TRUE(StepUntil([] { return Network::NetworkManager::Main().HasResponse("mute"); }, 1.0f / 6000.0f));
+    ASSERT_TRUE(
+        StepUntil([] { return Network::NetworkManager::Main().HasResponse("mute"); }, 1.0f / 6000.0f));
     m_server->DropConnections();
     const auto closed = StepUntilAnswer(1.0f / 6000.0f);
     ASSERT_TRUE(closed);
     EXPECT_EQ((*closed)["data"]["id"], 900);
     EXPECT_EQ(ErrorCode((*closed)["data"]["ret"]), -10004) << closed->dump();
-    EXPECT_NE((*closed)["data"]["ret"]["error"]["message"].get<std::string>().find("closed before"), std::string::npos);
+    EXPECT_NE((*closed)["data"]["ret"]["error"]["message"].get<std::string>().find("closed before"),
+              std::string::npos);
 
     // A closed channel is answered at once, without sending.
     answer = Evaluate("apimsg", {{"method", "ask"}, {"iscall", true}});

@@ -6,10 +6,10 @@
 
 #include <chrono>
 #include <functional>
-#include <thread>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "../WsTestClient.h"
 #include "core/Observable.h"
@@ -39,7 +39,8 @@ protected:
         const std::string address = Qovfx::QOVDevTool::PageAddress();
         const auto token = address.find("?token=");
         ASSERT_NE(token, std::string::npos);
-        m_client = std::make_unique<DevToolTest::WsTestClient>(Qovfx::QOVDevTool::Port(), "/" + address.substr(token));
+        m_client = std::make_unique<DevToolTest::WsTestClient>(Qovfx::QOVDevTool::Port(),
+                                                               "/" + address.substr(token));
     }
     void TearDown() override {
         m_client.reset();
@@ -60,9 +61,10 @@ protected:
         return (*answer)["data"]["ret"];
     }
     void SendEval(int id, const std::string& type, const Json& request) {
-        m_client->SendJson(Json{{"data", {{"id", id}, {"code", request.dump()}, {"type", type}, {"ret", true}}},
-                                {"type", 5},
-                                {"ts", 0}});
+        m_client->SendJson(
+            Json{{"data", {{"id", id}, {"code", request.dump()}, {"type", type}, {"ret", true}}},
+                 {"type", 5},
+                 {"ts", 0}});
     }
     // Steps frames of dt (with short real-time pauses for the socket threads) until the next
     // "eval_ret" message arrives; none after the wall-clock limit.
@@ -110,7 +112,8 @@ protected:
             if (!p.contains("xid")) continue;
             const std::string xid = p["xid"].get<std::string>();
             if (p.contains("text")) out.texts[xid] = p["text"].get<std::string>();
-            if (p.contains("id") && xid.rfind("button.", 0) == 0) out.buttons[xid] = p["id"].get<std::string>();
+            if (p.contains("id") && xid.rfind("button.", 0) == 0)
+                out.buttons[xid] = p["id"].get<std::string>();
         }
         return out;
     }

@@ -1,12 +1,12 @@
 // The framework pages show live state: each builds a frame with the expected rows.
-#include "FrameworkFixture.h"
 #include "../../support/AudioTestUtil.h"
-#include "audio/SoundManager.h"
+#include "FrameworkFixture.h"
 #include "app/ScriptRuntimeManager.h"
+#include "audio/SoundManager.h"
 #include "content/PatchUpdater.h"
 #include "core/EventManager.h"
-#include "network/NetworkManager.h"
 #include "devtool/framework/ScriptMemoryPage.h"
+#include "network/NetworkManager.h"
 #include "script/ScriptDomain.h"
 
 namespace {
@@ -29,11 +29,13 @@ TEST_F(PagesTest, EveryFrameworkPageIsInTheSidebar) {
 }
 
 TEST_F(PagesTest, TimersPageListsHooksAndTimersAndCancelsOne) {
-    const std::int64_t guid = Common::Observable::Delay(30.0f, [] {}, 2, std::string("quests"));
+    const std::int64_t guid = Common::Observable::Delay(
+        30.0f, [] {}, 2, std::string("quests"));
     Common::Observable::OnAppQuit.Add([] {});
     const auto before = BuildFrame("timers");
     EXPECT_EQ(before.texts.at("text.hook-OnAppQuit"), "OnAppQuit: 1");
-    EXPECT_EQ(before.texts.at("text.timer-count"), "live timers: " + std::to_string(Common::Observable::TimerCount()));
+    EXPECT_EQ(before.texts.at("text.timer-count"),
+              "live timers: " + std::to_string(Common::Observable::TimerCount()));
     const std::string row = before.texts.at("text.timer-" + std::to_string(guid));
     EXPECT_NE(row.find("time every 30 s"), std::string::npos) << row;
     EXPECT_NE(row.find("2 left, flag quests"), std::string::npos) << row;
@@ -63,7 +65,8 @@ TEST_F(PagesTest, DownloadsPageShowsThePlanAndItsProgress) {
     setup.plan = {{"base.pkg", "", 3 * 1024 * 1024, {}}, {"ui.pkg", "", 1024 * 1024, {}}};
     Core::PatchUpdater::SetDownloader(std::make_shared<Packages::PatchDownloader>(std::move(setup)));
     const auto frame = BuildFrame("downloads");
-    EXPECT_EQ(frame.texts.at("text.download-progress").substr(0, 37), "files 0 / 2, 0.00 MB / 4.00 MB, 0.00 ");
+    EXPECT_EQ(frame.texts.at("text.download-progress").substr(0, 37),
+              "files 0 / 2, 0.00 MB / 4.00 MB, 0.00 ");
     EXPECT_EQ(frame.texts.at("text.download-file-0"), "base.pkg (3.00 MB)");
     EXPECT_EQ(frame.texts.at("text.download-file-1"), "ui.pkg (1.00 MB)");
 }
@@ -83,8 +86,8 @@ TEST_F(PagesTest, ChannelsPageShowsStateAndLastMessages) {
 TEST_F(PagesTest, SoundsPageListsPlayingRecordsAndStopsThem) {
     auto* go = Engine::GameObject::Create("SoundManager");
     go->AddComponent<Audio::SoundManager>();
-    Audio::SoundManager::AddSound(AudioTest::ConstantClip(2.0f), "beep", Audio::soundTrack::EffectSound, "", false,
-                                  false, 0, false, 0, false, {}, false, nullptr, 0, "");
+    Audio::SoundManager::AddSound(AudioTest::ConstantClip(2.0f), "beep", Audio::soundTrack::EffectSound, "",
+                                  false, false, 0, false, 0, false, {}, false, nullptr, 0, "");
     Audio::SoundManager::Play("beep");
     StepFrames(1);
     const auto frame = BuildFrame("sounds");

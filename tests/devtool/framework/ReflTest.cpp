@@ -10,9 +10,9 @@
 
 namespace {
 
+using Core::ScriptRuntimeManager;
 using FrameworkTest::ErrorCode;
 using FrameworkTest::Json;
-using Core::ScriptRuntimeManager;
 
 const char* const kDev = R"(
 local Dev = class("Hotfix.Dev")
@@ -70,7 +70,8 @@ TEST_F(ReflTest, NamedArgumentsReachTheStaticMethodAndTheResultComesBackAsJson) 
         EXPECT_TRUE(answer["error"].is_null());
     }
     // The calls ran in the game's domain.
-    const Json calls = Evaluate("refl", {{"type", "Hotfix.Dev"}, {"method", "Add"}, {"param", {{"a", 0}, {"b", 0}}}});
+    const Json calls =
+        Evaluate("refl", {{"type", "Hotfix.Dev"}, {"method", "Add"}, {"param", {{"a", 0}, {"b", 0}}}});
     EXPECT_EQ(calls["data"], 0);
     lua_State* L = ScriptRuntimeManager::appdomain();
     lua_getglobal(L, "Hotfix");
@@ -89,21 +90,25 @@ TEST_F(ReflTest, BadRequestsAreAnsweredWithErrorResults) {
         std::int64_t code;
         const char* message;
     };
-    for (const Case c : {Case{"Hotfix.Nobody", "Add", "{}", -10003, "script class 'Hotfix.Nobody' not found"},
-                         Case{"Hotfix.Dev", "Subtract", "{}", -10003, "script method 'Hotfix.Dev.Subtract' not found"},
-                         Case{"Hotfix.Dev", "Add", R"({"a": 1, "c": 2})", -10008, "has no parameter 'c'"},
-                         Case{"Hotfix.Dev", "Greet", "{}", -10008, "is not a static method"},
-                         Case{"Hotfix.Dev", "Boom", "{}", -10006, "boom from script"},
-                         Case{"Hotfix.Dev", "Add", R"({"a": "x", "b": {}})", -10006, "attempt to add"},
-                         Case{"Hotfix.Dev", "Func", "{}", -10006, "cannot become JSON"}}) {
+    for (const Case c :
+         {Case{"Hotfix.Nobody", "Add", "{}", -10003, "script class 'Hotfix.Nobody' not found"},
+          Case{"Hotfix.Dev", "Subtract", "{}", -10003, "script method 'Hotfix.Dev.Subtract' not found"},
+          Case{"Hotfix.Dev", "Add", R"({"a": 1, "c": 2})", -10008, "has no parameter 'c'"},
+          Case{"Hotfix.Dev", "Greet", "{}", -10008, "is not a static method"},
+          Case{"Hotfix.Dev", "Boom", "{}", -10006, "boom from script"},
+          Case{"Hotfix.Dev", "Add", R"({"a": "x", "b": {}})", -10006, "attempt to add"},
+          Case{"Hotfix.Dev", "Func", "{}", -10006, "cannot become JSON"}}) {
         SCOPED_TRACE(std::string(c.type) + "." + c.method + " " + c.param);
-        const Json answer = Evaluate("refl", {{"type", c.type}, {"method", c.method}, {"param", Json::parse(c.param)}});
+        const Json answer =
+            Evaluate("refl", {{"type", c.type}, {"method", c.method}, {"param", Json::parse(c.param)}});
         EXPECT_EQ(ErrorCode(answer), c.code) << answer.dump();
         EXPECT_NE(answer["error"].value("message", "").find(c.message), std::string::npos) << answer.dump();
         EXPECT_EQ(answer["error"]["rawcode"], 0);
     }
     // The domain is still usable after the failures.
-    EXPECT_EQ(Evaluate("refl", {{"type", "Hotfix.Dev"}, {"method", "Add"}, {"param", {{"a", 1}, {"b", 1}}}})["data"], 2);
+    EXPECT_EQ(Evaluate("refl",
+                       {{"type", "Hotfix.Dev"}, {"method", "Add"}, {"param", {{"a", 1}, {"b", 1}}}})["data"],
+              2);
 }
 
 }  // namespace
