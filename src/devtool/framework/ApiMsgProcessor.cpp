@@ -96,7 +96,7 @@ void ApiMsgProcessor::Run(const UIEvalAPIMsg& msg, Answer answer) {
     });
 }
 
-ProcessEvalAPIMessage ApiMsgProcessor::Make(std::weak_ptr<DevToolService> service) {
+ProcessEvalAPIMessage ApiMsgProcessor::Make(const std::weak_ptr<DevToolService>& service) {
     return [service](const UIEvalAPIMsg& msg, const UIEvalData& data) {
         Engine::Runtime::PostToMainThread([service, msg, data] {
             Run(msg, [service, data](const APIResult& result) {

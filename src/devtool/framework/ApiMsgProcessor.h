@@ -31,7 +31,7 @@ class ApiMsgProcessor {
 public:
     using Answer = std::function<void(const APIResult& result)>;
 
-    static ProcessEvalAPIMessage Make(std::weak_ptr<DevToolService> service);
+    static ProcessEvalAPIMessage Make(const std::weak_ptr<DevToolService>& service);
     // Sends the request; answer runs once, now or when the response (or failure) comes.
     static void Run(const UIEvalAPIMsg& msg, Answer answer);
 };

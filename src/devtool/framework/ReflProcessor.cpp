@@ -126,7 +126,7 @@ APIResult ReflProcessor::Run(const UIEvalRefl& refl) {
     return call.answer;
 }
 
-ProcessEvalRefl ReflProcessor::Make(std::weak_ptr<DevToolService> service) {
+ProcessEvalRefl ReflProcessor::Make(const std::weak_ptr<DevToolService>& service) {
     return [service](const UIEvalRefl& refl, const UIEvalData& data) {
         Engine::Runtime::PostToMainThread([service, refl, data] {
             const APIResult answer = Run(refl);

@@ -23,7 +23,7 @@ namespace QOV::DevTool::Framework {
 
 class ReflProcessor {
 public:
-    static ProcessEvalRefl Make(std::weak_ptr<DevToolService> service);
+    static ProcessEvalRefl Make(const std::weak_ptr<DevToolService>& service);
     static APIResult Run(const UIEvalRefl& refl);
 };
 
