@@ -99,6 +99,7 @@ void ApiMsgProcessor::Run(const UIEvalAPIMsg& msg, Answer answer) {
 ProcessEvalAPIMessage ApiMsgProcessor::Make(const std::weak_ptr<DevToolService>& service) {
     return [service](const UIEvalAPIMsg& msg, const UIEvalData& data) {
         Engine::Runtime::PostToMainThread([service, msg, data] {
+            if (service.expired()) return;  // the tool is gone: nothing is sent
             Run(msg, [service, data](const APIResult& result) {
                 if (auto live = service.lock()) live->SendEvalResult(data, result.ToJsonValue());
             });

@@ -129,8 +129,10 @@ APIResult ReflProcessor::Run(const UIEvalRefl& refl) {
 ProcessEvalRefl ReflProcessor::Make(const std::weak_ptr<DevToolService>& service) {
     return [service](const UIEvalRefl& refl, const UIEvalData& data) {
         Engine::Runtime::PostToMainThread([service, refl, data] {
-            const APIResult answer = Run(refl);
-            if (auto live = service.lock()) live->SendEvalResult(data, answer.ToJsonValue());
+            // A request that outlived the tool (destroyed, or a test reset) is dropped unrun.
+            auto live = service.lock();
+            if (!live) return;
+            live->SendEvalResult(data, Run(refl).ToJsonValue());
         });
         return true;
     };
