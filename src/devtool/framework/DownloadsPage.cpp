@@ -33,16 +33,21 @@ void DownloadsPage::Draw() {
     }
     m_lastBytes = bytes;
     m_lastTime = now;
-    char line[160];
-    std::snprintf(line, sizeof line, "files %d / %d, %s / %s, %.2f MB/s", downloader->CurrentDownloadCount(),
-                  downloader->TotalDownloadCount(), Megabytes(bytes).c_str(),
-                  Megabytes(downloader->TotalDownloadBytes()).c_str(), m_speed / (1024.0 * 1024.0));
+    char line[200];
+    std::snprintf(line, sizeof line, "files %d / %d, %s / %s, %.2f MB/s, %d transferring",
+                  downloader->CurrentDownloadCount(), downloader->TotalDownloadCount(),
+                  Megabytes(bytes).c_str(), Megabytes(downloader->TotalDownloadBytes()).c_str(),
+                  m_speed / (1024.0 * 1024.0), downloader->ActiveTransfers());
     Text(line).xid("download-progress");
+    if (downloader->IsDone())
+        Text(downloader->Succeeded() ? "finished" : "failed: " + downloader->Error()).xid("download-result");
     const auto& plan = downloader->Plan();
     ListBegin(true);
     for (std::size_t i = 0; i < plan.size() && i < FILES_SHOWN; ++i) {
         if (i) ListItemNext();
-        Text(plan[i].name + " (" + Megabytes(static_cast<std::int64_t>(plan[i].size)) + ")", "small")
+        Text(plan[i].name + " (" + Megabytes(static_cast<std::int64_t>(plan[i].size)) + ") " +
+                 (downloader->IsFileDone(i) ? "done" : "pending"),
+             "small")
             .xid("download-file-" + std::to_string(i));
     }
     ListEnd();

@@ -1,6 +1,7 @@
 #pragma once
 // DownloadsPage ("downloads"): the patch download under way (PatchUpdater's downloader): files
-// and bytes done of the plan, the speed over the last refreshes, and the plan's files.
+// and bytes done of the plan, the speed over the last refreshes, the transfers running, the
+// outcome once it ended, and each plan file (first FILES_SHOWN) as done or pending.
 #include <cstdint>
 
 #include "devtool/framework/LivePage.h"

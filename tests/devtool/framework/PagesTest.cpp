@@ -65,10 +65,17 @@ TEST_F(PagesTest, DownloadsPageShowsThePlanAndItsProgress) {
     setup.plan = {{"base.pkg", "", 3 * 1024 * 1024, {}}, {"ui.pkg", "", 1024 * 1024, {}}};
     Core::PatchUpdater::SetDownloader(std::make_shared<Packages::PatchDownloader>(std::move(setup)));
     const auto frame = BuildFrame("downloads");
-    EXPECT_EQ(frame.texts.at("text.download-progress").substr(0, 37),
-              "files 0 / 2, 0.00 MB / 4.00 MB, 0.00 ");
-    EXPECT_EQ(frame.texts.at("text.download-file-0"), "base.pkg (3.00 MB)");
-    EXPECT_EQ(frame.texts.at("text.download-file-1"), "ui.pkg (1.00 MB)");
+    EXPECT_EQ(frame.texts.at("text.download-progress"),
+              "files 0 / 2, 0.00 MB / 4.00 MB, 0.00 MB/s, 0 transferring");
+    EXPECT_EQ(frame.texts.at("text.download-file-0"), "base.pkg (3.00 MB) pending");
+    EXPECT_EQ(frame.texts.at("text.download-file-1"), "ui.pkg (1.00 MB) pending");
+    EXPECT_EQ(frame.texts.count("text.download-result"), 0u);
+
+    Packages::PatchDownloader::Setup refused;
+    refused.plan = {{"big.pkg", "", 1, {}}};
+    refused.failure = "not enough disk space";
+    Core::PatchUpdater::SetDownloader(std::make_shared<Packages::PatchDownloader>(std::move(refused)));
+    EXPECT_EQ(BuildFrame("downloads").texts.at("text.download-result"), "failed: not enough disk space");
 }
 
 TEST_F(PagesTest, ChannelsPageShowsStateAndLastMessages) {
