@@ -1,6 +1,11 @@
 #include "core/LogBuffer.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <memory>
 #include <utility>
 
 #include "core/CpuRelax.h"
@@ -33,7 +38,17 @@ void KeepFirst(std::string& failure, std::string&& next) {
 }  // namespace
 
 LogBuffer::LogBuffer() {
-    m_current.reserve(MAX_UNITS * 2);
+    Grow(MAX_UNITS * 2);
+}
+
+// The caller holds the record lock (or is the constructor). Room for at least bytes, and the
+// stamp's spare bytes beyond them.
+void LogBuffer::Grow(std::size_t bytes) {
+    const std::size_t capacity = std::max(bytes, m_capacity * 2) + STAMP_ROOM;
+    auto text = std::make_unique<char[]>(capacity);
+    if (m_size > 0) std::memcpy(text.get(), m_text.get(), m_size);
+    m_text = std::move(text);
+    m_capacity = capacity;
 }
 
 LogBuffer::~LogBuffer() {
@@ -69,26 +84,41 @@ std::string LogBuffer::Add(std::string_view first, std::string_view second, std:
     if (now != m_stampSecond) {
         std::tm local{};
         localtime_r(&now, &local);
-        char text[48];
-        const std::size_t length = std::strftime(text, sizeof text, "[%Y-%m-%d %H:%M:%SZ]:", &local);
-        m_stamp.assign(text, length);
-        m_stampUnits = Utf16Length(m_stamp);
+        m_stampLength = std::strftime(m_stamp, sizeof m_stamp, "[%Y-%m-%d %H:%M:%SZ]:", &local);
+        m_stampUnits = Utf16Length(std::string_view(m_stamp, m_stampLength));
         m_stampSecond = now;
     }
-    const std::size_t recordStart = m_current.size();
-    m_current.append(m_stamp).append(first).append(second).append(third).append("\r\n");
+    // The record in one pass: its length first, then each piece copied once.
+    const std::size_t recordStart = m_size;
+    const std::size_t length = m_stampLength + first.size() + second.size() + third.size() + 2;
+    if (recordStart + length + STAMP_ROOM > m_capacity) Grow(recordStart + length);
+    char* out = m_text.get() + recordStart;
+    if (m_stampLength <= STAMP_ROOM)
+        std::memcpy(out, m_stamp, STAMP_ROOM);  // one fixed-size copy; what passes the stamp is overwritten
+    else
+        std::memcpy(out, m_stamp, m_stampLength);
+    out += m_stampLength;
+    std::memcpy(out, first.data(), first.size());
+    out += first.size();
+    if (!second.empty()) std::memcpy(out, second.data(), second.size());
+    out += second.size();
+    if (!third.empty()) std::memcpy(out, third.data(), third.size());
+    out += third.size();
+    out[0] = '\r';
+    out[1] = '\n';
+    m_size = recordStart + length;
     std::string failure;
     if (m_writerFailed.load(std::memory_order_relaxed)) failure = TakeWriterFailure();
     if (!force) {
         // A byte is at most two UTF-16 units (a lone lead byte of a four-byte form counts two),
         // so a buffer of up to half the limit in bytes cannot pass it: count only beyond that,
         // and each byte once.
-        if (m_current.size() * 2 <= MAX_UNITS) return failure;
+        if (m_size * 2 <= MAX_UNITS) return failure;
         if (m_counted < recordStart)  // the earlier records, once
-            m_units += Utf16Length(std::string_view(m_current).substr(m_counted, recordStart - m_counted));
+            m_units += Utf16Length(std::string_view(m_text.get() + m_counted, recordStart - m_counted));
         // This record piece by piece: the stamp's count is known and the line end is two units.
         m_units += m_stampUnits + Utf16Length(first) + Utf16Length(second) + Utf16Length(third) + 2;
-        m_counted = m_current.size();
+        m_counted = m_size;
         if (m_units <= MAX_UNITS || HandOver()) return failure;
     }
     KeepFirst(failure, WriteWaitingAndCurrent(true));
@@ -100,6 +130,7 @@ std::string LogBuffer::Close() {
     std::string failure = WriteWaitingAndCurrent(false);
     std::lock_guard file(m_fileMutex);
     m_file.Close();
+    m_file.ReleaseOld();
     return failure;
 }
 
@@ -115,7 +146,10 @@ std::string LogBuffer::TakeWriterFailure() {
 bool LogBuffer::HandOver() {
     if (m_fileName.empty()) return false;
     const std::size_t head = m_head.load(std::memory_order_relaxed);  // written under this lock only
-    std::size_t tail = m_tail.load(std::memory_order_acquire);
+    // The tail seen last is enough while it leaves a free slot (the tail only moves forward):
+    // reading the writer's line at every hand-over costs a cache miss.
+    std::size_t tail = m_tailSeen;
+    if (head - tail == CHUNKS) tail = m_tailSeen = m_tail.load(std::memory_order_acquire);
     if (head - tail == CHUNKS) {
         // The writer is behind (a move aside frees the old file's pages): wait for it to give a
         // slot back, so that it goes on writing large batches. A full ring always has an active
@@ -125,11 +159,13 @@ bool LogBuffer::HandOver() {
         while ((tail = m_tail.load(std::memory_order_seq_cst)) + CHUNKS == head)
             m_tail.wait(tail, std::memory_order_acquire);
         m_tailWanted.store(false, std::memory_order_relaxed);
+        m_tailSeen = tail;
         if (head - tail == CHUNKS) return false;
     }
-    m_slots[head % CHUNKS].assign(m_current);
+    m_slots[head % CHUNKS].assign(m_text.get(), m_size);
     m_head.store(head + 1, std::memory_order_seq_cst);  // then the writer's state is read
-    m_current.clear();
+    PrefetchSlot(head + 1, tail, m_size);
+    m_size = 0;
     m_units = 0;
     m_counted = 0;
     if (!m_writerActive.load(std::memory_order_seq_cst)) {
@@ -140,6 +176,19 @@ bool LogBuffer::HandOver() {
         }
     }
     return true;
+}
+
+// The caller holds the record lock. Asks for the lines of the slot that the next hand-over
+// fills, when the writer is done with it: a ring of CHUNKS slots is larger than the processor's
+// near caches, and a copy into lines that are not there waits for each of them at the head's
+// store. Issued a whole buffer of records before that copy, so they have arrived by then.
+void LogBuffer::PrefetchSlot(std::size_t index, std::size_t tail, std::size_t bytes) {
+    if (index - tail >= CHUNKS) return;  // the writer may still be reading it
+    const std::string& slot = m_slots[index % CHUNKS];
+    __builtin_prefetch(&slot, 1);
+    const char* data = slot.data();
+    for (std::size_t offset = 0; offset < bytes && offset < slot.capacity(); offset += 64)
+        __builtin_prefetch(data + offset, 1);
 }
 
 // Views of the slots from the tail up to head; the caller holds the file lock.
@@ -155,7 +204,7 @@ std::string LogBuffer::WriteWaitingAndCurrent(bool current) {
     std::lock_guard file(m_fileMutex);
     const std::size_t head = m_head.load(std::memory_order_acquire);
     ViewSlots(m_tail.load(std::memory_order_relaxed), head);
-    if (current) m_views.emplace_back(m_current);
+    if (current) m_views.emplace_back(m_text.get(), m_size);
     std::string failure;
     if (!m_fileName.empty()) failure = m_file.Append(m_views);
     if (m_writerFailed.load(std::memory_order_relaxed)) {  // the writer's pass just before
@@ -165,8 +214,9 @@ std::string LogBuffer::WriteWaitingAndCurrent(bool current) {
         failure = std::move(earlier);
     }
     m_tail.store(head, std::memory_order_release);
+    m_tailSeen = head;
     if (current) {
-        m_current.clear();
+        m_size = 0;
         m_units = 0;
         m_counted = 0;
     }
@@ -179,7 +229,15 @@ void LogBuffer::WriteQueued() {
             std::unique_lock file(m_fileMutex);
             const std::size_t tail = m_tail.load(std::memory_order_relaxed);
             const std::size_t head = m_head.load(std::memory_order_acquire);
-            if (head == tail) break;
+            if (head == tail) {
+                // Nothing waits: the time to free the file the last move aside replaced, which
+                // stalls this thread for milliseconds while the ring fills behind it.
+                const int old = m_file.TakeOld();
+                file.unlock();
+                if (old < 0) break;
+                ::close(old);
+                continue;
+            }
             ViewSlots(tail, head);
             std::string failure = m_file.Append(m_views);
             if (!failure.empty()) {  // kept under the file lock: the next forced flush reports it

@@ -36,6 +36,7 @@
 #include <atomic>
 #include <cstddef>
 #include <ctime>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -68,22 +69,33 @@ public:
 
 private:
     bool HandOver();
+    void PrefetchSlot(std::size_t index, std::size_t tail, std::size_t bytes);
     std::string WriteWaitingAndCurrent(bool current);
     void ViewSlots(std::size_t tail, std::size_t head);
     std::string TakeWriterFailure();
 
+    // Spare bytes kept past the buffer's end, so the stamp goes in as one fixed-size copy.
+    static constexpr std::size_t STAMP_ROOM = 32;
+
+    void Grow(std::size_t bytes);
+
     // The record lock's data.
     mutable SpinLock m_recordLock;
-    std::string m_current;      // the buffer records are added to
-    std::size_t m_counted = 0;  // bytes of m_current whose UTF-16 units are in m_units
+    // The buffer records are added to: bytes [0, m_size) of m_text, which holds m_capacity.
+    std::unique_ptr<char[]> m_text;
+    std::size_t m_size = 0;
+    std::size_t m_capacity = 0;
+    std::size_t m_counted = 0;  // bytes of the buffer whose UTF-16 units are in m_units
     std::size_t m_units = 0;
     std::string m_fileName;
     std::time_t m_stampSecond = -1;  // the second m_stamp was formatted for
-    std::string m_stamp;             // "[yyyy-MM-dd HH:mm:ssZ]:"
-    std::size_t m_stampUnits = 0;    // its length in UTF-16 units
+    char m_stamp[64] = {};           // "[yyyy-MM-dd HH:mm:ssZ]:", m_stampLength bytes
+    std::size_t m_stampLength = 0;
+    std::size_t m_stampUnits = 0;  // its length in UTF-16 units
     // m_writerFailure (file lock) is set; read on every record, so kept away from the lines
     // the writer writes all the time.
     std::atomic<bool> m_writerFailed{false};
+    std::size_t m_tailSeen = 0;  // m_tail as last read here; at most the real one
 
     // The ring of full buffers between the threads that log and the writer: slots
     // [m_tail, m_head) wait to be written. m_head moves under the record lock, m_tail under the

@@ -34,6 +34,7 @@ LogFile::LogFile() {
 
 LogFile::~LogFile() {
     Close();
+    ReleaseOld();
 }
 
 void LogFile::CreateOwnerOnlyDirectories(const std::string& path, std::error_code& ec) {
@@ -50,12 +51,18 @@ void LogFile::CreateOwnerOnlyDirectories(const std::string& path, std::error_cod
 
 void LogFile::SetPath(std::string fileName) {
     Close();
+    ReleaseOld();
     m_fileName = std::move(fileName);
 }
 
 void LogFile::Close() {
     if (m_fd >= 0) ::close(m_fd);
     m_fd = -1;
+}
+
+void LogFile::ReleaseOld() {
+    if (m_oldFd >= 0) ::close(m_oldFd);
+    m_oldFd = -1;
 }
 
 std::string LogFile::Open(long long& size) {
@@ -75,11 +82,20 @@ std::string LogFile::Open(long long& size) {
     return {};
 }
 
+// The older file's name is freed first and the full file renamed onto no file: a rename over an
+// existing file makes the file system write the renamed file's data out at once, and freeing
+// the replaced file's pages in the same call stalls the writer for milliseconds. The replaced
+// file is kept open instead (its data stays reachable until then) and closed by ReleaseOld.
 std::string LogFile::MoveAside() {
     Close();
-    std::error_code ec;
+    ReleaseOld();  // the one from the move aside before, if nothing released it yet
     const std::filesystem::path path(m_fileName);
-    std::filesystem::rename(path, path.parent_path() / Logger::OLD_LOG_FILE, ec);
+    const std::string old = (path.parent_path() / Logger::OLD_LOG_FILE).string();
+    m_oldFd = ::open(old.c_str(), O_RDONLY | O_CLOEXEC);
+    if (::unlink(old.c_str()) != 0 && errno != ENOENT)
+        return "cannot move the full log file aside: " + std::string(std::strerror(errno));
+    std::error_code ec;
+    std::filesystem::rename(path, old, ec);
     if (ec) return "cannot move the full log file aside: " + ec.message();
     m_fd = OpenForAppend(m_fileName);
     if (m_fd < 0) return CannotOpen(m_fileName);

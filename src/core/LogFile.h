@@ -9,7 +9,8 @@
 //
 // Each chunk is the text of one flush of the log buffer. It is appended whole; when it would take
 // a non-empty file past Logger::MAX_FILE_SIZE bytes the file is first moved to Log.old.txt
-// (replacing an older one) and a new one begun. Appending several chunks in one call gives the
+// (replacing an older one, whose release the caller may put off: ReleaseOld) and a new one
+// begun. Appending several chunks in one call gives the
 // same files as appending them one at a time; neighbouring chunks that need no move aside
 // between them go out in one writev(2). Empty chunks are skipped.
 //
@@ -25,6 +26,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include <sys/uio.h>
@@ -43,6 +45,13 @@ public:
     const std::string& Path() const { return m_fileName; }
     std::string Append(std::span<const std::string_view> chunks);
     void Close();
+    // Closes the file that the last move aside replaced, so the file system frees it (some
+    // milliseconds for a full one). Done by the next move aside, SetPath and the destructor
+    // when no caller did it first.
+    void ReleaseOld();
+    // Hands that file's descriptor to the caller, to close when it suits (outside its locks,
+    // with nothing waiting to be written); -1 when there is none.
+    int TakeOld() { return std::exchange(m_oldFd, -1); }
 
     // Creates the missing folders of path, readable by their owner only.
     static void CreateOwnerOnlyDirectories(const std::string& path, std::error_code& ec);
@@ -56,6 +65,7 @@ private:
 
     std::string m_fileName;
     int m_fd = -1;
+    int m_oldFd = -1;          // the file the last move aside replaced, unlinked, not yet released
     std::vector<iovec> m_iov;  // reused by every Append
 };
 

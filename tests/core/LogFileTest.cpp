@@ -1,0 +1,120 @@
+// The log file's move aside: the file it replaces is kept open until released, never more
+// than one, and the files on disk are those of a plain rename.
+#include "core/LogFile.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "core/Logger.h"
+#include "support/EngineTest.h"
+
+namespace {
+
+using Core::Logger;
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// Descriptors of this process that point at a deleted file in dir.
+int DeletedFilesOpenIn(const std::filesystem::path& dir) {
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        const std::string target = std::filesystem::read_symlink(entry.path(), ec).string();
+        if (!ec && target.starts_with(dir.string()) && target.ends_with(" (deleted)")) ++count;
+    }
+    return count;
+}
+
+class LogFileTest : public QovTest::EngineTest {
+protected:
+    std::filesystem::path Dir() const { return DataDir() / "logs"; }
+    // One chunk of a third of the largest file: the fourth chunk moves the file aside.
+    static std::string Chunk(char fill) {
+        return std::string(static_cast<std::size_t>(Logger::MAX_FILE_SIZE / 3), fill);
+    }
+    std::string Append(Core::LogFile& file, const std::string& chunk) {
+        const std::vector<std::string_view> chunks{chunk};
+        return file.Append(chunks);
+    }
+};
+
+TEST_F(LogFileTest, TheReplacedOldFileIsHeldUntilReleasedAndNeverMoreThanOne) {
+    std::error_code ec;
+    Core::LogFile::CreateOwnerOnlyDirectories(Dir().string(), ec);
+    ASSERT_FALSE(ec);
+    Core::LogFile file;
+    file.SetPath((Dir() / Logger::LOG_FILE).string());
+    // a a a | b b b | c c c | d: three moves aside, the second and third replace an older file.
+    for (const char fill : std::string("aaabbbcccd")) {
+        ASSERT_EQ(Append(file, Chunk(fill)), "");
+        EXPECT_LE(DeletedFilesOpenIn(Dir()), 1);
+    }
+    EXPECT_EQ(ReadFile(Dir() / Logger::OLD_LOG_FILE), Chunk('c') + Chunk('c') + Chunk('c'));
+    EXPECT_EQ(ReadFile(Dir() / Logger::LOG_FILE), Chunk('d'));
+    EXPECT_EQ(DeletedFilesOpenIn(Dir()), 1);  // the "b" file, replaced by the last move
+
+    const int old = file.TakeOld();
+    ASSERT_GE(old, 0);
+    EXPECT_EQ(file.TakeOld(), -1);  // handed over once
+    ::close(old);
+    EXPECT_EQ(DeletedFilesOpenIn(Dir()), 0);
+}
+
+TEST_F(LogFileTest, AMoveAsideWithNoOlderFileHoldsNothingAndSetPathReleases) {
+    Core::LogFile file;
+    file.SetPath((Dir() / Logger::LOG_FILE).string());
+    for (const char fill : std::string("aaab"))
+        ASSERT_EQ(Append(file, Chunk(fill)), "");
+    EXPECT_EQ(file.TakeOld(), -1);  // nothing was replaced
+    for (const char fill : std::string("bbc"))
+        ASSERT_EQ(Append(file, Chunk(fill)), "");
+    EXPECT_EQ(DeletedFilesOpenIn(Dir()), 1);
+    file.SetPath((Dir() / "Other.txt").string());
+    EXPECT_EQ(DeletedFilesOpenIn(Dir()), 0);
+    EXPECT_EQ(ReadFile(Dir() / Logger::OLD_LOG_FILE), Chunk('b') + Chunk('b') + Chunk('b'));
+}
+
+// Through Logger: the writer releases the replaced file once it has nothing waiting, and quit
+// releases what is left.
+TEST_F(LogFileTest, LoggerLeavesNoReplacedFileOpenAfterQuit) {
+    Logger::Init(Dir().string());
+    // Records of 1025 bytes ("[yyyy-MM-dd HH:mm:ssZ]:" + 1000 + "\r\n"): every second one
+    // flushes, and three moves aside fall within the run.
+    const std::string line(1000, 'x');
+    const std::size_t flush = 2 * (23 + line.size() + 2);
+    const std::size_t flushes = 3 * static_cast<std::size_t>(Logger::MAX_FILE_SIZE) / flush + 100;
+    const std::size_t perFile = static_cast<std::size_t>(Logger::MAX_FILE_SIZE) / flush;
+    for (std::size_t i = 0; i < 2 * flushes; ++i)
+        Logger::SaveLogFile(line);
+    // Once the writer has written the last flush it has nothing waiting, and releases the
+    // replaced file on its own.
+    const auto written = [&] {
+        std::error_code ec;
+        return std::filesystem::file_size(Dir() / Logger::LOG_FILE, ec) == (flushes % perFile) * flush &&
+               DeletedFilesOpenIn(Dir()) == 0;
+    };
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!written() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(written());
+    Logger::OnApplicationQuit();
+    EXPECT_EQ(DeletedFilesOpenIn(Dir()), 0);
+    EXPECT_TRUE(std::filesystem::exists(Dir() / Logger::OLD_LOG_FILE));
+}
+
+}  // namespace
