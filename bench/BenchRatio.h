@@ -3,6 +3,7 @@
 // summary line per benchmark ("name: N ns per item") and, when asked, the ratio of two.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -23,9 +24,20 @@ public:
             if (counter != run.counters.end() && counter->second.value > 0) items = counter->second.value;
             const double ns = run.real_accumulated_time * 1e9 / items;
             nsPerItem[run.benchmark_name()] = ns;
+            repetitions[run.benchmark_name()].push_back(ns);
         }
     }
-    std::map<std::string, double> nsPerItem;
+    // The median of a benchmark's repetitions (its only run without repetitions); 0 when absent.
+    double Median(const std::string& name) const {
+        const auto found = repetitions.find(name);
+        if (found == repetitions.end() || found->second.empty()) return 0;
+        std::vector<double> sorted = found->second;
+        std::sort(sorted.begin(), sorted.end());
+        const std::size_t n = sorted.size();
+        return n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+    }
+    std::map<std::string, double> nsPerItem;                 // the last run of each
+    std::map<std::string, std::vector<double>> repetitions;  // every run of each
 };
 
 // ratios: pairs of (measured, baseline) benchmark names.

@@ -7,29 +7,95 @@
 // run before anything else, is the engine log in a process with one thread; the second one is
 // the same call once a thread has been started, as in the client (socket workers, the HTTP
 // loop, the log writer) and in the Logger line. Benchmarks run in the order registered.
+//
+// Flat out, the writer thread has to keep up with about 400 MB/s of log; the paced pair logs
+// 100 000 records a second (a busy client logs far fewer), timing each call alone, which is the
+// cost a caller sees when the writer is never behind.
+//
+// Each benchmark runs 5 times unless --benchmark_repetitions is given; the RATIO lines compare
+// medians. Goal: Logger.Log of three values <= 3x the engine log alone in a process with threads.
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "BenchRatio.h"
+#include "core/CpuRelax.h"
 #include "core/Logger.h"
 #include "engine/Log.h"
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
+constexpr double GOAL = 3.0;
+constexpr auto PACE = std::chrono::microseconds(10);  // 100 000 records a second
+
+// The logger with its file in a folder of its own for the benchmark's length.
+class LoggerInFolder {
+public:
+    explicit LoggerInFolder(const char* name)
+        : m_dir(std::filesystem::temp_directory_path() / (name + std::to_string(::getpid()))) {
+        Engine::LogEvents::SetConsoleOutput(false);
+        Core::Logger::Init(m_dir.string());
+    }
+    ~LoggerInFolder() {
+        Core::Logger::OnApplicationQuit();
+        std::error_code ec;
+        std::filesystem::remove_all(m_dir, ec);
+    }
+    LoggerInFolder(const LoggerInFolder&) = delete;
+    LoggerInFolder& operator=(const LoggerInFolder&) = delete;
+
+private:
+    std::filesystem::path m_dir;
+};
+
+// What two clock reads around nothing measure (the median of many), taken off each paced call.
+Clock::duration ClockOverhead() {
+    std::vector<Clock::duration> samples(10001);
+    for (auto& sample : samples) {
+        const auto start = Clock::now();
+        sample = Clock::now() - start;
+    }
+    std::nth_element(samples.begin(), samples.begin() + 5000, samples.end());
+    return samples[5000];
+}
+
+// One call per PACE, each timed alone (manual time); the rest of the period is waited out.
+template <class Call>
+void Paced(benchmark::State& state, Call call) {
+    const Clock::duration overhead = ClockOverhead();
+    auto next = Clock::now();
+    for (auto _ : state) {
+        next += PACE;
+        const auto start = Clock::now();
+        call();
+        const auto took = Clock::now() - start - overhead;
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::max(took, Clock::duration::zero())).count());
+        while (Clock::now() < next)
+            Core::CpuRelax();
+    }
+}
+
 void BM_LogThreeValues(benchmark::State& state) {
-    const auto dir =
-        std::filesystem::temp_directory_path() / ("qov-bench-logger-" + std::to_string(::getpid()));
-    Engine::LogEvents::SetConsoleOutput(false);
-    Core::Logger::Init(dir.string());
+    const LoggerInFolder logger("qov-bench-logger-");
     int i = 0;
     for (auto _ : state)
         Core::Logger::Log("frame", ++i, 0.5f);
-    Core::Logger::OnApplicationQuit();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
+}
+
+void BM_LogThreeValuesPaced(benchmark::State& state) {
+    const LoggerInFolder logger("qov-bench-logger-paced-");
+    int i = 0;
+    Paced(state, [&] { Core::Logger::Log("frame", ++i, 0.5f); });
 }
 
 // The engine log alone with the same text and no file capture, for comparison.
@@ -49,29 +115,70 @@ void BM_EngineLogOnlyThreaded(benchmark::State& state) {
     EngineLog(state);
 }
 
+void BM_EngineLogOnlyThreadedPaced(benchmark::State& state) {
+    std::thread([] {}).join();
+    Engine::LogEvents::SetConsoleOutput(false);
+    const std::string text = "frame,12345,0.5";
+    Paced(state, [&] { Engine::Debug::Log(text); });
+}
+
 // The log file's share: one record appended to the buffer, with its flush every 2048 characters
 // handed to the writer thread (which does the write(2) and the move aside of a full 4 MiB file).
 void BM_FileRecordOnly(benchmark::State& state) {
-    const auto dir =
-        std::filesystem::temp_directory_path() / ("qov-bench-logger-file-" + std::to_string(::getpid()));
-    Engine::LogEvents::SetConsoleOutput(false);
-    Core::Logger::Init(dir.string());
+    const LoggerInFolder logger("qov-bench-logger-file-");
     for (auto _ : state)
         Core::Logger::SaveLogFile("frame,12345,0.5\r\n");
-    Core::Logger::OnApplicationQuit();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
 }
 
 BENCHMARK(BM_EngineLogOnly);  // first: before any thread is started
 BENCHMARK(BM_LogThreeValues);
 BENCHMARK(BM_EngineLogOnlyThreaded);
 BENCHMARK(BM_FileRecordOnly);
+BENCHMARK(BM_LogThreeValuesPaced)->UseManualTime()->Iterations(100000)->Name("BM_LogThreeValuesPaced");
+BENCHMARK(BM_EngineLogOnlyThreadedPaced)
+    ->UseManualTime()
+    ->Iterations(100000)
+    ->Name("BM_EngineLogOnlyThreadedPaced");
+
+// The median of the benchmark whose name starts with prefix (options add suffixes).
+double MedianOf(const QovBench::SummaryReporter& reporter, std::string_view prefix) {
+    for (const auto& [name, runs] : reporter.repetitions) {
+        if (name == prefix || (name.starts_with(prefix) && name[prefix.size()] == '/'))
+            return reporter.Median(name);
+    }
+    return 0;
+}
+
+void PrintRatio(const QovBench::SummaryReporter& reporter, const char* label, std::string_view measured,
+                std::string_view baseline, bool goal) {
+    const double m = MedianOf(reporter, measured);
+    const double b = MedianOf(reporter, baseline);
+    if (m <= 0 || b <= 0) return;  // filtered out
+    std::printf("RATIO %-44s %6.3f  (%.1f ns / %.1f ns)%s\n", label, m / b, m, b,
+                goal ? (m / b <= GOAL ? "  goal <= 3: met" : "  goal <= 3: MISSED") : "");
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    return QovBench::RunAndSummarise(
-        argc, argv,
-        {{"BM_LogThreeValues", "BM_EngineLogOnly"}, {"BM_LogThreeValues", "BM_EngineLogOnlyThreaded"}});
+    std::vector<char*> args(argv, argv + argc);
+    std::string repetitions = "--benchmark_repetitions=5";
+    if (std::none_of(args.begin(), args.end(), [](const char* a) {
+            return std::string_view(a).starts_with("--benchmark_repetitions");
+        }))
+        args.push_back(repetitions.data());
+    int count = static_cast<int>(args.size());
+    args.push_back(nullptr);
+    benchmark::Initialize(&count, args.data());
+    QovBench::SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\nsummary: medians of the repetitions\n");
+    PrintRatio(reporter, "Logger.Log 3 values / engine log, threaded", "BM_LogThreeValues",
+               "BM_EngineLogOnlyThreaded", true);
+    PrintRatio(reporter, "Logger.Log 3 values / engine log, one thread", "BM_LogThreeValues",
+               "BM_EngineLogOnly", false);
+    PrintRatio(reporter, "paced 100k/s: Logger.Log / engine log", "BM_LogThreeValuesPaced",
+               "BM_EngineLogOnlyThreadedPaced", true);
+    benchmark::Shutdown();
+    return 0;
 }

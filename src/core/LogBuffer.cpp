@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -19,6 +20,13 @@ constexpr auto MAX_UNITS = static_cast<std::size_t>(Logger::MAX_BUFF_SIZE);
 
 // How long the writer stays awake after writing everything, looking for more.
 constexpr auto STAY_AWAKE = std::chrono::microseconds(50);
+// Then it dozes: it sleeps on a timer, so that the threads that log need not wake it (a wake-up
+// call costs the caller some 10 us), and looks again. After DOZES_BEFORE_SLEEP dozes that found
+// nothing it sleeps until woken.
+constexpr auto DOZE = std::chrono::milliseconds(5);
+constexpr int DOZES_BEFORE_SLEEP = 10;
+// Buffers waiting that cut a doze short (a quarter of the ring, so a burst never fills it).
+constexpr std::size_t CUT_DOZE_AT = LogBuffer::CHUNKS / 4;
 
 std::size_t Utf16Length(std::string_view text) {
     std::size_t units = 0;
@@ -52,6 +60,7 @@ void LogBuffer::Grow(std::size_t bytes) {
 }
 
 LogBuffer::~LogBuffer() {
+    CutDoze(true);
     LogWriterThread::Forget(this);
     std::lock_guard lock(m_recordLock);
     (void)WriteWaitingAndCurrent(false);  // flushed before the reset: nothing of it is lost
@@ -155,6 +164,7 @@ bool LogBuffer::HandOver() {
         // slot back, so that it goes on writing large batches. A full ring always has an active
         // writer: it goes to sleep only when it found the ring empty.
         if (!m_writerActive.load(std::memory_order_seq_cst)) return false;
+        CutDoze(false);
         m_tailWanted.store(true, std::memory_order_seq_cst);
         while ((tail = m_tail.load(std::memory_order_seq_cst)) + CHUNKS == head)
             m_tail.wait(tail, std::memory_order_acquire);
@@ -166,6 +176,10 @@ bool LogBuffer::HandOver() {
     m_head.store(head + 1, std::memory_order_seq_cst);  // then the writer's state is read
     PrefetchSlot(head + 1, tail, m_size);
     m_size = 0;
+    if (head + 1 - tail >= CUT_DOZE_AT && m_dozing.load(std::memory_order_relaxed)) {
+        m_tailSeen = m_tail.load(std::memory_order_acquire);
+        if (head + 1 - m_tailSeen >= CUT_DOZE_AT) CutDoze(false);
+    }
     m_units = 0;
     m_counted = 0;
     if (!m_writerActive.load(std::memory_order_seq_cst)) {
@@ -223,7 +237,36 @@ std::string LogBuffer::WriteWaitingAndCurrent(bool current) {
     return failure;
 }
 
+void LogBuffer::StopWaiting() {
+    CutDoze(true);
+}
+
+// Wakes a dozing writer; with close, it dozes no more (the buffer goes away or the writer
+// stops). Any thread but the writer, with or without the record lock.
+void LogBuffer::CutDoze(bool close) {
+    std::lock_guard lock(m_dozeMutex);
+    if (close) m_dozeClosed = true;
+    if (!m_dozing.load(std::memory_order_relaxed)) return;
+    m_dozeCut = true;
+    m_dozeWake.notify_one();
+}
+
+// The writer: sleeps for DOZE unless cut short; false when it must not doze (closed). A
+// thread that hands a buffer over and then cuts the doze (under the doze lock) either finds
+// the writer dozing and wakes it, or is seen here before the writer dozes off.
+bool LogBuffer::Doze() {
+    std::unique_lock lock(m_dozeMutex);
+    if (m_dozeClosed) return false;
+    if (m_head.load(std::memory_order_acquire) != m_tail.load(std::memory_order_relaxed)) return true;
+    m_dozing.store(true, std::memory_order_relaxed);
+    m_dozeWake.wait_for(lock, DOZE, [this] { return m_dozeCut; });
+    m_dozing.store(false, std::memory_order_relaxed);
+    m_dozeCut = false;
+    return !m_dozeClosed;
+}
+
 void LogBuffer::WriteQueued() {
+    int emptyDozes = 0;
     for (;;) {
         for (;;) {
             std::unique_lock file(m_fileMutex);
@@ -258,7 +301,15 @@ void LogBuffer::WriteQueued() {
             for (int i = 0; i < 64; ++i)
                 CpuRelax();
         }
-        if (m_head.load(std::memory_order_acquire) != m_tail.load(std::memory_order_relaxed)) continue;
+        if (m_head.load(std::memory_order_acquire) != m_tail.load(std::memory_order_relaxed)) {
+            emptyDozes = 0;
+            continue;
+        }
+        if (emptyDozes < DOZES_BEFORE_SLEEP && Doze()) {
+            if (m_head.load(std::memory_order_acquire) == m_tail.load(std::memory_order_relaxed))
+                ++emptyDozes;
+            continue;
+        }
         // Going to sleep: a slot handed over after this is seen by the thread that logs, which
         // wakes the writer again (both sides store, then read the other's, in one total order).
         m_writerActive.store(false, std::memory_order_seq_cst);

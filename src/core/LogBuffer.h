@@ -34,6 +34,7 @@
 // state being destroyed) waits for the writer's running pass and writes the slots still
 // waiting; the current, unflushed buffer is dropped as it always was.
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <ctime>
 #include <memory>
@@ -66,6 +67,7 @@ public:
     std::string Close();
 
     void WriteQueued() override;  // the writer's pass
+    void StopWaiting() override;  // the writer stops: no more dozing
 
 private:
     bool HandOver();
@@ -73,6 +75,8 @@ private:
     std::string WriteWaitingAndCurrent(bool current);
     void ViewSlots(std::size_t tail, std::size_t head);
     std::string TakeWriterFailure();
+    void CutDoze(bool close);
+    bool Doze();
 
     // Spare bytes kept past the buffer's end, so the stamp goes in as one fixed-size copy.
     static constexpr std::size_t STAMP_ROOM = 32;
@@ -105,6 +109,14 @@ private:
     alignas(64) std::atomic<std::size_t> m_tail{0};
     std::atomic<bool> m_tailWanted{false};                // a thread waits for m_tail to move
     alignas(64) std::atomic<bool> m_writerActive{false};  // woken, or awake in a pass
+
+    // The writer's doze (LogBuffer.cpp): the doze lock guards the flags; m_dozing is also read
+    // without it by the thread that hands over, to leave a doze alone when few buffers wait.
+    alignas(64) std::mutex m_dozeMutex;
+    std::condition_variable m_dozeWake;
+    std::atomic<bool> m_dozing{false};
+    bool m_dozeCut = false;
+    bool m_dozeClosed = false;
 
     // The file lock's data.
     alignas(64) std::mutex m_fileMutex;

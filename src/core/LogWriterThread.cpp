@@ -55,6 +55,8 @@ void Stop() {
     {
         std::lock_guard lock(state.mutex);
         state.stopping = true;
+        // Forget waits for the pass under this lock, so the running client is still alive.
+        if (state.running) state.running->StopWaiting();
     }
     state.wake.notify_one();
     if (state.thread.joinable()) state.thread.join();

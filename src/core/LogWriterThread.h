@@ -23,6 +23,8 @@ public:
     class Client {
     public:
         virtual void WriteQueued() = 0;
+        // The shutdown began while WriteQueued runs: it should return soon (not wait for more).
+        virtual void StopWaiting() {}
 
     protected:
         ~Client() = default;

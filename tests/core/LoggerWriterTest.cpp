@@ -266,3 +266,33 @@ TEST_F(LoggerWriterTest, SeveralLoggingThreadsWithTheWriter) {
 }
 
 }  // namespace
+
+// After writing, the writer dozes on a timer and then sleeps until woken: a flush handed over
+// in either state reaches the file with nothing else logged after it, and a reset does not
+// wait for a doze to end.
+TEST_F(LoggerWriterTest, FlushesReachTheFileWhileTheWriterDozesOrSleeps) {
+    // 57 records of 36 units make one flush (57 * 36 = 2052).
+    std::vector<std::string> flushed;
+    auto logOneFlush = [&] {
+        for (int i = 0; i < 57; ++i) {
+            flushed.push_back(Numbered("line", static_cast<int>(flushed.size())));
+            Logger::SaveLogFile(flushed.back());
+        }
+    };
+    auto waitForFile = [&] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (Messages(ReadFile(LogFile())) != flushed && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return Messages(ReadFile(LogFile())) == flushed;
+    };
+    for (const int quietMs : {0, 2, 8, 120}) {  // awake, dozing (5 ms), between dozes, asleep
+        std::this_thread::sleep_for(std::chrono::milliseconds(quietMs));
+        logOneFlush();
+        EXPECT_TRUE(waitForFile()) << "after " << quietMs << " ms";
+    }
+    logOneFlush();
+    const auto start = std::chrono::steady_clock::now();
+    Engine::Runtime::ResetForTests();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(40));
+    EXPECT_EQ(Messages(ReadFile(LogFile())), flushed);
+}
