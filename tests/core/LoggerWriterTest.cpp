@@ -232,6 +232,7 @@ TEST_F(LoggerWriterTest, SeveralLoggingThreadsWithTheWriter) {
     constexpr int THREADS = 4;
     constexpr int RECORDS = 1500;
     std::vector<std::thread> threads;
+    threads.reserve(THREADS);
     for (int t = 0; t < THREADS; ++t) {
         threads.emplace_back([t] {
             for (int i = 0; i < RECORDS; ++i) {
