@@ -154,8 +154,9 @@ void PrintRatio(const QovBench::SummaryReporter& reporter, const char* label, st
     const double m = MedianOf(reporter, measured);
     const double b = MedianOf(reporter, baseline);
     if (m <= 0 || b <= 0) return;  // filtered out
-    std::printf("RATIO %-44s %6.3f  (%.1f ns / %.1f ns)%s\n", label, m / b, m, b,
-                goal ? (m / b <= GOAL ? "  goal <= 3: met" : "  goal <= 3: MISSED") : "");
+    const char* verdict = m / b <= GOAL ? "goal <= 3: met" : "goal <= 3: MISSED";
+    std::printf("RATIO %-44s %6.3f  (%.1f ns / %.1f ns)  %s\n", label, m / b, m, b,
+                goal ? verdict : "no goal: the client always has threads");
 }
 
 }  // namespace

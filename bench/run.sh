@@ -2,6 +2,8 @@
 # Builds the bench preset and runs every benchmark binary, printing its figures; the ratios
 # (RATIO/FIGURE lines and "summary:" blocks) are gathered again at the end. Benchmarks are
 # measurements, never pass/fail tests. Extra arguments go to every benchmark binary.
+# core_logger prints Logger.Log's ratio to the engine log alone with one thread and with
+# threads (the goal's baseline, with the goal's verdict), flat out and paced at 100k/s.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs="${QOV_JOBS:-8}"

@@ -14,12 +14,15 @@
 // Who writes: an ordinary flush copies the full buffer into the next slot of a ring of CHUNKS
 // buffers and hands it to the writer thread (LogWriterThread); the caller goes on in its own,
 // cache-warm buffer and never waits on the kernel while the writer keeps up (when every slot is
-// waiting, it waits for the writer to free one). A forced flush (warnings, errors, asserts and
-// exceptions from the engine log, uncaught exceptions, quit) writes on the calling thread
-// before it returns: after the pass the writer is running, every slot the writer has not taken
-// yet, then the current buffer. So records reach the file in the order they were added, and a
-// forced record is on disk when Add returns. Once the writer has stopped at process shutdown
-// (after writing what it was woken for), ordinary flushes are written on the calling thread.
+// waiting, it waits for the writer to free one). The writer, once it has written everything,
+// stays awake 50 us, then dozes on a 5 ms timer for up to 50 ms before it sleeps until woken, so
+// a steady stream of logging hands buffers over without a wake-up call; a quarter-full ring
+// cuts a doze short, and the destructor and the process shutdown end it. A forced flush (warnings, errors,
+// asserts and exceptions from the engine log, uncaught exceptions, quit) writes on the calling thread before
+// it returns: after the pass the writer is running, every slot the writer has not taken yet, then the current
+// buffer. So records reach the file in the order they were added, and a forced record is on disk when Add
+// returns. Once the writer has stopped at process shutdown (after writing what it was woken for), ordinary
+// flushes are written on the calling thread.
 //
 // Failures: Add returns the reason of a failed write on the calling thread, or of a failed
 // write of the writer's not reported yet (at the latest by the next forced flush), and ""
@@ -29,6 +32,7 @@
 // Threads: any thread. Two locks, always taken in this order: the record lock (the current
 // buffer and the ring's head; held for an append and, on the forced path, across the write)
 // and the file lock (the file and the ring's tail, between the writer and the forced path).
+// The doze lock (the writer's doze flags) is taken alone, or under the record lock.
 // The writer never takes the record lock: the ring's head and tail are atomics, and slots
 // [tail, head) belong to whoever holds the file lock. Test reset: the destructor (Logger's
 // state being destroyed) waits for the writer's running pass and writes the slots still
