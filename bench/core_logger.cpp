@@ -10,7 +10,8 @@
 //
 // Flat out, the writer thread has to keep up with about 400 MB/s of log; the paced pair logs
 // 100 000 records a second (a busy client logs far fewer), timing each call alone, which is the
-// cost a caller sees when the writer is never behind.
+// cost a caller sees when the writer is never behind. The wait between calls spins, so the
+// caches stay warm; a frame's other work between two records would cost both lines more.
 //
 // Each benchmark runs 5 times unless --benchmark_repetitions is given; the RATIO lines compare
 // medians. Goal: Logger.Log of three values <= 3x the engine log alone in a process with threads.

@@ -91,7 +91,8 @@ std::string LogFile::MoveAside() {
     ReleaseOld();  // the one from the move aside before, if nothing released it yet
     const std::filesystem::path path(m_fileName);
     const std::string old = (path.parent_path() / Logger::OLD_LOG_FILE).string();
-    m_oldFd = ::open(old.c_str(), O_RDONLY | O_CLOEXEC);
+    // Never blocks (a FIFO put there) and never follows a link: either way nothing is held.
+    m_oldFd = ::open(old.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
     if (::unlink(old.c_str()) != 0 && errno != ENOENT)
         return "cannot move the full log file aside: " + std::string(std::strerror(errno));
     std::error_code ec;
