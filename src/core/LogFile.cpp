@@ -91,8 +91,10 @@ std::string LogFile::MoveAside() {
     ReleaseOld();  // the one from the move aside before, if nothing released it yet
     const std::filesystem::path path(m_fileName);
     const std::string old = (path.parent_path() / Logger::OLD_LOG_FILE).string();
-    // Never blocks (a FIFO put there) and never follows a link: either way nothing is held.
+    // Only a plain file is held: the open never blocks (a FIFO put there) nor follows a link.
     m_oldFd = ::open(old.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+    struct stat info {};
+    if (m_oldFd >= 0 && (::fstat(m_oldFd, &info) != 0 || !S_ISREG(info.st_mode))) ReleaseOld();
     if (::unlink(old.c_str()) != 0 && errno != ENOENT)
         return "cannot move the full log file aside: " + std::string(std::strerror(errno));
     std::error_code ec;

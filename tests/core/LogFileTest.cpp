@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -87,6 +88,34 @@ TEST_F(LogFileTest, AMoveAsideWithNoOlderFileHoldsNothingAndSetPathReleases) {
     file.SetPath((Dir() / "Other.txt").string());
     EXPECT_EQ(DeletedFilesOpenIn(Dir()), 0);
     EXPECT_EQ(ReadFile(Dir() / Logger::OLD_LOG_FILE), Chunk('b') + Chunk('b') + Chunk('b'));
+}
+
+// Whatever holds the older name is replaced as a rename would replace it: a link (its target
+// left alone) or a FIFO (which must not block the move).
+TEST_F(LogFileTest, AnOlderNameThatIsALinkOrAFifoIsReplacedWithoutBlocking) {
+    for (const bool fifo : {false, true}) {
+        const std::filesystem::path dir = Dir() / (fifo ? "fifo" : "link");
+        std::error_code ec;
+        Core::LogFile::CreateOwnerOnlyDirectories(dir.string(), ec);
+        ASSERT_FALSE(ec);
+        const std::filesystem::path old = dir / Logger::OLD_LOG_FILE;
+        const std::filesystem::path target = dir / "target.txt";
+        if (fifo) {
+            ASSERT_EQ(::mkfifo(old.c_str(), 0600), 0);
+        } else {
+            std::ofstream(target) << "keep";
+            std::filesystem::create_symlink(target, old);
+        }
+        Core::LogFile file;
+        file.SetPath((dir / Logger::LOG_FILE).string());
+        for (const char fill : std::string("aaab"))
+            ASSERT_EQ(Append(file, Chunk(fill)), "");
+        EXPECT_EQ(file.TakeOld(), -1) << "nothing of it is held";
+        EXPECT_EQ(ReadFile(old), Chunk('a') + Chunk('a') + Chunk('a'));
+        if (!fifo) {
+            EXPECT_EQ(ReadFile(target), "keep");
+        }
+    }
 }
 
 // Through Logger: the writer releases the replaced file once it has nothing waiting, and quit
