@@ -47,9 +47,9 @@
 #include <string_view>
 #include <vector>
 
+#include "core/BiasedLock.h"
 #include "core/LogFile.h"
 #include "core/LogWriterThread.h"
-#include "core/SpinLock.h"
 
 namespace Core {
 
@@ -88,7 +88,7 @@ private:
     void Grow(std::size_t bytes);
 
     // The record lock's data.
-    mutable SpinLock m_recordLock;
+    mutable BiasedLock m_recordLock;
     // The buffer records are added to: bytes [0, m_size) of m_text, which holds m_capacity.
     std::unique_ptr<char[]> m_text;
     std::size_t m_size = 0;

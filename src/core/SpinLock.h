@@ -1,6 +1,6 @@
 #pragma once
-// SpinLock: a lock for a short critical section taken very often and seldom contended: the log
-// file buffer's record lock, taken for every record logged.
+// SpinLock: a lock for a short critical section taken often and seldom contended: the threads
+// other than the main one queue on it for the log file buffer's record lock (BiasedLock).
 //
 //   Core::SpinLock lock;
 //   std::lock_guard guard(lock);
