@@ -306,8 +306,9 @@ void LogBuffer::WriteQueued() {
             continue;
         }
         if (emptyDozes < DOZES_BEFORE_SLEEP && Doze()) {
-            if (m_head.load(std::memory_order_acquire) == m_tail.load(std::memory_order_relaxed))
-                ++emptyDozes;
+            const bool found =
+                m_head.load(std::memory_order_acquire) != m_tail.load(std::memory_order_relaxed);
+            emptyDozes = found ? 0 : emptyDozes + 1;  // DOZES_BEFORE_SLEEP empty ones in a row
             continue;
         }
         // Going to sleep: a slot handed over after this is seen by the thread that logs, which
