@@ -13,6 +13,7 @@
 #include "engine/Application.h"
 #include "engine/GameObject.h"
 #include "engine/Screen.h"
+#include "engine/ServiceState.h"
 #include "engine/ui/Camera.h"
 #include "packages/Assets.h"
 #include "sdk/SdkManager.h"
@@ -21,6 +22,11 @@
 
 namespace Startup {
 namespace {
+
+struct SequenceState {
+    bool handedOver = false;
+};
+Engine::ServiceState<SequenceState> s_state;
 
 // Reports the sequence's failure the way an unobserved task failure is reported, then tells
 // the player and quits when the box closes.
@@ -33,8 +39,10 @@ void OnSequenceEnded(const Async::Task<void>& sequence) {
         App::Quit();
         return;
     }
+    // Either button closes the box, and closing it ends the application.
     box->Show(
-        Core::StringHelper::ToLanguage(StartupSequence::FAILED_TEXT), [] { App::Quit(); }, nullptr);
+        Core::StringHelper::ToLanguage(StartupSequence::FAILED_TEXT), [] { App::Quit(); },
+        [] { App::Quit(); });
 }
 
 }  // namespace
@@ -44,6 +52,10 @@ void StartupSequence::Install() {
         Async::Task<void> sequence = Run(Engine::Ref<App>(&app));
         sequence.OnCompleted([sequence] { OnSequenceEnded(sequence); });
     });
+}
+
+bool StartupSequence::HandedOver() {
+    return s_state.Get().handedOver;
 }
 
 void StartupSequence::InitSettings(App&) {
@@ -103,6 +115,7 @@ Async::Task<void> StartupSequence::Run(Engine::Ref<App> appRef) {
     co_await pause;
 
     ClearUp();
+    s_state.Get().handedOver = true;
     Core::ScriptRuntimeManager::HotfixStartup();
 }
 

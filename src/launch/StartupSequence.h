@@ -35,6 +35,9 @@ public:
     static Async::Task<void> Run(Engine::Ref<App> app);
     static void InitSettings(App& app);
     static void ClearUp();
+    // Whether a run of the sequence has called "Hotfix.Global"."Startup" (launchers tell a
+    // start-up failure from the game's own quit by it; reset with the engine).
+    static bool HandedOver();
 };
 
 }  // namespace Startup

@@ -1,40 +1,46 @@
-// The client: boots the engine on the sample content, loads the main scene (root behaviour,
-// per-frame hub) and runs frames in real time until the game quits or the demo time is up.
+// The client: the sample game's launcher. It publishes the sample content on local servers
+// (or points at outside ones), loads the startup scene (privacy agreement, permissions,
+// logos), which loads the main scene, whose App runs the start-up sequence up to the game's
+// entry; the game then runs and quits by itself. The terminal front end shows the screens,
+// progress and prompts. Exit statuses: ClientOptions.h.
+#include <cstdio>
 #include <filesystem>
 
 #include "ClientOptions.h"
-#include "DemoSession.h"
-#include "app/App.h"
 #include "content/front/ScriptBindings.h"
-#include "core/Logger.h"
-#include "core/Observable.h"
 #include "engine/Application.h"
-#include "engine/ComponentRegistry.h"
 #include "engine/DeviceProfile.h"
+#include "engine/Log.h"
 #include "engine/Resources.h"
 #include "engine/Runtime.h"
 #include "engine/SceneManager.h"
-#include "engine/Time.h"
 #include "engine/audio/AudioSystem.h"
+#include "launch/Launcher.h"
 #include "launch/RegisterAllComponents.h"
 #include "launch/StartupSequence.h"
+#include "network/NetworkManager.h"
+#include "packages/PackageSystem.h"
+#include "terminal/TerminalFront.h"
 
 namespace {
 
-void RegisterComponents() {
-    Startup::RegisterAllComponents();
-    Core::AddContentFrontScriptBindings();
+int Report(int code, const std::string& message) {
+    std::fprintf(stderr, "qov_client: %s\n", message.c_str());
+    return code;
 }
 
-// A few seconds of the run-time services: a repeating timer, a frame hook and log lines.
-void StartDemoActivity() {
-    auto frames = std::make_shared<int>(0);
-    Common::Observable::OnUpdate.Add([frames] { ++*frames; });
-    Common::Observable::DelayLoop(1.0f, [frames] {
-        Core::Logger::Log("tick", Engine::Time::frameCount(), *frames, Common::Observable::TimerCount());
-    });
-    Common::Observable::Delay(0.5f, [] { Core::Logger::LogWarning("half a second in"); });
-    Common::Observable::OnAppQuit.Add([] { Engine::Debug::Log("quit hook ran"); });
+// How the run ended, as an exit status (ClientOptions.h) with one line on stderr unless 0.
+int Outcome(const Client::TerminalFront& front, const Client::ClientOptions& options) {
+    if (front.DeclinedPrivacy()) return Report(Client::EXIT_DECLINED, "the privacy agreement was declined");
+    if (!Engine::Application::isQuitRequested())
+        return Report(Client::EXIT_FAILED,
+                      "the game did not quit within --seconds " + std::to_string(options.runSeconds));
+    if (Startup::StartupSequence::HandedOver()) return Client::EXIT_QUIT;
+    if (front.AnsweredNo())
+        return Report(Client::EXIT_DECLINED,
+                      "the player declined; the application quit before the game started");
+    return Report(Client::EXIT_FAILED,
+                  "the start-up failed before the game started (see " + options.dataDir + "/Log.txt)");
 }
 
 }  // namespace
@@ -45,30 +51,34 @@ int main(int argc, char** argv) {
     defaults.dataDir = (std::filesystem::current_path() / "qov-data").string();
     const auto parsed = Client::ParseClientOptions(argc, argv, defaults);
     if (const int* exit = std::get_if<int>(&parsed)) return *exit;
-    const auto* options = &std::get<Client::ClientOptions>(parsed);
+    const Client::ClientOptions options = std::get<Client::ClientOptions>(parsed);
 
     Engine::DeviceProfile profile;
-    profile.persistentDataPath = options->dataDir;
-    profile.streamingAssetsPath = options->sampleDir + "/StreamingAssets";
+    profile.persistentDataPath = options.dataDir;
+    profile.streamingAssetsPath = (std::filesystem::path(options.dataDir) / "StreamingAssets").string();
     Engine::Device::SetProfile(profile);
-    Engine::Resources::SetRoot(options->sampleDir + "/BuiltinResources");
-    RegisterComponents();
-    Startup::StartupSequence::Install();  // App::Init runs the start-up sequence
-    // The sound device when one opens; headless machines get the null output (clock only).
-    Engine::AudioSystem::Start(Engine::AudioOutput::Auto);
+    Engine::Resources::SetRoot(options.sampleDir + "/BuiltinResources");
+    // The front end owns the console; the engine log still reaches Log.txt in the data folder.
+    Engine::LogEvents::SetConsoleOutput(options.log);
+    Startup::RegisterAllComponents();
+    Core::AddContentFrontScriptBindings();
+    Startup::StartupSequence::Install();  // the main scene's App::Init runs the start-up sequence
 
-    if (!Engine::SceneManager::LoadScene("Main")) return 1;
-    StartDemoActivity();
     int exitCode = 0;
     {
-        Client::DemoSession demo({options->sampleDir, options->dataDir});
-        demo.Begin();
-        Engine::Runtime::Run({.maxSeconds = options->runSeconds});
-        if (!demo.Succeeded()) {
-            Engine::Debug::LogError("the demo session did not complete");
-            exitCode = 1;
-        }
+        Client::Launcher launcher(options);
+        if (const int failed = launcher.Prepare(); failed != 0) return failed;
+        // The sound device when one opens; headless machines get the null output (clock only).
+        Engine::AudioSystem::Start(Engine::AudioOutput::Auto);
+        Client::TerminalFront front({.answerYes = options.yes,
+                                     .declinePrivacy = options.declinePrivacy,
+                                     .showGameLog = !options.log});
+        if (!Engine::SceneManager::LoadScene("Startup"))
+            return Report(Client::EXIT_FAILED, "no startup scene");
+        Engine::Runtime::Run({.maxSeconds = options.runSeconds});
+        exitCode = Outcome(front, options);
+        Network::NetworkManager::Main().CloseConnection("client stopped", false);
+        Packages::PackageSystem::Shutdown();
     }
-    Engine::Debug::Log("client stopped after " + std::to_string(Engine::Time::frameCount()) + " frames");
     return exitCode;
 }
