@@ -21,7 +21,11 @@ function Global.Startup()
   Google.Protobuf.Parse(back, wire)
   Core.Logger.Log("hotfix: protobuf round trip " .. back.id .. " " .. back.name .. " in " .. #wire .. " bytes")
 
-  Async.Run(Global.Greet)
+  -- Until the sample game lands: the main channel to the game server named by the remote JSON,
+  -- and a quit once the work above is done.
+  local host, port = string.match(Json.Decode(Core.AssetsManager.RemoteJson).gameServer, "^(.*):(%d+)$")
+  Network.NetworkManager.Main:OpenConnection(host, tonumber(port), function() Async.Run(Global.Greet) end)
+  Common.Observable.DelayLoop(0.1, function() if Global.IsDone() then Startup.App.Quit() end end)
 end
 
 -- An async function awaiting a main-channel request to the game server.
