@@ -120,7 +120,9 @@ TEST_F(StartupSequenceTest, ReachesTheEntryAtLeastOneSecondAfterProgressOne) {
     App::SetBgMusicVolume(0.25f);
     App::SetIsMute(true);
     MakeScene();
+    EXPECT_FALSE(Startup::StartupSequence::HandedOver());
     ASSERT_TRUE(StepUntil([&] { return Log().Contains("hotfix entry at"); }));
+    EXPECT_TRUE(Startup::StartupSequence::HandedOver());
     const double progressOneAt = m_screen->progressOneAt;
     ASSERT_GE(progressOneAt, 0);
     EXPECT_EQ(m_screen->messages.front(), "<init>");
@@ -179,6 +181,16 @@ TEST_F(StartupSequenceTest, AFailedStepShowsTheFailureBoxAndQuitsWhenItCloses) {
     box->_btnSure->onClick.Invoke();
     EXPECT_TRUE(Engine::Application::isQuitRequested());
     EXPECT_FALSE(Log().Contains("hotfix entry at"));
+    EXPECT_FALSE(Startup::StartupSequence::HandedOver());
+}
+
+TEST_F(StartupSequenceTest, TheFailureBoxsCancelButtonQuitsToo) {
+    Serve(std::string(R"({"clientVersion":"1.0.0"})"), {});
+    m_files.erase(ScriptRuntimeManager::PDB_PATH);
+    MakeScene();
+    ASSERT_TRUE(StepUntil([&] { return Core::HotUpdateMsgBoxPanel::IsShowing(); }));
+    Core::HotUpdateMsgBoxPanel::Instance()->_btnCancel->onClick.Invoke();
+    EXPECT_TRUE(Engine::Application::isQuitRequested()) << "closing the box either way ends the application";
 }
 
 TEST_F(StartupSequenceTest, AnAssemblyThatDoesNotLoadStillReachesTheEntryStep) {
