@@ -40,11 +40,14 @@ std::vector<std::string> ScreenPrinter::VisibleTexts(const Engine::Transform& ro
 void ScreenPrinter::Update() {
     const Core::UIRoot* root = Core::UIRoot::Instance();
     if (!root || root->IsDestroyed() || !root->gameObject()) return;
-    std::vector<std::string> lines = VisibleTexts(*root->transform());
+    Show(VisibleTexts(*root->transform()));
+}
+
+void ScreenPrinter::Show(std::vector<std::string> lines) {
     if (lines == m_last) return;
     m_last = std::move(lines);
-    if (m_last.empty()) return;
     m_console.Line("--- screen ---");
+    if (m_last.empty()) m_console.Line("(nothing shown)");
     for (const std::string& line : m_last)
         m_console.Line(line);
 }

@@ -25,6 +25,8 @@ class ScreenPrinter {
 public:
     explicit ScreenPrinter(Console& console) : m_console(console) {}
     void Update();
+    // Prints lines as one screen block when they differ from the last ones shown.
+    void Show(std::vector<std::string> lines);
     // The visible texts below root, as "path: text" lines.
     static std::vector<std::string> VisibleTexts(const Engine::Transform& root);
 
