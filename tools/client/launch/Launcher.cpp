@@ -64,7 +64,10 @@ int Launcher::Prepare() {
         if (const std::string why = TcpReachable(url->host, url->port, PROBE_WAIT_MS); !why.empty())
             return Fail("cannot reach the content server at " + *m_options.contentUrl + " (" + why + ")");
         m_contentUrl = "http://" + url->host + ":" + std::to_string(url->port) + url->path;
-        return 0;  // that server's remote JSON names the game server; its key is the built-in one
+        // That server's remote JSON names the game server. Its packages are checked with the
+        // sample's key when there is one, else with the built-in key.
+        if (!m_options.offline) m_publicKeyPem = content.SamplePublicKeyPem();
+        return 0;
     }
 
     // The local content server's folder: the packages (host mode) and the remote JSON.

@@ -42,6 +42,12 @@ bool LocalContent::LoadKeys(std::string* error) {
     return true;
 }
 
+std::string LocalContent::SamplePublicKeyPem() const {
+    std::string pem;
+    if (!ReadText(std::filesystem::path(m_sampleDir) / "keys" / "content_ed25519.pub.pem", &pem)) pem.clear();
+    return pem;
+}
+
 bool LocalContent::PackForServer(const std::string& outputRoot, std::string* error) {
     if (!LoadKeys(error)) return false;
     const std::filesystem::path sample = m_sampleDir;

@@ -29,6 +29,9 @@ public:
                          std::string* error) const;
 
     const std::string& PublicKeyPem() const { return m_publicKeyPem; }
+    // The sample's public key when the set-up made one (what outside servers publishing the
+    // sample are expected to sign with), else empty.
+    std::string SamplePublicKeyPem() const;
     const std::string& PackedFolder() const { return m_packedFolder; }
     std::size_t AssetCount() const { return m_assetCount; }
 
