@@ -4,6 +4,7 @@
 
 #include "content/front/HotUpdateMsgBoxPanel.h"
 #include "engine/GameObject.h"
+#include "engine/Log.h"
 #include "engine/Runtime.h"
 #include "engine/ui/Text.h"
 #include "terminal/Console.h"
@@ -11,6 +12,7 @@
 #include "terminal/Prompter.h"
 #include "terminal/ScreenPrinter.h"
 #include "terminal/StartupWatcher.h"
+#include "terminal/TerminalFront.h"
 
 namespace {
 
@@ -113,6 +115,19 @@ TEST_F(ClientScreenTest, AScreenIsPrintedOnlyWhenItsTextsChange) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "--- screen ---\nLobbyPanel/Title: 大厅\n--- screen ---\nBattlePanel/Turn: 回合 1\n"
               "--- screen ---\n(nothing shown)\n");
+}
+
+TEST_F(ClientScreenTest, TheGamesLogLinesReachTheTerminalAndTheRestDoesNot) {
+    Engine::LogEvents::SetConsoleOutput(false);
+    testing::internal::CaptureStdout();
+    {
+        Client::TerminalFront front({.answerYes = false, .declinePrivacy = false, .showGameLog = true});
+        Engine::Debug::Log("game: <color=#FFFF00FF>lobby</color> shown");
+        Engine::Debug::Log("FSM change FsmPatchInit to FsmUpdateStaticVersion");
+        Engine::Debug::LogWarning("game: no purchase today");
+    }
+    Engine::LogEvents::SetConsoleOutput(true);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "game: lobby shown\ngame: no purchase today\n");
 }
 
 }  // namespace
