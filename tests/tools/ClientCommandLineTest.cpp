@@ -110,3 +110,27 @@ TEST(ClientCommandLine, AnUnreachableServerIsOneLineNamingItAndStatusOne) {
         EXPECT_EQ(r.out, "") << "nothing starts before the servers answer";
     }
 }
+
+TEST(ClientCommandLine, AContentServerWithoutTheRemoteJsonEndsInTheBoxAndStatusOne) {
+    // Reachable, but it serves nothing: the asset manager's box, then the quit before the game.
+    const std::string empty = DataDir("empty-server");
+    std::filesystem::create_directories(empty);
+    ToolTest::ToolProcess server(QOV_TOOL_CONTENT_SERVER, {"--port", "0", empty});
+    const auto serving = server.WaitForLine("serving");
+    ASSERT_TRUE(serving);
+    const int port = ToolTest::PortAfterLastColon(*serving);
+    ASSERT_GT(port, 0);
+    const std::string data = DataDir("no-remote");
+    std::filesystem::remove_all(data);
+    const auto r = ToolTest::Run(QOV_TOOL_CLIENT,
+                                 {"--yes", "--seconds", "30", "--data", data, "--content-url",
+                                  "http://127.0.0.1:" + std::to_string(port)},
+                                 std::chrono::seconds(60));
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find("[box] 未连接到服务器"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("加载完成正在启动..."), std::string::npos) << r.out;
+    EXPECT_NE(
+        r.err.find("qov_client: the start-up failed before the game started (see " + data + "/Log.txt)"),
+        std::string::npos)
+        << r.err;
+}
