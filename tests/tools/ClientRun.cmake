@@ -50,13 +50,14 @@ function(expect_absent text)
     endforeach()
 endfunction()
 
-# The quit: the log flush (its record closes Log.txt) before the game's OnAppQuit.
+# The game's part, whatever the sample game does: its entry ran (its "Startup" log line), it
+# talked to the game server over the main channel ("Response:" lines), and it quit cleanly: the
+# log flush (its record closes Log.txt) before the game's "OnAppQuit".
 function(expect_clean_quit out)
-    expect_in_order("${out}" "hotfix: Startup" "hotfix: game server says hello from the game server"
-                    "hotfix: OnAppQuit")
+    expect_in_order("${out}" "加载完成正在启动..." ": Startup" "Response:" "OnAppQuit")
     file(READ "${WORK}/Log.txt" log)
-    expect_in_order("${log}" "hotfix: Startup" "应用程序结束")
-    expect_absent("${log}" "hotfix: OnAppQuit")
+    expect_in_order("${log}" ": Startup" "应用程序结束")
+    expect_absent("${log}" "OnAppQuit")
 endfunction()
 
 set(agreement "== 用户协议与隐私政策 ==" "link: 《用户协议》 https://example.com/user-agreement"
