@@ -134,3 +134,21 @@ TEST(ClientCommandLine, AContentServerWithoutTheRemoteJsonEndsInTheBoxAndStatusO
         std::string::npos)
         << r.err;
 }
+
+TEST(ClientCommandLine, AnOutsideGameServerIsTheOneTheGameTalksTo) {
+    ToolTest::ToolProcess server(QOV_TOOL_GAME_SERVER, {"--port", "0", "--heartbeat", "1000", "--rules",
+                                                        QOV_SAMPLE_DIR "/GameServer/rules.txt"});
+    const auto listening = server.WaitForLine("listening on");
+    ASSERT_TRUE(listening);
+    const int port = ToolTest::PortAfterLastColon(*listening);
+    ASSERT_GT(port, 0);
+    const std::string data = DataDir("outside-game-server");
+    std::filesystem::remove_all(data);
+    const auto r = ToolTest::Run(QOV_TOOL_CLIENT,
+                                 {"--yes", "--log", "--seconds", "60", "--data", data, "--game-server",
+                                  "127.0.0.1:" + std::to_string(port)},
+                                 std::chrono::seconds(90));
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("port =" + std::to_string(port)), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Response:"), std::string::npos) << r.out;
+}
