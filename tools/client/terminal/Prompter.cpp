@@ -25,7 +25,10 @@ void Prompter::Ask(const std::string& question, const std::string& yesLabel, con
     m_onAnswer = std::move(onAnswer);
     if (forced) return Answer(forced->yes, forced->option);
     if (m_answerYes) return Answer(true, "--yes");
+    // An answer typed ahead on a terminal was echoed before the question: echo it after it too.
+    m_typedAhead = true;
     Update();
+    m_typedAhead = false;
 }
 
 void Prompter::Drop() {
@@ -75,7 +78,7 @@ std::optional<std::string> Prompter::NextLine() {
 }
 
 void Prompter::Update() {
-    const bool echo = ::isatty(STDIN_FILENO) != 1;
+    const bool echo = m_typedAhead || ::isatty(STDIN_FILENO) != 1;
     while (m_onAnswer) {
         const auto line = NextLine();
         if (!line) {

@@ -8,7 +8,8 @@
 // again. With --yes every question is answered yes at once; a forced answer (Ask's last
 // argument) answers that question at once. At the end of stdin (closed, /dev/null, a pipe that
 // ran dry) the question is answered no: the run never waits on an input that cannot come
-// and never accepts on its own. Answers are echoed when they did not come from a terminal.
+// and never accepts on its own. Answers are echoed unless the player typed them on a terminal
+// after the question (the terminal echoed them then).
 // Callbacks run inside Update (or Ask, for immediate answers). Main thread.
 #include <functional>
 #include <optional>
@@ -48,6 +49,7 @@ private:
     bool m_answerYes;
     bool m_answeredNo = false;
     bool m_inputEnded = false;
+    bool m_typedAhead = false;
     std::string m_buffer;
     std::function<void(bool)> m_onAnswer;
 };
