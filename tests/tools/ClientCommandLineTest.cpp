@@ -136,8 +136,9 @@ TEST(ClientCommandLine, AContentServerWithoutTheRemoteJsonEndsInTheBoxAndStatusO
 }
 
 TEST(ClientCommandLine, AnOutsideGameServerIsTheOneTheGameTalksTo) {
-    ToolTest::ToolProcess server(QOV_TOOL_GAME_SERVER, {"--port", "0", "--heartbeat", "1000", "--rules",
-                                                        QOV_SAMPLE_DIR "/GameServer/rules.txt"});
+    const std::string rules = std::string(QOV_SAMPLE_DIR) + "/GameServer/rules.txt";
+    ToolTest::ToolProcess server(QOV_TOOL_GAME_SERVER,
+                                 {"--port", "0", "--heartbeat", "1000", "--rules", rules});
     const auto listening = server.WaitForLine("listening on");
     ASSERT_TRUE(listening);
     const int port = ToolTest::PortAfterLastColon(*listening);
