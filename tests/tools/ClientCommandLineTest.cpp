@@ -153,3 +153,14 @@ TEST(ClientCommandLine, AnOutsideGameServerIsTheOneTheGameTalksTo) {
     EXPECT_NE(r.out.find("port =" + std::to_string(port)), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Response:"), std::string::npos) << r.out;
 }
+
+TEST(ClientCommandLine, RunningOutOfSecondsIsStatusOneWithItsOwnLine) {
+    // The logos alone take longer than this.
+    const std::string data = DataDir("out-of-time");
+    std::filesystem::remove_all(data);
+    const auto r = ToolTest::Run(QOV_TOOL_CLIENT, {"--yes", "--seconds", "1", "--data", data});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("qov_client: the game did not quit within --seconds 1\n"), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.out.find("logo: Logos/Publisher"), std::string::npos) << r.out;
+}

@@ -14,6 +14,7 @@
 #include "engine/Resources.h"
 #include "engine/Runtime.h"
 #include "engine/SceneManager.h"
+#include "engine/Time.h"
 #include "engine/audio/AudioSystem.h"
 #include "launch/Launcher.h"
 #include "launch/RegisterAllComponents.h"
@@ -29,12 +30,39 @@ int Report(int code, const std::string& message) {
     return code;
 }
 
+// Whether the application asked to quit before --seconds ran out (the frame loop asks too
+// when the time is up): the first frame end that sees a quit request, against the deadline.
+class QuitWatch {
+public:
+    explicit QuitWatch(double runSeconds)
+        : m_start(Engine::Time::realtimeSinceStartup()), m_limit(runSeconds) {
+        m_hook = Engine::Runtime::AddStageHook(Engine::FrameStage::LateUpdate, [this] {
+            if (m_seen || !Engine::Application::isQuitRequested()) return;
+            m_seen = true;
+            m_beforeLimit = m_limit <= 0 || Engine::Time::realtimeSinceStartup() - m_start < m_limit;
+        });
+    }
+    ~QuitWatch() { Engine::Runtime::RemoveStageHook(m_hook); }
+    QuitWatch(const QuitWatch&) = delete;
+    QuitWatch& operator=(const QuitWatch&) = delete;
+    bool QuitInTime() const { return m_seen && m_beforeLimit; }
+
+private:
+    double m_start;
+    double m_limit;
+    int m_hook = 0;
+    bool m_seen = false;
+    bool m_beforeLimit = false;
+};
+
 // How the run ended, as an exit status (ClientOptions.h) with one line on stderr unless 0.
-int Outcome(const Client::TerminalFront& front, const Client::ClientOptions& options) {
+int Outcome(const Client::TerminalFront& front, const QuitWatch& quit, const Client::ClientOptions& options) {
     if (front.DeclinedPrivacy()) return Report(Client::EXIT_DECLINED, "the privacy agreement was declined");
-    if (!Engine::Application::isQuitRequested())
-        return Report(Client::EXIT_FAILED,
-                      "the game did not quit within --seconds " + std::to_string(options.runSeconds));
+    if (!quit.QuitInTime()) {
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%g", options.runSeconds);
+        return Report(Client::EXIT_FAILED, std::string("the game did not quit within --seconds ") + seconds);
+    }
     if (Startup::StartupSequence::HandedOver()) return Client::EXIT_QUIT;
     if (front.AnsweredNo())
         return Report(Client::EXIT_DECLINED,
@@ -75,8 +103,9 @@ int main(int argc, char** argv) {
                                      .showGameLog = !options.log});
         if (!Engine::SceneManager::LoadScene("Startup"))
             return Report(Client::EXIT_FAILED, "no startup scene");
+        const QuitWatch quit(options.runSeconds);
         Engine::Runtime::Run({.maxSeconds = options.runSeconds});
-        exitCode = Outcome(front, options);
+        exitCode = Outcome(front, quit, options);
         Network::NetworkManager::Main().CloseConnection("client stopped", false);
         Packages::PackageSystem::Shutdown();
     }
