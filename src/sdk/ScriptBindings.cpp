@@ -97,7 +97,8 @@ void RegisterStoreSdkScriptBindings(lua_State* L) {
             [](QOVSDK& s, const std::string& value) { s.TransactionID = value; })
         // The last deal's validation value, which the game server checks with the transaction id.
         .Property(
-            "Validated", [](QOVSDK& s) { return s.Validated(); }, [](QOVSDK& s, int value) { s.Validated(value); });
+            "Validated", [](QOVSDK& s) { return s.Validated(); },
+            [](QOVSDK& s, int value) { s.Validated(value); });
 }
 
 }  // namespace Core

@@ -13,7 +13,10 @@ function Flow.Run()
   Screens.Init()
 
   local server, why = Hotfix.Game.Server.FromRemoteJson()
-  if not server then return Stop(why) end
+  if not server then
+    Core.Logger.LogWarning("game: " .. why)
+    return Stop("未找到游戏服务器")
+  end
 
   local account, reason = Hotfix.Game.SignIn.Run()
   if not account then return Stop(reason) end
