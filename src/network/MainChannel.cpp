@@ -1,5 +1,7 @@
 #include "network/MainChannel.h"
 
+#include <regex>
+
 #include "network/NetPlatform.h"
 #include "network/Packer.h"
 
@@ -7,8 +9,19 @@ namespace Network {
 
 namespace {
 
+// Request lines go to the log file: credentials in a payload (a sign-in's session, a token, a
+// password) are masked there; the wire keeps them.
+std::string Masked(const std::string& result) {
+    const bool named = result.find("\"session\"") != std::string::npos ||
+                       result.find("\"token\"") != std::string::npos ||
+                       result.find("\"password\"") != std::string::npos;
+    if (!named) return result;  // the common case, without the regex's cost
+    static const std::regex secret(R"re(("(?:session|token|password)"\s*:\s*)"(?:[^"\\]|\\.)*")re");
+    return std::regex_replace(result, secret, "$1\"***\"");
+}
+
 std::string LogLine(const char* prefix, const std::string& msg, const std::optional<std::string>& result) {
-    return prefix + msg + "  " + result.value_or("");
+    return prefix + msg + "  " + (result ? Masked(*result) : std::string());
 }
 
 }  // namespace

@@ -249,6 +249,8 @@ TEST_F(SampleGameTest, PlaysFromSignInToQuit) {
     EXPECT_TRUE(run.Journal("signin fast tap-10001 ok"));
     EXPECT_NE(ResultOf(run, "login").find(R"("accountId":"100001")"), std::string::npos);
     EXPECT_NE(ResultOf(run, "login").find(R"("session":"sandbox-session-100001")"), std::string::npos);
+    EXPECT_FALSE(Log().Contains("sandbox-session-100001")) << "the session stays out of the log";
+    EXPECT_TRUE(Log().Contains(R"(Request:login  {"accountId":"100001","session":"***"})"));
     EXPECT_TRUE(Log().Contains("game: logged in as Sample Player, level 7, 120 gold"));
     EXPECT_TRUE(Log().Contains("卡组 Knight 12/40, Archer 15/28, Mage 18/22"));
 
@@ -299,6 +301,10 @@ struct RefusedPurchase {
     const char* shopText;
     const char* journal;
 };
+
+void PrintTo(const RefusedPurchase& purchase, std::ostream* out) {
+    *out << purchase.name;
+}
 
 class SampleGamePurchaseTest : public SampleGameTest,
                                public ::testing::WithParamInterface<RefusedPurchase> {};
