@@ -67,6 +67,9 @@ struct GameRun {
     std::vector<Network::JProtocol> requests;  // what the game server received
     std::vector<std::string> battleLines;      // "game: battle round ..." lines in order
     bool uiCameraKept = false;
+    bool startupCameraGone = false;
+    double battleStartedAt = -1;  // game time of the battle's first and last lines
+    double battleEndedAt = -1;
 
     const Network::JProtocol* Request(const std::string& name) const {
         for (const auto& envelope : requests)
@@ -171,6 +174,10 @@ protected:
             [&run, logFile](const std::string& condition, const std::string&, Engine::LogType) {
                 if (condition.find("game: battle round") != std::string::npos)
                     run.battleLines.push_back(condition);
+                if (condition.find("game: battle starts") != std::string::npos)
+                    run.battleStartedAt = Engine::Time::time();
+                if (condition.find("game: battle over") != std::string::npos)
+                    run.battleEndedAt = Engine::Time::time();
                 if (condition.find("game: OnAppQuit") != std::string::npos) {
                     run.onAppQuitRan = true;
                     run.flushedBeforeOnAppQuit =
@@ -198,12 +205,13 @@ protected:
             for (const auto& name : Panels())
                 if (run.screens.empty() || run.screens.back() != name) run.screens.push_back(name);
             // Loopback answers arrive on worker threads; give them a moment in real time.
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         run.quit = Engine::Application::isQuitRequested();
         Engine::Runtime::Step(kFrame);  // the frame's end runs the quit hooks
         Engine::LogEvents::RemoveMainThreadListener(listener);
         run.uiCameraKept = Engine::GameObject::Find("UICamera") != nullptr;
+        run.startupCameraGone = Engine::GameObject::Find("StartupCamera") == nullptr;
         run.journal = Qovfx::Sandbox::Journal();
         if (m_gameServer->ConnectionCount() > 0)
             m_gameServer->WaitUntil(
@@ -256,6 +264,8 @@ TEST_F(SampleGameTest, PlaysFromSignInToQuit) {
 
     // The battle: a few seconds of game time, reported to the server, won with its reward.
     EXPECT_TRUE(Log().Contains(" actions: won (digest ")) << "the sample deck beats the sample opponent";
+    EXPECT_GT(run.battleEndedAt - run.battleStartedAt, 1.0);
+    EXPECT_LT(run.battleEndedAt - run.battleStartedAt, 10.0);
     const std::string report = ResultOf(run, "battle_result");
     EXPECT_NE(report.find(R"("win":true)"), std::string::npos) << report;
     EXPECT_TRUE(Log().Contains("game: battle reported, reward 30 gold"));
@@ -279,6 +289,7 @@ TEST_F(SampleGameTest, PlaysFromSignInToQuit) {
     // The quit hooks: the log flush first, then the assembly's OnAppQuit.
     EXPECT_TRUE(run.onAppQuitRan);
     EXPECT_TRUE(run.flushedBeforeOnAppQuit);
+    EXPECT_TRUE(run.startupCameraGone);
     EXPECT_TRUE(run.uiCameraKept) << "only the start-up camera goes at the hand-over";
 }
 
