@@ -167,7 +167,7 @@ protected:
 
     GameRun Play(double realSeconds = 60) {
         GameRun run;
-        Serve();
+        if (!m_contentServer) Serve();
         WireMainScene();
         const auto logFile = DataDir() / "persistent" / "Log.txt";
         const int listener = Engine::LogEvents::AddMainThreadListener(
@@ -374,6 +374,19 @@ TEST_F(SampleGameTest, AnAccountWithoutPlayTimeSeesTheTipAndQuits) {
     EXPECT_EQ(run.screens, (std::vector<std::string>{"SignInPanel", "NoticePanel"}));
     EXPECT_TRUE(Log().Contains("game: screen NoticePanel: 提示 | 今日游戏时间已用完"));
     EXPECT_EQ(run.Request("login"), nullptr);
+    EXPECT_TRUE(run.onAppQuitRan);
+}
+
+// No game server at the remote JSON's address: a notice, no purchase, a clean quit.
+TEST_F(SampleGameTest, AnUnreachableGameServerEndsOnANotice) {
+    Serve();
+    m_gameServer->Stop();
+    const GameRun run = Play();
+    ASSERT_TRUE(run.quit);
+    EXPECT_TRUE(Log().Contains("game: game server connection failed"));
+    EXPECT_EQ(run.screens, (std::vector<std::string>{"SignInPanel", "NoticePanel"}));
+    EXPECT_TRUE(Log().Contains("game: screen NoticePanel: 提示 | 无法连接游戏服务器"));
+    EXPECT_FALSE(run.Journal("purchase"));
     EXPECT_TRUE(run.onAppQuitRan);
 }
 
