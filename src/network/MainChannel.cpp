@@ -9,25 +9,28 @@ namespace Network {
 
 namespace {
 
-// Request lines go to the log file: credentials in a payload (a sign-in's session, a token, a
-// password) are masked there; the wire keeps them.
+// Request lines go to the log file and the developer tool's channel record: credentials in a
+// payload (a sign-in's session, a token, a password) are masked there; the wire keeps them.
+bool HasCredential(const std::string& result) {
+    return result.find("\"session\"") != std::string::npos || result.find("\"token\"") != std::string::npos ||
+           result.find("\"password\"") != std::string::npos;
+}
+
 std::string Masked(const std::string& result) {
-    const bool named = result.find("\"session\"") != std::string::npos ||
-                       result.find("\"token\"") != std::string::npos ||
-                       result.find("\"password\"") != std::string::npos;
-    if (!named) return result;  // the common case, without the regex's cost
     static const std::regex secret(R"re(("(?:session|token|password)"\s*:\s*)"(?:[^"\\]|\\.)*")re");
     return std::regex_replace(result, secret, "$1\"***\"");
 }
 
 std::string LogLine(const char* prefix, const std::string& msg, const std::optional<std::string>& result) {
-    return prefix + msg + "  " + (result ? Masked(*result) : std::string());
+    if (result && HasCredential(*result)) return prefix + msg + "  " + Masked(*result);
+    return prefix + msg + "  " + result.value_or("");
 }
 
 }  // namespace
 
 MainChannel::MainChannel(std::string channelName) : SocketChannel(std::move(channelName)) {
     OnRecvBytes = [this](const NetMessage& body) { OnRecvPacket(body); };
+    m_recordBodies = false;
 }
 
 MainChannel::~MainChannel() {
@@ -96,6 +99,12 @@ Bytes MainChannel::ToBytes(const std::string& text) {
 
 void MainChannel::Send(const std::string& msg, const Result& result, bool isImmediate) {
     Platform::LogYellow(LogLine("Request:", msg, result));
+    if (result && HasCredential(*result)) {
+        const std::string masked = Masked(*result);
+        m_record.Add(ChannelRecordKind::Request, msg, &masked);
+    } else {
+        m_record.Add(ChannelRecordKind::Request, msg, result ? &*result : nullptr);
+    }
     // A fresh envelope per send: the heartbeat reply on the worker never shares one.
     const std::string json = JProtocol{msg, result}.ToJson();
     OnSend(reinterpret_cast<const std::uint8_t*>(json.data()), json.size(), isImmediate);
@@ -142,6 +151,9 @@ void MainChannel::OnRecvPacket(const NetMessage& body) {
 
 void MainChannel::OnRecv(const JProtocol& protocol) {
     auto it = _onMsgResponseDic.find(protocol.msg);
+    const bool isResponse = it != _onMsgResponseDic.end() && it->second->IsOnce;
+    m_record.Add(isResponse ? ChannelRecordKind::Response : ChannelRecordKind::Push, protocol.msg,
+                 protocol.result ? &*protocol.result : nullptr);
     if (it == _onMsgResponseDic.end()) {
         Platform::LogWarning(LogLine("接收到没有回调的消息 msg：", protocol.msg, protocol.result));
         return;

@@ -164,8 +164,8 @@ TEST_F(MainChannelTest, HandlersSurviveReconnection) {
 
 }  // namespace
 
-// Request lines reach the log file: credentials in a payload are masked there, the wire keeps
-// them.
+// Request lines reach the log file and the channel record: credentials in a payload are masked
+// there, the wire keeps them.
 TEST_F(MainChannelTest, CredentialsAreMaskedInRequestLinesOnly) {
     GameServerOptions options;
     options.rules["signin"] = {ReplyRule::Kind::NoReply, "", std::nullopt, 0};
@@ -181,4 +181,8 @@ TEST_F(MainChannelTest, CredentialsAreMaskedInRequestLinesOnly) {
     EXPECT_TRUE(Log().Contains(
         R"(Request:signin  {"accountId":"7","name":"session","password":"***","session":"***","token":"***"})"));
     EXPECT_FALSE(Log().Contains("cret"));
+    const auto entries = m_channel.Record().Entries();
+    ASSERT_FALSE(entries.empty());
+    EXPECT_EQ(entries.back().text,
+              R"({"accountId":"7","name":"session","password":"***","session":"***","token":"***"})");
 }
