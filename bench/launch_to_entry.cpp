@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -123,7 +124,24 @@ struct LaunchResult {
     double waited = 0;  // seconds of fixed waits
     int boxes = 0;      // message boxes answered (only the cache-filling launch sees one)
     std::string error;
+    std::string record;  // every mark and wait, for QOV_LAUNCH_TRACE=1
 };
+
+std::string DescribeRecord() {
+    std::string text;
+    char line[160];
+    for (const auto& mark : Core::StageClock::Marks()) {
+        std::snprintf(line, sizeof line, "    mark %-22s %9.1f ms  frame %d\n", mark.name, mark.at * 1000,
+                      mark.frame);
+        text += line;
+    }
+    for (const auto& wait : Core::StageClock::Waits()) {
+        std::snprintf(line, sizeof line, "    wait %-22s %9.1f .. %9.1f ms  frames %d .. %d\n", wait.name,
+                      wait.begin * 1000, wait.end * 1000, wait.beginFrame, wait.endFrame);
+        text += line;
+    }
+    return text;
+}
 
 // One launch from a fresh process state to the return of the hot-fix entry.
 LaunchResult Launch(Fixture& f, bool paced) {
@@ -187,6 +205,7 @@ LaunchResult Launch(Fixture& f, bool paced) {
             std::this_thread::sleep_until(now + std::chrono::duration_cast<Clock::duration>(frameLength));
     }
     result.stages = Startup::LaunchTrace::Stages();
+    result.record = DescribeRecord();
     for (const auto& stage : result.stages) {
         result.total += stage.seconds;
         result.waited += stage.waited;
@@ -205,6 +224,7 @@ struct Totals {
     double best = 0;
     std::vector<std::pair<std::string, double>> stageSeconds;
     std::vector<int> stageFrames;
+    std::string lastRecord;
 };
 std::map<std::string, Totals> g_totals;
 std::string g_firstLaunch;
@@ -239,6 +259,7 @@ void BM_LaunchToEntry(benchmark::State& state, bool paced) {
         }
         totals.best = totals.launches == 0 ? run.total : std::min(totals.best, run.total);
         ++totals.launches;
+        totals.lastRecord = run.record;
         totals.total += run.total;
         totals.waited += run.waited;
     }
@@ -274,6 +295,8 @@ void PrintSummary() {
         std::printf(
             "FIGURE launch to hot-fix entry beyond fixed waits, %s frames: %.1f ms (goal <= %.0f ms)\n",
             driver.c_str(), mean * 1000, kGoalMs);
+        if (const char* trace = std::getenv("QOV_LAUNCH_TRACE"); trace && std::string(trace) == "1")
+            std::printf("  the last launch's record:\n%s", totals.lastRecord.c_str());
     }
 }
 

@@ -37,6 +37,15 @@ Async::Task<std::vector<std::uint8_t>> LoadFromContent(std::string location) {
     co_return bytes;
 }
 
+// Marks a task's failure as seen when the scope ends, whether or not it was awaited.
+struct SeenOnExit {
+    explicit SeenOnExit(const Async::Task<std::vector<std::uint8_t>>& seen) : task(seen) {}
+    const Async::Task<std::vector<std::uint8_t>>& task;
+    SeenOnExit(const SeenOnExit&) = delete;
+    SeenOnExit& operator=(const SeenOnExit&) = delete;
+    ~SeenOnExit() { (void)task.Exception(); }
+};
+
 void LogScriptFailure(const std::string& where, const std::exception& e) {
     if (const auto* script = dynamic_cast<const Script::ScriptException*>(&e)) {
         Engine::Debug::LogError(where + ": " + script->ToString());
@@ -78,8 +87,16 @@ Async::Task<void> ScriptRuntimeManager::LoadDll(std::shared_ptr<Startup::AppConf
         Common::Observable::OnAppQuit.Add([] { ScriptRuntimeManager::OnAppQuit(); });
     }
     auto loader = s.loader ? s.loader : AssetLoader(LoadFromContent);
-    const std::vector<std::uint8_t> dll = co_await loader(DLL_PATH);
-    const std::vector<std::uint8_t> pdb = co_await loader(PDB_PATH);
+    // Both loads start at once, so the symbols do not arrive a frame behind the assembly. When
+    // the assembly's failure ends the task, the symbols' outcome counts as seen.
+    // The locations live in this frame: a loader may keep a reference across its waits.
+    const std::string dllPath = DLL_PATH;
+    const std::string pdbPath = PDB_PATH;
+    auto dllLoad = loader(dllPath);
+    auto pdbLoad = loader(pdbPath);
+    const SeenOnExit symbolsSeen{pdbLoad};
+    const std::vector<std::uint8_t> dll = co_await dllLoad;
+    const std::vector<std::uint8_t> pdb = co_await pdbLoad;
     try {
         auto assembly = Script::ScriptAssembly::Read(dll);
         auto symbols = Script::ScriptSymbols::Read(pdb, assembly);
