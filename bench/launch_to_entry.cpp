@@ -233,7 +233,7 @@ void BM_LaunchToEntry(benchmark::State& state, bool paced) {
     Fixture& f = GetFixture();
     if (!f.error.empty()) return state.SkipWithError(f.error.c_str());
     if (g_firstLaunch.empty()) {  // fills the cache: the packages are downloaded once
-        const LaunchResult first = Launch(f, false);
+        const LaunchResult first = Launch(f, true);
         if (!first.error.empty()) return state.SkipWithError(first.error.c_str());
         char line[160];
         std::snprintf(line, sizeof line, "%.1f ms beyond %.0f ms of waits, %d box(es) answered",

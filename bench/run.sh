@@ -23,4 +23,11 @@ for exe in build/bench/bench/*; do
     printf '%s\n' "$output"
     summary+="$(printf '%s\n' "$output" | awk '/^summary:/{f=1} /^$/{f=0} f || /^(RATIO|FIGURE)/{print}')"$'\n'
 done
+# Peak resident memory of the client through the sample game (a process is the unit there).
+printf '\n==== client_memory ====\n'
+memory_status=0
+memory="$(bench/client_memory.sh build/bench/tools/client/qov_client 2>&1)" || memory_status=$?
+printf '%s\n' "$memory"
+summary+="$(printf '%s\n' "$memory" | grep '^FIGURE' || true)"$'\n'
+if [ "$memory_status" -ne 0 ]; then summary+="client_memory failed (exit $memory_status)"$'\n'; fi
 printf '\n==== summary ====\n%s' "$summary"
