@@ -192,7 +192,8 @@ LaunchResult Launch(Fixture& f, bool paced) {
         if (Core::HotUpdateMsgBoxPanel::IsShowing()) {
             auto* box = Core::HotUpdateMsgBoxPanel::Instance();
             if (++result.boxes > 3 || !box->_btnSure.Get()) {
-                result.error = "a message box stopped the launch: " + box->_txtContent->text;
+                result.error = "a message box stopped the launch: " +
+                               (box->_txtContent.Get() ? box->_txtContent->text : std::string());
                 break;
             }
             box->_btnSure->onClick.Invoke();

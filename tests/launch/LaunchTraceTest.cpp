@@ -38,6 +38,7 @@ TEST_F(LaunchTraceTest, StagesRunBetweenMarksWithoutTheirWaitsAndMissingOnesMerg
 
     const auto stages = LaunchTrace::Stages();
     std::vector<std::string> names;
+    names.reserve(stages.size());
     for (const auto& stage : stages)
         names.emplace_back(stage.name);
     EXPECT_EQ(names, (std::vector<std::string>{"startup scene", "main scene, App.Init, settings",

@@ -142,6 +142,7 @@ TEST_F(StartupSequenceTest, ReachesTheEntryAtLeastOneSecondAfterProgressOne) {
     EXPECT_EQ(Engine::GameObject::Find("StartupCamera"), nullptr);
     // Every step left its mark, in order; the hand-over wait was recorded; the stages were logged.
     std::vector<std::string> marks;
+    marks.reserve(Core::StageClock::Marks().size());
     for (const auto& mark : Core::StageClock::Marks())
         marks.emplace_back(mark.name);
     namespace Mark = Core::LaunchMark;
