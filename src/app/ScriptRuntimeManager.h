@@ -5,14 +5,15 @@
 //   Core::ScriptRuntimeManager::HotfixStartup();             // "Hotfix.Global"."Startup"
 //
 // LoadDll joins OnAppQuit to Observable::OnAppQuit, loads the text assets
-// "TextAsset/DLL/HotUpdateScripts.dll" and ".pdb" through AssetsManager::LoadAsync, both started
-// at once (their bytes copied, then AssetsManager::Unload(path, false)), loads the assembly into the domain
-// and prepares the domain (main thread, debugger in builds with it, callback shapes, value types, converters,
-// redirections, adaptors, JSON, binding table), then runs the modules. Bytes that are not a loadable assembly
-// log "加载热更DLL失败，请确保已经编译过热更DLL" and the task ends normally with nothing registered; a text
-// asset that cannot be loaded fails the task. The domain's instruction guard is on in development
-// configurations (isDevelopment) and off otherwise. Script errors in the entry calls are logged with their
-// traceback. Main thread only.
+// "TextAsset/DLL/HotUpdateScripts.dll" and ".pdb" through AssetsManager::LoadAsync (their
+// bytes copied, then AssetsManager::Unload(path, false)), loads the assembly into the domain and prepares the
+// domain (main thread, debugger in builds with it, callback shapes, value types, converters, redirections,
+// adaptors, JSON, binding table), then runs the modules. Bytes that are not a loadable assembly log
+// "加载热更DLL失败，请确保已经编译过热更DLL" and the task ends normally with nothing registered; a text asset
+// that cannot be loaded fails the task. The domain's instruction guard is on in development configurations
+// (isDevelopment) and off otherwise. Script errors in the entry calls are logged with their traceback. Main
+// thread only. The two loads start at once and both end before either outcome counts (the assembly's
+// failure wins), so the symbols do not arrive a frame behind the assembly.
 #include <cstdint>
 #include <functional>
 #include <memory>
