@@ -2,6 +2,7 @@
 # Builds the bench preset and runs every benchmark binary, printing its figures; the ratios
 # (RATIO/FIGURE lines and "summary:" blocks) are gathered again at the end. Benchmarks are
 # measurements, never pass/fail tests. Extra arguments go to every benchmark binary.
+# bench/client_memory.sh then reports the client's peak resident memory through the sample game.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs="${QOV_JOBS:-8}"
