@@ -1,5 +1,6 @@
 #include "core/EventManager.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "engine/Log.h"
@@ -28,6 +29,7 @@ struct ListenerList {
 struct EventState {
     std::unordered_map<std::int32_t, std::shared_ptr<ListenerList>> listeners;
     std::vector<EventManager::PostWrapper> postWrappers;
+    std::unordered_map<std::int32_t, const char*> typeNames;  // for diagnostics
     bool updating = false;
 
     EventState() {
@@ -160,6 +162,26 @@ int EventManager::GetAllListenerCount() {
             count += entry ? 1 : 0;
     }
     return count;
+}
+
+void EventManager::NameEvent(std::int32_t eventId, const char* typeName) {
+    s_state.Get().typeNames.try_emplace(eventId, typeName);
+}
+
+std::vector<EventManager::ListenerSummary> EventManager::ListenerSummaries() {
+    EventState& state = s_state.Get();
+    std::vector<ListenerSummary> out;
+    for (const auto& [id, list] : state.listeners) {
+        std::size_t count = 0;
+        for (const auto& entry : list->entries)
+            count += entry ? 1 : 0;
+        if (count == 0) continue;
+        const auto name = state.typeNames.find(id);
+        out.push_back({id, count, name == state.typeNames.end() ? nullptr : name->second});
+    }
+    std::sort(out.begin(), out.end(),
+              [](const ListenerSummary& a, const ListenerSummary& b) { return a.eventId < b.eventId; });
+    return out;
 }
 
 std::size_t EventManager::PendingPostCount() {

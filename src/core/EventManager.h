@@ -55,9 +55,10 @@ public:
 
     template <class T>
     static void AddListener(const EventListener& listener) {
-        AddListener(EventIdOf<T>(), listener);
+        AddListener(std::type_index(typeid(T)), listener);
     }
     static void AddListener(std::type_index eventType, const EventListener& listener) {
+        NameEvent(EventIdOf(eventType), eventType.name());
         AddListener(EventIdOf(eventType), listener);
     }
     static void AddListener(std::int32_t eventId, const EventListener& listener);
@@ -79,10 +80,20 @@ public:
     static void Update();
     static void ClearListeners();
 
+    // Diagnostics (the developer tool): each id with listeners, its listener count and the
+    // mangled name of the message class it was joined by type (null when joined by number).
+    struct ListenerSummary {
+        std::int32_t eventId = 0;
+        std::size_t listeners = 0;
+        const char* typeName = nullptr;
+    };
+    static std::vector<ListenerSummary> ListenerSummaries();
+    static std::size_t PendingPostCount();
+
 private:
     friend struct EventManagerInspector;  // tests
     static int GetAllListenerCount();
-    static std::size_t PendingPostCount();
+    static void NameEvent(std::int32_t eventId, const char* typeName);
 };
 
 }  // namespace Core

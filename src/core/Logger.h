@@ -21,9 +21,11 @@
 //
 // Cost: a message is formatted into a text reused by the calling thread and the record is
 // appended to the file buffer piece by piece, so the steady state allocates nothing per call.
+// Ordinary flushes are written by the log writer thread (core/LogBuffer.h); forced ones (and
+// uncaught exceptions and quit) are written before the call returns, in order with the rest.
 //
 // Threads: Log* may be called from any thread (the engine log decides what reaches the file).
-// The buffer is guarded by a lock, because uncaught exceptions are recorded from the thread
+// The file buffer guards itself, because uncaught exceptions are recorded from the thread
 // that raised them. OnApplicationQuit forces the last flush and detaches the handlers.
 #include <exception>
 #include <string>

@@ -136,6 +136,23 @@ std::size_t Observable::TimerCount() {
     return state.timers.size();
 }
 
+std::vector<TimerInfo> Observable::TimerSnapshot() {
+    TimerState& state = s_state.Get();
+    std::lock_guard lock(state.mutex);
+    std::vector<TimerInfo> copy;
+    copy.reserve(state.timers.size());
+    for (const TimerInfo& timer : state.timers) {
+        TimerInfo& entry = copy.emplace_back();
+        entry.guid = timer.guid;
+        entry.target = timer.target;
+        entry.current = timer.current;
+        entry.loopCount = timer.loopCount;
+        entry.isFrame = timer.isFrame;
+        entry.flag = timer.flag;
+    }
+    return copy;
+}
+
 void Observable::OnUpdateTimer(float deltaTime) {
     TimerState& state = s_state.Get();
     std::unique_lock lock(state.mutex);

@@ -29,6 +29,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/HookList.h"
 #include "core/TimerInfo.h"
@@ -60,6 +61,8 @@ public:
     static std::uint32_t GetGuid();  // 32 secure random bits (little-endian), not checked for use
 
     static std::size_t TimerCount();  // live timers, for diagnostics and tests
+    // A copy of the live timers in the order added, without their callbacks (diagnostics).
+    static std::vector<TimerInfo> TimerSnapshot();
 
     // Input queries, forwarded to the engine.
     static Engine::Vector2 MousePos();

@@ -62,6 +62,9 @@ struct DeviceProfile {
     std::string version = "1.0.0";
     std::string identifier = "com.qov.cardbattle";
     NetworkReachability reachability = NetworkReachability::ReachableViaLocalAreaNetwork;
+    // The native side allows the developer tool (a debug build or a developer's device); the
+    // publisher framework starts the tool only when this and its own option are both on.
+    bool devToolEnabled = false;
 
     // Runtime permissions by name ("android.permission.INTERNET"); a permission not listed
     // answers GrantOnRequest, except INTERNET, which an Android application holds from install.

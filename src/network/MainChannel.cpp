@@ -15,6 +15,7 @@ std::string LogLine(const char* prefix, const std::string& msg, const std::optio
 
 MainChannel::MainChannel(std::string channelName) : SocketChannel(std::move(channelName)) {
     OnRecvBytes = [this](const NetMessage& body) { OnRecvPacket(body); };
+    m_recordBodies = false;
 }
 
 MainChannel::~MainChannel() {
@@ -83,6 +84,7 @@ Bytes MainChannel::ToBytes(const std::string& text) {
 
 void MainChannel::Send(const std::string& msg, const Result& result, bool isImmediate) {
     Platform::LogYellow(LogLine("Request:", msg, result));
+    m_record.Add(ChannelRecordKind::Request, msg, result ? &*result : nullptr);
     // A fresh envelope per send: the heartbeat reply on the worker never shares one.
     const std::string json = JProtocol{msg, result}.ToJson();
     OnSend(reinterpret_cast<const std::uint8_t*>(json.data()), json.size(), isImmediate);
@@ -129,6 +131,9 @@ void MainChannel::OnRecvPacket(const NetMessage& body) {
 
 void MainChannel::OnRecv(const JProtocol& protocol) {
     auto it = _onMsgResponseDic.find(protocol.msg);
+    const bool isResponse = it != _onMsgResponseDic.end() && it->second->IsOnce;
+    m_record.Add(isResponse ? ChannelRecordKind::Response : ChannelRecordKind::Push, protocol.msg,
+                 protocol.result ? &*protocol.result : nullptr);
     if (it == _onMsgResponseDic.end()) {
         Platform::LogWarning(LogLine("接收到没有回调的消息 msg：", protocol.msg, protocol.result));
         return;

@@ -39,6 +39,7 @@ void SocketChannel::OnSend(const std::uint8_t* bytes, std::size_t length, bool i
         OnError(NetError::SEND_ERROR, WSAENOTCONN, "网络未连接");
         return;
     }
+    if (m_recordBodies) m_record.AddBytes(ChannelRecordKind::Sent, bytes, length);
     SendPacket(Packer::Pack(bytes, length), isImmediate);
 }
 
@@ -78,6 +79,10 @@ void SocketChannel::OnServerConnected() {
 }
 
 void SocketChannel::OnRecv(const NetMessage& message) {
+    if (m_recordBodies) {
+        if (const auto* body = std::get_if<Bytes>(&message))
+            m_record.AddBytes(ChannelRecordKind::Received, body->data(), body->size());
+    }
     if (OnRecvBytes) OnRecvBytes(message);
 }
 

@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "network/ChannelRecord.h"
 #include "network/GameClient.h"
 #include "network/NetPlatform.h"
 #include "network/SocketErrorInfo.h"
@@ -38,6 +39,11 @@ public:
     // Network failures end here (main thread): close, then tell onError.
     void OnError(NetError netError, std::int32_t socketError, const std::string& msg);
 
+    // The address of the last OpenConnection and the channel's last messages (main thread).
+    const std::string& Address() const { return _ip; }
+    std::int32_t Port() const { return _port; }
+    const ChannelRecord& Record() const { return m_record; }
+
 protected:
     explicit SocketChannel(std::string channelName);
     void OnBeforeConnect() override;
@@ -45,6 +51,8 @@ protected:
 
     std::string _ip;
     std::int32_t _port = 0;
+    ChannelRecord m_record;
+    bool m_recordBodies = true;  // opaque bodies; the main channel records envelopes instead
 
 private:
     void Unhook();

@@ -11,6 +11,7 @@ PatchDownloader::PatchDownloader(Setup setup)
     for (const PlanItem& item : m_setup.plan) {
         m_totalBytes += static_cast<int64_t>(item.size);
     }
+    m_fileDone.assign(m_setup.plan.size(), false);
     m_group->maxConcurrent = std::max(1, m_setup.maxConcurrent);
     m_group->attemptsPerFile = 1 + std::max(0, m_setup.retryCount);
     m_group->limits = m_setup.limits;
@@ -102,6 +103,7 @@ void PatchDownloader::OnFileDone(size_t index, const DownloadResult& result) {
     --m_outstanding;
     const PlanItem& item = m_setup.plan[index];
     if (result.ok) {
+        m_fileDone[index] = true;
         ++m_doneCount;
         m_committedBytes += static_cast<int64_t>(item.size);
         PollProgress();

@@ -60,6 +60,9 @@ public:
     int CurrentDownloadCount() const { return m_doneCount; }
     int64_t CurrentDownloadBytes() const { return m_reportedBytes; }
     const std::vector<PlanItem>& Plan() const { return m_setup.plan; }
+    // Diagnostics (the developer tool): whether a plan file is cached, transfers running now.
+    bool IsFileDone(size_t index) const { return index < m_fileDone.size() && m_fileDone[index]; }
+    int ActiveTransfers() const { return m_group->active.load(); }
 
     ErrorCallback OnDownloadErrorCallback;
     ProgressCallback OnDownloadProgressCallback;
@@ -84,6 +87,7 @@ private:
     bool m_begun = false;
     bool m_failed = false;
     int m_outstanding = 0;  // files submitted that have not reported back
+    std::vector<bool> m_fileDone;
     std::string m_failure;
     // Lets callbacks posted by worker threads find out that the downloader is gone.
     std::shared_ptr<PatchDownloader*> m_self;

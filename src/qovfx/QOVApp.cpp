@@ -1,6 +1,7 @@
 #include "qovfx/QOVApp.h"
 
 #include "engine/ServiceState.h"
+#include "qovfx/QOVDevTool.h"
 
 namespace Qovfx {
 namespace {
@@ -14,6 +15,8 @@ Engine::ServiceState<AppLayerState> s_state;
 
 void QOVApp::Init() {
     s_state.Get().initialised = true;
+    // The developer tool starts with the framework, when its option and the device allow it.
+    QOVDevTool::Start();
 }
 bool QOVApp::IsInitialised() {
     return s_state.Get().initialised;

@@ -231,6 +231,15 @@ SandboxConfig Parse(const Engine::Json& document) {
             }
         }
     }
+    if (const Engine::Json* devTool = Member(document, "devTool")) {
+        RequireObject(*devTool, "sandbox.devTool");
+        for (const auto& [key, value] : devTool->items()) {
+            if (key != "enabled" && key != "port") Refuse("sandbox.devTool." + key, "is not an option");
+        }
+        c.devTool.enabled = Flag(*devTool, "enabled", "sandbox.devTool", false);
+        c.devTool.port = static_cast<int>(
+            Whole(*devTool, "port", "sandbox.devTool", DevToolOptions::DEFAULT_PORT, 0, 65535));
+    }
     return c;
 }
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "engine/Json.h"
+#include "qovfx/DevToolOptions.h"
 #include "qovfx/QovfxTypes.h"
 
 namespace Qovfx {
@@ -72,6 +73,7 @@ struct SandboxConfig {
     bool paySuccessReportSucceeds = true;
     RuntimeConfigSet runtimeConfig;
     std::map<std::string, std::map<std::string, std::string>> commonConfig;  // section -> key -> text
+    DevToolOptions devTool;
 };
 
 class Sandbox {

@@ -140,16 +140,22 @@ TEST_F(LoggerTest, OrdinaryLinesWaitForTheBufferAndWarningsFlushAtOnce) {
                             R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\dZ\]:careful\r\n\r\n$)");
     EXPECT_TRUE(std::regex_match(text, record)) << text;
 
-    // Ordinary lines flush once the buffer passes 2048 characters (UTF-16 units).
+    // Ordinary lines flush once the buffer passes 2048 characters (UTF-16 units). Each record
+    // is "[" + 20 + "]:" + 100 + "\r\n" + "\r\n" = 127 units, so the 17th passes 2048 and a flush
+    // is 17 records. The move aside of a full file shows where flushes end: with room for one
+    // flush, the first 17 records stay in the old file and the next 17 begin the new one.
     const std::string line(100, 'x');
-    int lines = 0;
-    const auto sizeBefore = std::filesystem::file_size(LogFile());
-    while (std::filesystem::file_size(LogFile()) == sizeBefore) {
+    const std::size_t flush = 17 * 127;
+    const std::string old(static_cast<std::size_t>(Logger::MAX_FILE_SIZE) - flush - 100, 'o');
+    std::ofstream(LogFile(), std::ios::binary | std::ios::trunc) << old;
+    for (int i = 0; i < 34; ++i)
         Engine::Debug::Log(line);
-        ASSERT_LT(++lines, 100);
-    }
-    // Each record is "[" + 20 + "]:" + 100 + "\r\n" + "\r\n" = 127 units: the 17th passes 2048.
-    EXPECT_EQ(lines, 17);
+    Logger::OnApplicationQuit();
+    const std::string older = ReadFile(LogDir() / "Log.old.txt");
+    ASSERT_EQ(older.size(), old.size() + flush);
+    EXPECT_EQ(older.substr(older.size() - 127 + 23, 100), line);
+    const std::string newer = ReadFile(LogFile());
+    EXPECT_EQ(newer.size(), flush + std::string("[2026-01-01 00:00:00Z]:应用程序结束\r\n").size()) << newer;
 }
 
 TEST_F(LoggerTest, FlushesAppendToTheFileInsteadOfReplacingIt) {

@@ -143,6 +143,45 @@ TEST_F(ChannelTest, TwoMessagesInOneReceiveAreDeliveredInOrderInTheNextFrame) {
     EXPECT_EQ(got, (std::vector<std::string>{"one", "two"}));
 }
 
+TEST_F(ChannelTest, ChannelsRecordTheirLastMessages) {
+    GameServerOptions raw;
+    raw.rawBodies = true;
+    StartServer(raw);
+    BattleChannel battle("Battle");
+    int echoed = 0;
+    battle.OnRecvBytes = [&](const NetMessage&) { ++echoed; };
+    ASSERT_TRUE(Open(battle, Port()));
+    battle.OnSend(Body("hi"), false);
+    ASSERT_TRUE(StepUntil([&] { return echoed == 1; }));
+    auto entries = battle.Record().Entries();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].kind, Network::ChannelRecordKind::Sent);
+    EXPECT_EQ(entries[1].kind, Network::ChannelRecordKind::Received);
+    EXPECT_EQ(entries[0].text, "6869");
+    EXPECT_EQ(entries[1].text, "6869");
+    EXPECT_EQ(battle.Address(), "127.0.0.1");
+    EXPECT_EQ(battle.Port(), Port());
+    battle.CloseConnection("done", false);
+    Server().Stop();
+
+    // Main channel: requests, answers taken by a one-answer handler, and pushes.
+    StartServer();
+    MainChannel main("Main");
+    bool answered = false;
+    main.RegisterResponse("news", std::function<void()>([] {}), false);
+    ASSERT_TRUE(Open(main, Port()));
+    main.SendAndResponse("ask", "ask", std::string("1"), std::function<void()>([&] { answered = true; }), true);
+    ASSERT_TRUE(StepUntil([&] { return answered; }));
+    Server().Push(JProtocol{"news", std::nullopt});
+    ASSERT_TRUE(StepUntil([&] { return main.Record().Entries().size() == 3; }));
+    entries = main.Record().Entries();
+    EXPECT_EQ(entries[0].kind, Network::ChannelRecordKind::Request);
+    EXPECT_EQ(entries[1].kind, Network::ChannelRecordKind::Response);
+    EXPECT_EQ(entries[2].kind, Network::ChannelRecordKind::Push);
+    EXPECT_EQ(entries[1].name + "=" + entries[1].text, "ask=1");
+    EXPECT_FALSE(entries[2].hasText);
+}
+
 TEST_F(ChannelTest, FrameSplitAcrossReceivesIsDeliveredOnceWhole) {
     StartServer();
     MainChannel channel("Main");

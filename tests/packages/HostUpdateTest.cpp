@@ -52,9 +52,13 @@ TEST_F(HostUpdateTest, FirstUpdateDownloadsEveryFileThenNothingIsLeft) {
         lastBytes = bytes;
     };
     EXPECT_EQ(PackageSystem::ActiveResourceVersion(), -1) << "nothing is active before the download";
+    EXPECT_FALSE(downloader->IsFileDone(0));
     downloader->BeginDownload();
     ASSERT_TRUE(Await(downloader, 30));
     ASSERT_TRUE(downloader->Succeeded()) << downloader->Error();
+    for (std::size_t i = 0; i < downloader->Plan().size(); ++i)
+        EXPECT_TRUE(downloader->IsFileDone(i)) << downloader->Plan()[i].name;
+    EXPECT_EQ(downloader->ActiveTransfers(), 0);
     EXPECT_TRUE(progressMainThread);
     EXPECT_EQ(lastCount, static_cast<int>(report.packageCount));
     EXPECT_EQ(lastBytes, static_cast<int64_t>(report.packageBytes));

@@ -69,7 +69,11 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"UnknownPurchaseOutcome", R"({"purchases": [{"sku": "a", "outcome": "free"}]})",
                 "sandbox.purchases[0].outcome"},
         Refusal{"CommonConfigNotText", R"({"commonConfig": {"AutoBuild": {"GameChannel": 2}}})",
-                "sandbox.commonConfig.AutoBuild.GameChannel"}),
+                "sandbox.commonConfig.AutoBuild.GameChannel"},
+        Refusal{"DevToolSwitchNotAFlag", R"({"devTool": {"enabled": "yes"}})", "sandbox.devTool.enabled"},
+        Refusal{"DevToolPortOutOfRange", R"({"devTool": {"port": 65536}})", "sandbox.devTool.port"},
+        Refusal{"DevToolUnknownOption", R"({"devTool": {"enable": true}})", "sandbox.devTool.enable"},
+        Refusal{"DevToolNotAnObject", R"({"devTool": true})", "sandbox.devTool"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SandboxTest, AntiAddictionStatesFollowPlayTimeOnly) {

@@ -6,7 +6,9 @@
 #include <memory>
 
 #include "core/Logger.h"
+#include "engine/DeviceProfile.h"
 #include "qovfx/QOVApp.h"
+#include "qovfx/QOVDevTool.h"
 #include "qovfx/QOVIAP.h"
 #include "qovfx/Sandbox.h"
 #include "sdk/GameChannelManager.h"
@@ -50,6 +52,18 @@ protected:
 
     std::shared_ptr<QOVSDK> sdk;
 };
+
+TEST_F(QOVSDKTest, StartUpStartsTheDeveloperToolOnlyWhenItsOptionAndTheDeviceAllowIt) {
+    EXPECT_FALSE(Qovfx::QOVDevTool::IsRunning());  // the default: off
+    Configure(R"({"devTool": {"enabled": true, "port": 0}})");
+    Engine::DeviceProfile profile = Engine::Device::Profile();
+    profile.devToolEnabled = true;
+    Engine::Device::SetProfile(profile);
+    auto second = std::make_shared<QOVSDK>();
+    second->OnInit();
+    EXPECT_TRUE(Qovfx::QOVDevTool::IsRunning());
+    EXPECT_FALSE(Qovfx::QOVDevTool::PageAddress().empty());
+}
 
 TEST_F(QOVSDKTest, StartUpLogsAndReportsItsKind) {
     EXPECT_TRUE(Log().Contains("初始化成功QOVSDK"));

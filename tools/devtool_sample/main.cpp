@@ -1,8 +1,10 @@
 // Sample host of the developer tool: runs the engine loop with the sample UI and prints the
 // page address to open (it carries the run's access token).
-//   devtool_sample [--port N] [--address A] [--seconds S] [--token T] [--data DIR]  (--help)
+//   devtool_sample [--port N] [--address A] [--seconds S] [--token T] [--data DIR] [--framework]
 // --port 0 picks a free port; --seconds 0 (the default) runs until interrupted; --token keeps
 // the access token of an earlier run, so that a page left open reconnects (default: a new one).
+// --framework starts the tool as the game does, through the publisher framework's host, with
+// the framework pages and processors beside the sample pages (on 127.0.0.1 only).
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,11 +24,15 @@
 #include "devtool/DevToolService.h"
 #include "devtool/DevToolUISample.h"
 #include "devtool/DevToolUISetttings.h"
+#include "devtool/framework/FrameworkDevTool.h"
 #include "engine/Application.h"
 #include "engine/DeviceProfile.h"
 #include "engine/GameObject.h"
 #include "engine/Runtime.h"
 #include "engine/Time.h"
+#include "qovfx/QOVApp.h"
+#include "qovfx/QOVDevTool.h"
+#include "qovfx/Sandbox.h"
 
 using namespace QOV::DevTool;
 
@@ -41,6 +47,7 @@ int main(int argc, char** argv) {
     std::optional<std::string> address;
     double seconds = 0;
     std::string token;
+    bool framework = false;
     std::string dataDir =
         (std::filesystem::temp_directory_path() / ("qov-devtool-sample-" + std::to_string(::getuid())))
             .string();
@@ -51,7 +58,10 @@ int main(int argc, char** argv) {
               address)
         .Number("--seconds", "S", "run this long (0: until interrupted)", 0, 1e9, seconds)
         .Text("--token", "T", "access token to keep from an earlier run (16 characters or more)", token)
-        .Text("--data", "DIR", "folder of the log file (made owner-only when missing)", dataDir);
+        .Text("--data", "DIR", "folder of the log file (made owner-only when missing)", dataDir)
+        .Flag("--framework",
+              "start the tool through the publisher framework, with the framework pages (127.0.0.1)",
+              framework);
     if (auto exit = parser.Parse(argc, argv)) return *exit;
     if (!token.empty()) DevToolUISetttings::SetAccessToken(token);
     std::signal(SIGINT, OnSignal);
@@ -70,12 +80,32 @@ int main(int argc, char** argv) {
     ::chmod(dataDir.c_str(), 0700);
     Engine::DeviceProfile profile;
     profile.persistentDataPath = dataDir;
+    profile.devToolEnabled = framework;  // the native side's switch
     Engine::Device::SetProfile(profile);
     Core::Logger::Init(Engine::Application::persistentDataPath());
     Common::Observable::OnAppQuit.Add(&Core::Logger::OnApplicationQuit);
     Engine::Application::SetTargetFrameRate(30);
     Engine::GameObject::Create("Observable")->AddComponent<Common::Observable>();
     DevToolSample::RecentLog::Start();
+
+    if (framework) {
+        // The game's way: the framework's option and the native flag, then its initialisation.
+        Qovfx::Sandbox::MutableConfig().devTool = {true, port};
+        for (auto& page : DevToolSample::Pages())
+            Qovfx::QOVDevTool::MarkPage(std::move(page));
+        QOV::DevTool::Framework::Install();
+        Qovfx::QOVDevTool::SetOnStarted([](const std::string& page) {
+            std::printf("DEVTOOL_PAGE %s\n", page.c_str());
+            std::fflush(stdout);
+        });
+        Qovfx::QOVApp::Init();
+        if (Qovfx::QOVDevTool::PageAddress().empty()) {
+            std::fprintf(stderr, "devtool_sample: the server could not start\n");
+            return 1;
+        }
+        Engine::Runtime::Run({.maxSeconds = seconds});  // the framework destroys the tool at quit
+        return 0;
+    }
 
     DevToolUISetttings::SetLogCallbackHook([](const std::string& msg, bool isError) {
         if (isError)

@@ -1,0 +1,168 @@
+#include "core/LogFile.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "core/Logger.h"
+
+namespace Core {
+namespace {
+
+// The log may hold what other users of the machine must not read: owner-only, also when an
+// earlier run left the file with wider rights.
+int OpenForAppend(const std::string& fileName) {
+    const int fd = ::open(fileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0) ::fchmod(fd, 0600);
+    return fd;
+}
+
+std::string CannotOpen(const std::string& fileName) {
+    return "cannot open " + fileName + ": " + std::strerror(errno);
+}
+
+}  // namespace
+
+LogFile::LogFile() {
+    m_iov.reserve(64);
+}
+
+LogFile::~LogFile() {
+    Close();
+}
+
+void LogFile::CreateOwnerOnlyDirectories(const std::string& path, std::error_code& ec) {
+    ec.clear();
+    std::filesystem::path partial;
+    for (const auto& part : std::filesystem::path(path)) {
+        partial /= part;
+        if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) {
+            ec = std::error_code(errno, std::generic_category());
+            return;
+        }
+    }
+}
+
+void LogFile::SetPath(std::string fileName) {
+    Close();
+    m_fileName = std::move(fileName);
+}
+
+void LogFile::Close() {
+    if (m_fd >= 0) ::close(m_fd);
+    m_fd = -1;
+}
+
+std::string LogFile::Open(long long& size) {
+    struct stat info {};
+    if (m_fd >= 0 && (::fstat(m_fd, &info) != 0 || info.st_nlink == 0)) Close();
+    if (m_fd < 0) {
+        m_fd = OpenForAppend(m_fileName);
+        if (m_fd < 0 && errno == ENOENT) {  // the folder went away: make it again
+            std::error_code ec;
+            CreateOwnerOnlyDirectories(std::filesystem::path(m_fileName).parent_path().string(), ec);
+            m_fd = OpenForAppend(m_fileName);
+        }
+        if (m_fd < 0) return CannotOpen(m_fileName);
+        if (::fstat(m_fd, &info) != 0) info.st_size = 0;
+    }
+    size = static_cast<long long>(info.st_size);
+    return {};
+}
+
+std::string LogFile::MoveAside() {
+    Close();
+    std::error_code ec;
+    const std::filesystem::path path(m_fileName);
+    std::filesystem::rename(path, path.parent_path() / Logger::OLD_LOG_FILE, ec);
+    if (ec) return "cannot move the full log file aside: " + ec.message();
+    m_fd = OpenForAppend(m_fileName);
+    if (m_fd < 0) return CannotOpen(m_fileName);
+    return {};
+}
+
+std::string LogFile::WriteAll(std::size_t count) {
+    iovec* iov = m_iov.data();
+    while (count > 0) {
+        const ssize_t n = ::writev(m_fd, iov, static_cast<int>(count));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const std::string reason = n < 0 ? std::strerror(errno) : "nothing written";
+            Close();
+            return "cannot write " + m_fileName + ": " + reason;
+        }
+        auto done = static_cast<std::size_t>(n);
+        while (count > 0 && done >= iov->iov_len) {  // drop the pieces written whole
+            done -= iov->iov_len;
+            ++iov;
+            --count;
+        }
+        if (count > 0) {
+            iov->iov_base = static_cast<char*>(iov->iov_base) + done;
+            iov->iov_len -= done;
+        }
+    }
+    return {};
+}
+
+std::string LogFile::Append(std::span<const std::string_view> chunks) {
+    std::string firstFailure;
+    auto fail = [&](std::string reason) {
+        if (firstFailure.empty()) firstFailure = std::move(reason);
+    };
+    if (m_fileName.empty()) return {};
+    std::size_t i = 0;
+    while (i < chunks.size() && chunks[i].empty())
+        ++i;
+    if (i == chunks.size()) return {};
+    long long size = 0;
+    bool open = false;
+    while (i < chunks.size()) {
+        if (!open) {
+            std::string failure = Open(size);
+            if (!failure.empty()) {
+                fail(std::move(failure));
+                ++i;  // this chunk is lost; the next one tries again
+                continue;
+            }
+            open = true;
+        }
+        const auto length = static_cast<long long>(chunks[i].size());
+        if (size > 0 && size + length > Logger::MAX_FILE_SIZE) {
+            std::string failure = MoveAside();
+            if (!failure.empty()) {
+                fail(std::move(failure));
+                open = false;
+                ++i;
+                continue;
+            }
+            size = 0;
+        }
+        // Chunks i..end go out together while none of them would move the file aside.
+        m_iov.clear();
+        long long total = size;
+        std::size_t end = i;
+        while (end < chunks.size() && m_iov.size() < IOV_MAX) {
+            const auto next = static_cast<long long>(chunks[end].size());
+            if (end > i && total > 0 && total + next > Logger::MAX_FILE_SIZE) break;
+            if (next > 0) m_iov.push_back({const_cast<char*>(chunks[end].data()), chunks[end].size()});
+            total += next;
+            ++end;
+        }
+        std::string failure = WriteAll(m_iov.size());
+        if (!failure.empty()) {
+            fail(std::move(failure));
+            open = false;
+        }
+        size = total;
+        i = end;
+    }
+    return firstFailure;
+}
+
+}  // namespace Core
