@@ -30,15 +30,18 @@ run_once() {  # label
     /usr/bin/time -f '%M %e' -o "$work/time.txt" \
         "$client" --seconds "$seconds" --data "$work/qov-data" "${answers[@]}" >"$work/$label.log" 2>&1 || status=$?
     local kib secs
-    read -r kib secs <"$work/time.txt" || true
+    # The figures are the last line (GNU time puts a line about a failed exit before them).
+    read -r kib secs < <(tail -n 1 "$work/time.txt") || true
     if [ "$status" -ne 0 ]; then
         echo "client_memory: the $label run exited $status; its last lines:" >&2
         tail -n 20 "$work/$label.log" >&2
         failed=1
     fi
-    awk -v kib="${kib:-0}" -v secs="${secs:-0}" -v label="$label" -v goal="$goal_mib" 'BEGIN {
-        printf "FIGURE client peak resident memory, %s: %.1f MiB in %.1f s (goal <= %d MiB)\n",
-               label, kib / 1024, secs, goal }'
+    local note=""
+    if [ "$status" -ne 0 ]; then note=", the run failed"; fi
+    awk -v kib="${kib:-0}" -v secs="${secs:-0}" -v label="$label" -v goal="$goal_mib" -v note="$note" 'BEGIN {
+        printf "FIGURE client peak resident memory, %s: %.1f MiB in %.1f s (goal <= %d MiB%s)\n",
+               label, kib / 1024, secs, goal, note }'
 }
 run_once "first start (content downloaded)"
 run_once "second start (cache current)"
