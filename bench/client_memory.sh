@@ -6,6 +6,7 @@
 #
 #   bench/client_memory.sh [CLIENT]          # default build/bench/tools/client/qov_client
 #   QOV_MEMORY_DETAIL=1 bench/client_memory.sh   # also where it goes: mappings, heap sites
+#   QOV_CLIENT_SECONDS=60 bench/client_memory.sh  # the client's --seconds cap (default 30)
 #
 # Prints FIGURE lines for bench/run.sh. A run that does not end with exit code 0 is reported
 # with the tail of its output and makes the script fail.
