@@ -6,7 +6,7 @@ execute_process(COMMAND "${CLIENT}" --seconds 30 --data "${WORK}" RESULT_VARIABL
 if(NOT rc EQUAL 0)
     message(FATAL_ERROR "client exited with ${rc}\n${out}\n${err}")
 endif()
-foreach(expected "当前使用环境:inner_test" "补丁流程更新完毕！" "TextAsset/Config/Hero has" "demo: login answered" "demo: chat filter: 你这个**, play fair!" "quit hook ran" "hotfix: Startup" "hotfix: config Hero row 1001 is Knight" "hotfix: countdown done" "hotfix: protobuf round trip 1001 Knight" "hotfix: game server says hello from the game server" "hotfix: OnAppQuit")
+foreach(expected "当前使用环境:inner_test" "补丁流程更新完毕！" "TextAsset/Config/Hero has" "demo: login answered" "demo: chat filter: 你这个**, play fair!" "quit hook ran" "game: Startup" "game: config Hero row 1001 is Knight" "game: protobuf round trip 1001 Knight" "game: quitting" "game: OnAppQuit")
     string(FIND "${out}" "${expected}" at)
     if(at EQUAL -1)
         message(FATAL_ERROR "client output lacks '${expected}':\n${out}")
