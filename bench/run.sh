@@ -2,6 +2,7 @@
 # Builds the bench preset and runs every benchmark binary, printing its figures; the ratios
 # (RATIO/FIGURE lines and "summary:" blocks) are gathered again at the end. Benchmarks are
 # measurements, never pass/fail tests. Extra arguments go to every benchmark binary.
+# bench/client_memory.sh then reports the client's peak resident memory through the sample game.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs="${QOV_JOBS:-8}"
@@ -23,4 +24,11 @@ for exe in build/bench/bench/*; do
     printf '%s\n' "$output"
     summary+="$(printf '%s\n' "$output" | awk '/^summary:/{f=1} /^$/{f=0} f || /^(RATIO|FIGURE)/{print}')"$'\n'
 done
+# Peak resident memory of the client through the sample game (a process is the unit there).
+printf '\n==== client_memory ====\n'
+memory_status=0
+memory="$(bench/client_memory.sh build/bench/tools/client/qov_client 2>&1)" || memory_status=$?
+printf '%s\n' "$memory"
+summary+="$(printf '%s\n' "$memory" | grep '^FIGURE' || true)"$'\n'
+if [ "$memory_status" -ne 0 ]; then summary+="client_memory failed (exit $memory_status)"$'\n'; fi
 printf '\n==== summary ====\n%s' "$summary"

@@ -20,6 +20,7 @@
 #include "content/front/HotUpdateMsgBoxPanel.h"
 #include "core/Logger.h"
 #include "core/Observable.h"
+#include "core/StageClock.h"
 #include "engine/Application.h"
 #include "engine/GameObject.h"
 #include "engine/PlayerPrefs.h"
@@ -141,6 +142,21 @@ TEST_F(StartupSequenceTest, ReachesTheEntryAtLeastOneSecondAfterProgressOne) {
     EXPECT_TRUE(Core::SdkManager::Ins()->IsInitialised());
     StepFrames(4, 0.05f);  // the start-up camera goes 0.1 s later
     EXPECT_EQ(Engine::GameObject::Find("StartupCamera"), nullptr);
+    // Every step left its mark, in order; the hand-over wait was recorded; the stages were logged.
+    std::vector<std::string> marks;
+    marks.reserve(Core::StageClock::Marks().size());
+    for (const auto& mark : Core::StageClock::Marks())
+        marks.emplace_back(mark.name);
+    namespace Mark = Core::LaunchMark;
+    EXPECT_EQ(marks, (std::vector<std::string>{Mark::APP_INIT, Mark::CONTENT_BEGINS, Mark::REMOTE_JSON,
+                                               Mark::CONTENT_CURRENT, Mark::ASSEMBLY_LOADED,
+                                               Mark::SDK_STARTED, Mark::ENTRY_RETURNED}));
+    const auto& waits = Core::StageClock::Waits();
+    ASSERT_FALSE(waits.empty());
+    EXPECT_STREQ(waits.back().name, Startup::StartupSequence::HAND_OVER_WAIT);
+    EXPECT_GE(waits.back().endFrame - waits.back().beginFrame, 20) << "1 s of 0.05 s frames";
+    EXPECT_LE(waits.back().endFrame - waits.back().beginFrame, 21);
+    EXPECT_TRUE(Log().Contains("launch stages (ms, fixed waits excluded): main scene, App.Init, settings "));
 }
 
 TEST_F(StartupSequenceTest, ARemoteConfigurationFailureStopsBeforeTheAssemblyAndTheSdk) {
@@ -216,6 +232,12 @@ TEST_F(StartupSequenceTest, TheShippedScenesStartTheSequenceOnce) {
     ASSERT_TRUE(Engine::SceneManager::LoadScene("Startup"));
     StepFrames(120, 0.05f);  // logos, then the main scene
     EXPECT_EQ(Engine::SceneManager::GetActiveScene().name, "Main");
+    // Two logos: three waits for the first, two for the last; then the startup scene's mark.
+    int logoWaits = 0;
+    for (const auto& wait : Core::StageClock::Waits())
+        logoWaits += wait.end >= 0 ? 1 : 0;
+    EXPECT_EQ(logoWaits, 5);
+    EXPECT_TRUE(Core::StageClock::MarkTime(Core::LaunchMark::STARTUP_SCENE_DONE).has_value());
     StepFrames(10, 0.05f);
     EXPECT_EQ(runs, 1);
 }
