@@ -372,7 +372,7 @@ TEST_F(SampleGameTest, AnAccountWithoutPlayTimeSeesTheTipAndQuits) {
     const GameRun run = Play();
     ASSERT_TRUE(run.quit);
     EXPECT_EQ(run.screens, (std::vector<std::string>{"SignInPanel", "NoticePanel"}));
-    EXPECT_TRUE(Log().Contains("game: screen NoticePanel: 提示 | 今日游戏时间已用完"));
+    EXPECT_TRUE(Log().Contains("screen NoticePanel: 提示 | 今日游戏时间已用完"));
     EXPECT_EQ(run.Request("login"), nullptr);
     EXPECT_TRUE(run.onAppQuitRan);
 }
@@ -385,7 +385,7 @@ TEST_F(SampleGameTest, AnUnreachableGameServerEndsOnANotice) {
     ASSERT_TRUE(run.quit);
     EXPECT_TRUE(Log().Contains("game: game server connection failed"));
     EXPECT_EQ(run.screens, (std::vector<std::string>{"SignInPanel", "NoticePanel"}));
-    EXPECT_TRUE(Log().Contains("game: screen NoticePanel: 提示 | 无法连接游戏服务器"));
+    EXPECT_TRUE(Log().Contains("screen NoticePanel: 提示 | 无法连接游戏服务器"));
     EXPECT_FALSE(run.Journal("purchase"));
     EXPECT_TRUE(run.onAppQuitRan);
 }

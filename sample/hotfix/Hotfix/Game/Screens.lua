@@ -27,7 +27,8 @@ function Screens.Show(name, lines)
     text.text = line
     Screens.texts[i] = text
   end
-  Core.Logger.Log("game: screen " .. name .. ": " .. table.concat(lines, " | "))
+  -- For the log file only: a terminal front end prints the screen itself.
+  Core.Logger.Log("screen " .. name .. ": " .. table.concat(lines, " | "))
 end
 
 -- Changes one line of the screen on show.
