@@ -60,6 +60,13 @@ function(expect_clean_quit out)
     expect_absent("${log}" "OnAppQuit")
 endfunction()
 
+# The sample game played through: signed in through the store sandbox, logged in, a battle
+# with its result reported, a purchase verified by the game server, then its own quit.
+function(expect_whole_game out)
+    expect_in_order("${out}" "game: signed in as account" "game: logged in as" "game: battle over after"
+                    "game: battle reported" "game: purchase" "verified" "game: quitting")
+endfunction()
+
 set(agreement "== 用户协议与隐私政策 ==" "link: 《用户协议》 https://example.com/user-agreement"
               "link: 《隐私政策》 https://example.com/privacy" "Do you agree?")
 set(permissions "permission requested: android.permission.READ_PHONE_STATE"
@@ -72,6 +79,7 @@ if(MODE STREQUAL "first-and-second")
     expect_in_order("${out}" ${agreement} "y (--yes)" ${permissions} ${logos} "正在加载..." "补丁流程更新完毕！"
                     "加载完成正在启动...")
     expect_clean_quit("${out}")
+    expect_whole_game("${out}")
     # The sequence reached its store SDK step (a warning, on stderr).
     expect_in_order("${err}" "初始化成功QOVSDK")
     # Off a terminal the progress is plain lines: no carriage returns, no bar, few lines.
@@ -115,6 +123,7 @@ elseif(MODE STREQUAL "nginx")
     expect_rc("${rc}" 0 "${out}" "${err}")
     expect_in_order("${out}" "补丁流程更新完毕！" "加载完成正在启动...")
     expect_clean_quit("${out}")
+    expect_whole_game("${out}")
     file(READ "${WORK}/nginx/access.log" access)
     expect_in_order("${access}" "GET /remote/inner_test" "GET /inner_test/1.0.0/Android/")
     # Stopped gracefully at exit: nginx removes its pid file when it quits.
@@ -141,6 +150,18 @@ elseif(MODE STREQUAL "terminal")
     expect_in_order("${out}" "\r${esc}[K[####################] 100%")
     expect_in_order("${out}" "加载完成正在启动...")
     expect_absent("${out}" "progress 100%")
+elseif(MODE STREQUAL "devtool")
+    # The developer tool starts with the store SDK and its page address (with the access
+    # token) is printed; the game still plays through and quits.
+    run_client(out err rc --yes --devtool)
+    expect_rc("${rc}" 0 "${out}" "${err}")
+    expect_in_order("${out}" "资源加载完成!!!" "developer tool: http://127.0.0.1:" "/?token=" "game: Startup"
+                    "game: quitting")
+    file(READ "${WORK}/Log.txt" log)
+    string(REGEX MATCH "token=[0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f]" leaked "${log}")
+    if(leaked)
+        message(FATAL_ERROR "the developer tool's access token reached Log.txt")
+    endif()
 else()
     message(FATAL_ERROR "unknown MODE '${MODE}'")
 endif()

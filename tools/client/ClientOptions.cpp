@@ -47,6 +47,10 @@ std::variant<ClientOptions, int> ParseClientOptions(int argc, char** argv, Clien
         .Text("--data", "DIR", "the persistent data folder (made when missing)", options.dataDir)
         .Text("--sample", "DIR", "the sample content folder (must exist)", options.sampleDir)
         .Flag("--log", "print the engine log as well (stdout, warnings and errors on stderr)", options.log)
+        .Flag("--devtool",
+              "start the developer tool when the store SDK starts (port 5566 or the next free one) and print "
+              "its page address",
+              options.devtool)
         .Epilog(
             "Prompts (the privacy agreement and every message box) read one line from stdin: y or yes\n"
             "answers positively, n or no negatively, anything else asks again. At the end of the input\n"

@@ -37,6 +37,7 @@ struct ClientOptions {
     bool offline = false;                   // only the packages shipped with the application
     bool nginx = false;                     // serve the content through nginx instead of the built-in server
     bool log = false;                       // the engine log on the console as well
+    bool devtool = false;                   // start the developer tool and print its page address
     std::optional<std::string> contentUrl;  // an outside content server
     std::optional<GameServerAddress> gameServer;  // an outside game server
 };

@@ -8,6 +8,8 @@
 
 #include "ClientOptions.h"
 #include "content/front/ScriptBindings.h"
+#include "devtool/DevToolUISetttings.h"
+#include "devtool/framework/FrameworkDevTool.h"
 #include "engine/Application.h"
 #include "engine/DeviceProfile.h"
 #include "engine/Log.h"
@@ -21,6 +23,8 @@
 #include "launch/StartupSequence.h"
 #include "network/NetworkManager.h"
 #include "packages/PackageSystem.h"
+#include "qovfx/QOVDevTool.h"
+#include "qovfx/Sandbox.h"
 #include "terminal/TerminalFront.h"
 
 namespace {
@@ -71,6 +75,23 @@ int Outcome(const Client::TerminalFront& front, const QuitWatch& quit, const Cli
                   "the start-up failed before the game started (see " + options.dataDir + "/Log.txt)");
 }
 
+// --devtool: the publisher framework starts the developer tool when the store SDK starts
+// (its option and the native side's flag both on); the page address, with its access token,
+// goes to stdout once the server listens.
+// The tool's own console lines (the address again, the raw text of browser events) show only
+// with --log, so the terminal keeps one address line.
+void EnableDevTool(bool consoleLines) {
+    QOV::DevTool::DevToolUISetttings::SetConsoleHook([consoleLines](const std::string& line) {
+        if (consoleLines) std::printf("%s\n", line.c_str());
+    });
+    Qovfx::Sandbox::MutableConfig().devTool.enabled = true;
+    QOV::DevTool::Framework::Install();
+    Qovfx::QOVDevTool::SetOnStarted([](const std::string& page) {
+        std::printf("developer tool: %s\n", page.c_str());
+        std::fflush(stdout);
+    });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -84,6 +105,7 @@ int main(int argc, char** argv) {
     Engine::DeviceProfile profile;
     profile.persistentDataPath = options.dataDir;
     profile.streamingAssetsPath = (std::filesystem::path(options.dataDir) / "StreamingAssets").string();
+    profile.devToolEnabled = options.devtool;
     Engine::Device::SetProfile(profile);
     Engine::Resources::SetRoot(options.sampleDir + "/BuiltinResources");
     // The front end owns the console; the engine log still reaches Log.txt in the data folder.
@@ -91,6 +113,7 @@ int main(int argc, char** argv) {
     Startup::RegisterAllComponents();
     Core::AddContentFrontScriptBindings();
     Startup::StartupSequence::Install();  // the main scene's App::Init runs the start-up sequence
+    if (options.devtool) EnableDevTool(options.log);
 
     int exitCode = 0;
     {
