@@ -4,6 +4,7 @@
 # measurements, never pass/fail tests. Extra arguments go to every benchmark binary.
 # core_logger prints Logger.Log's ratio to the engine log alone with one thread and with
 # threads (the goal's baseline, with the goal's verdict), flat out and paced at 100k/s.
+# bench/client_memory.sh then reports the client's peak resident memory through the sample game.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs="${QOV_JOBS:-8}"
@@ -25,4 +26,11 @@ for exe in build/bench/bench/*; do
     printf '%s\n' "$output"
     summary+="$(printf '%s\n' "$output" | awk '/^summary:/{f=1} /^$/{f=0} f || /^(RATIO|FIGURE)/{print}')"$'\n'
 done
+# Peak resident memory of the client through the sample game (a process is the unit there).
+printf '\n==== client_memory ====\n'
+memory_status=0
+memory="$(bench/client_memory.sh build/bench/tools/client/qov_client 2>&1)" || memory_status=$?
+printf '%s\n' "$memory"
+summary+="$(printf '%s\n' "$memory" | grep '^FIGURE' || true)"$'\n'
+if [ "$memory_status" -ne 0 ]; then summary+="client_memory failed (exit $memory_status)"$'\n'; fi
 printf '\n==== summary ====\n%s' "$summary"

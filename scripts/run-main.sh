@@ -5,4 +5,6 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 # Its own build folder at -O2; the test stages keep the quicker-to-build release preset.
 scripts/build.sh main qov_client
+# At a terminal the client asks (privacy agreement, download box); unattended it answers yes.
+[ -t 0 ] || set -- --yes "$@"
 exec build/main/tools/client/qov_client "$@"

@@ -8,8 +8,9 @@ APT_PACKAGES=(
     libboost-dev libssl-dev libsqlite3-dev libcurl4-openssl-dev nlohmann-json3-dev
     liblua5.4-dev libprotobuf-dev libstb-dev libgtest-dev libgmock-dev libbenchmark-dev
     clang-14 libclang-rt-14-dev clang-tidy-14
-    nginx-light chromium curl ca-certificates openssl
+    nginx-light chromium curl ca-certificates openssl sqlite3
     libsdl2-dev vorbis-tools sox
+    time valgrind
 )
 
 missing=()

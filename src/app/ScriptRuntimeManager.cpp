@@ -1,5 +1,7 @@
 #include "app/ScriptRuntimeManager.h"
 
+#include <coroutine>
+
 #include "app/AppConfig.h"
 #include "app/ScriptRuntimeHelper.h"
 #include "content/AssetsManager.h"
@@ -36,6 +38,14 @@ Async::Task<std::vector<std::uint8_t>> LoadFromContent(std::string location) {
     Core::AssetsManager::Unload(location, false);
     co_return bytes;
 }
+
+// Awaits a task's end, success or failure, without taking its outcome.
+struct Settled {
+    const Async::Task<std::vector<std::uint8_t>>& task;
+    bool await_ready() const noexcept { return task.await_ready(); }
+    void await_suspend(std::coroutine_handle<> awaiting) const { task.await_suspend(awaiting); }
+    void await_resume() const noexcept {}
+};
 
 void LogScriptFailure(const std::string& where, const std::exception& e) {
     if (const auto* script = dynamic_cast<const Script::ScriptException*>(&e)) {
@@ -78,8 +88,20 @@ Async::Task<void> ScriptRuntimeManager::LoadDll(std::shared_ptr<Startup::AppConf
         Common::Observable::OnAppQuit.Add([] { ScriptRuntimeManager::OnAppQuit(); });
     }
     auto loader = s.loader ? s.loader : AssetLoader(LoadFromContent);
-    const std::vector<std::uint8_t> dll = co_await loader(DLL_PATH);
-    const std::vector<std::uint8_t> pdb = co_await loader(PDB_PATH);
+    // Both loads start at once, so the symbols do not arrive a frame behind the assembly. Both
+    // end before either outcome counts (a loader may hold references into this frame); the
+    // assembly's failure is the one reported when both fail.
+    const std::string dllPath = DLL_PATH;
+    const std::string pdbPath = PDB_PATH;
+    auto dllLoad = loader(dllPath);
+    auto pdbLoad = loader(pdbPath);
+    Settled dllEnded{dllLoad};
+    co_await dllEnded;
+    Settled pdbEnded{pdbLoad};
+    co_await pdbEnded;
+    if (dllLoad.IsFaulted()) (void)pdbLoad.Exception();  // seen: the assembly's failure wins
+    const std::vector<std::uint8_t> dll = std::move(dllLoad.Result());
+    const std::vector<std::uint8_t> pdb = std::move(pdbLoad.Result());
     try {
         auto assembly = Script::ScriptAssembly::Read(dll);
         auto symbols = Script::ScriptSymbols::Read(pdb, assembly);

@@ -12,7 +12,8 @@
 // "加载热更DLL失败，请确保已经编译过热更DLL" and the task ends normally with nothing registered; a text asset
 // that cannot be loaded fails the task. The domain's instruction guard is on in development configurations
 // (isDevelopment) and off otherwise. Script errors in the entry calls are logged with their traceback. Main
-// thread only.
+// thread only. The two loads start at once and both end before either outcome counts (the assembly's
+// failure wins), so the symbols do not arrive a frame behind the assembly.
 #include <cstdint>
 #include <functional>
 #include <memory>

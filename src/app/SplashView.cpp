@@ -4,6 +4,7 @@
 #include <iterator>
 #include <vector>
 
+#include "core/StageClock.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/RectTransform.h"
@@ -13,6 +14,10 @@
 #include "engine/Time.h"
 
 namespace Startup {
+
+namespace {
+constexpr const char* LOGO_WAIT = "logo wait";  // its name on the stage clock
+}  // namespace
 
 bool NativeTextureSize(const std::string& texture, Engine::Vector2& size) {
     const auto path = Engine::Resources::FindFile(texture);
@@ -60,14 +65,20 @@ Engine::Routine SplashView::Play(const StartupSettings& settings) {
                 Engine::Debug::LogWarning("SplashView: cannot read logo texture " + logo.texture);
             }
         }
+        int wait = Core::StageClock::BeginWait(LOGO_WAIT);
         co_yield Engine::WaitForSeconds{0.5f};
+        Core::StageClock::EndWait(wait);
         StartCoroutine(CrossFadeColor(Engine::Ref<Engine::Graphic>(_rawImgLogo.Get()), Engine::Color::white(),
                                       logo.transition));
+        wait = Core::StageClock::BeginWait(LOGO_WAIT);
         co_yield Engine::WaitForSeconds{logo.transition + logo.delay};
+        Core::StageClock::EndWait(wait);
         if (i + 1 < logos.size()) {
             StartCoroutine(CrossFadeColor(Engine::Ref<Engine::Graphic>(_rawImgLogo.Get()),
                                           Engine::Color::black(), logo.transition));
+            wait = Core::StageClock::BeginWait(LOGO_WAIT);
             co_yield Engine::WaitForSeconds{logo.transition};
+            Core::StageClock::EndWait(wait);
         }
     }
 }

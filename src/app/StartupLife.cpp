@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/StageClock.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/Permission.h"
@@ -53,6 +54,7 @@ Engine::Routine StartupLife::Run() {
         Engine::Coroutine logos = splash->StartCoroutine(splash->Play(*authored));
         co_yield logos;
     }
+    Core::StageClock::Mark(Core::LaunchMark::STARTUP_SCENE_DONE);
     if (!authored->loadSceneName.empty()) Engine::SceneManager::LoadScene(authored->loadSceneName);
 }
 

@@ -4,13 +4,16 @@
 #include "content/PatchEventDispatcher.h"
 #include "content/PatchNodeSupport.h"
 #include "content/PatchUpdater.h"
+#include "core/StageClock.h"
 #include "engine/Log.h"
 #include "packages/PackageSystem.h"
 
 namespace Core {
 namespace {
 Engine::Routine CreateDownloader() {
+    const int wait = StageClock::BeginWait(PatchNodeSupport::HALF_SECOND_WAIT);
     co_yield Engine::WaitForSecondsRealtime{PatchNodeSupport::kHalfSecond};
+    StageClock::EndWait(wait);
     Engine::Debug::Log("创建补丁下载器.");
     auto downloader = Packages::PackageSystem::CreatePatchDownloader({"buildin", "other", "level1"}, 10, 3);
     PatchUpdater::SetDownloader(downloader);

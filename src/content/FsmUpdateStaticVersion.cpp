@@ -4,13 +4,16 @@
 #include "content/PatchEventDispatcher.h"
 #include "content/PatchNodeSupport.h"
 #include "content/PatchUpdater.h"
+#include "core/StageClock.h"
 #include "engine/Log.h"
 #include "packages/PackageSystem.h"
 
 namespace Core {
 namespace {
 Engine::Routine GetStaticVersion() {
+    const int wait = StageClock::BeginWait(PatchNodeSupport::HALF_SECOND_WAIT);
     co_yield Engine::WaitForSecondsRealtime{PatchNodeSupport::kHalfSecond};
+    StageClock::EndWait(wait);
     auto operation = Packages::PackageSystem::UpdateStaticVersion(30);
     // A named wait: GCC 12 destroys a temporary in a co_yield expression twice.
     Engine::WaitUntil untilDone{[operation] { return operation->IsDone(); }};

@@ -9,11 +9,15 @@
 #include "audio/SoundManager.h"
 #include "content/AssetsManager.h"
 #include "content/front/HotUpdateMsgBoxPanel.h"
+#include "core/Logger.h"
 #include "core/Observable.h"
+#include "core/StageClock.h"
 #include "engine/Application.h"
 #include "engine/GameObject.h"
 #include "engine/Screen.h"
+#include "engine/ServiceState.h"
 #include "engine/ui/Camera.h"
+#include "launch/LaunchTrace.h"
 #include "packages/Assets.h"
 #include "sdk/SdkManager.h"
 #include "ui/UIHelper.h"
@@ -21,6 +25,11 @@
 
 namespace Startup {
 namespace {
+
+struct SequenceState {
+    bool handedOver = false;
+};
+Engine::ServiceState<SequenceState> s_state;
 
 // Reports the sequence's failure the way an unobserved task failure is reported, then tells
 // the player and quits when the box closes.
@@ -33,17 +42,24 @@ void OnSequenceEnded(const Async::Task<void>& sequence) {
         App::Quit();
         return;
     }
+    // Either button closes the box, and closing it ends the application.
     box->Show(
-        Core::StringHelper::ToLanguage(StartupSequence::FAILED_TEXT), [] { App::Quit(); }, nullptr);
+        Core::StringHelper::ToLanguage(StartupSequence::FAILED_TEXT), [] { App::Quit(); },
+        [] { App::Quit(); });
 }
 
 }  // namespace
 
 void StartupSequence::Install() {
     App::SetStartupSequence([](App& app) {
+        Core::StageClock::Mark(Core::LaunchMark::APP_INIT);
         Async::Task<void> sequence = Run(Engine::Ref<App>(&app));
         sequence.OnCompleted([sequence] { OnSequenceEnded(sequence); });
     });
+}
+
+bool StartupSequence::HandedOver() {
+    return s_state.Get().handedOver;
 }
 
 void StartupSequence::InitSettings(App&) {
@@ -81,11 +97,14 @@ Async::Task<void> StartupSequence::Run(Engine::Ref<App> appRef) {
     }
     auto* assets = app->gameObject()->GetComponent<Core::AssetsManager>();
     if (!assets) throw std::runtime_error("StartupSequence: no AssetsManager on the root object");
+    Core::StageClock::Mark(Core::LaunchMark::CONTENT_BEGINS);
     auto initialise = assets->Initialise(App::Config());
     co_await initialise;
+    Core::StageClock::Mark(Core::LaunchMark::CONTENT_CURRENT);
 
     auto loadDll = Core::ScriptRuntimeManager::LoadDll(App::Config());
     co_await loadDll;
+    Core::StageClock::Mark(Core::LaunchMark::ASSEMBLY_LOADED);
 
     if ((app = appRef.Get()) == nullptr) co_return;
     for (const std::string& font : app->initAssets)
@@ -94,16 +113,22 @@ Async::Task<void> StartupSequence::Run(Engine::Ref<App> appRef) {
 
     if (Core::ISDKInterface* sdk = App::SDKInterface()) sdk->OnInit();
     Core::SdkManager::Ins()->Init();
+    Core::StageClock::Mark(Core::LaunchMark::SDK_STARTED);
 
     if (IStartupScreen* screen = app->_startupScreen) {
         screen->SetProgress(1);
         screen->OnMessage(Core::StringHelper::ToLanguage(LAUNCHING_TEXT));
     }
+    const int wait = Core::StageClock::BeginWait(HAND_OVER_WAIT);
     auto pause = Async::Delay(HAND_OVER_DELAY);
     co_await pause;
+    Core::StageClock::EndWait(wait);
 
     ClearUp();
+    s_state.Get().handedOver = true;
     Core::ScriptRuntimeManager::HotfixStartup();
+    Core::StageClock::Mark(Core::LaunchMark::ENTRY_RETURNED);
+    Core::Logger::Log(LaunchTrace::Describe());
 }
 
 }  // namespace Startup

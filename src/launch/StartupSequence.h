@@ -15,6 +15,9 @@
 // the player sees the box with FAILED_TEXT (localised) and the application quits when it
 // closes (unless a step already asked to quit, as the asset manager does after its own box).
 // A failed assembly load is logged by the script host and the sequence goes on.
+//
+// Each step leaves a mark on Core::StageClock (the waits are recorded as waits); once the entry
+// has run, the stage times (LaunchTrace) are written to the log at INFO level.
 #include "async/Task.h"
 #include "engine/Object.h"
 
@@ -29,12 +32,16 @@ public:
     static constexpr const char* FAILED_TEXT = "启动失败，请检查网络后重新打开游戏";
     static constexpr float HAND_OVER_DELAY = 1.0f;  // seconds of game time after progress 1
     static constexpr float CAMERA_CLEAR_DELAY = 0.1f;
+    static constexpr const char* HAND_OVER_WAIT = "hand-over wait";  // its name on the stage clock
 
     // Makes App::Init run the sequence (and report its failure as above).
     static void Install();
     static Async::Task<void> Run(Engine::Ref<App> app);
     static void InitSettings(App& app);
     static void ClearUp();
+    // Whether a run of the sequence has called "Hotfix.Global"."Startup" (launchers tell a
+    // start-up failure from the game's own quit by it; reset with the engine).
+    static bool HandedOver();
 };
 
 }  // namespace Startup

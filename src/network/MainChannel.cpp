@@ -1,5 +1,7 @@
 #include "network/MainChannel.h"
 
+#include <regex>
+
 #include "network/NetPlatform.h"
 #include "network/Packer.h"
 
@@ -7,7 +9,20 @@ namespace Network {
 
 namespace {
 
+// Request lines go to the log file and the developer tool's channel record: credentials in a
+// payload (a sign-in's session, a token, a password) are masked there; the wire keeps them.
+bool HasCredential(const std::string& result) {
+    return result.find("\"session\"") != std::string::npos || result.find("\"token\"") != std::string::npos ||
+           result.find("\"password\"") != std::string::npos;
+}
+
+std::string Masked(const std::string& result) {
+    static const std::regex secret(R"re(("(?:session|token|password)"\s*:\s*)"(?:[^"\\]|\\.)*")re");
+    return std::regex_replace(result, secret, "$1\"***\"");
+}
+
 std::string LogLine(const char* prefix, const std::string& msg, const std::optional<std::string>& result) {
+    if (result && HasCredential(*result)) return prefix + msg + "  " + Masked(*result);
     return prefix + msg + "  " + result.value_or("");
 }
 
@@ -84,7 +99,12 @@ Bytes MainChannel::ToBytes(const std::string& text) {
 
 void MainChannel::Send(const std::string& msg, const Result& result, bool isImmediate) {
     Platform::LogYellow(LogLine("Request:", msg, result));
-    m_record.Add(ChannelRecordKind::Request, msg, result ? &*result : nullptr);
+    if (result && HasCredential(*result)) {
+        const std::string masked = Masked(*result);
+        m_record.Add(ChannelRecordKind::Request, msg, &masked);
+    } else {
+        m_record.Add(ChannelRecordKind::Request, msg, result ? &*result : nullptr);
+    }
     // A fresh envelope per send: the heartbeat reply on the worker never shares one.
     const std::string json = JProtocol{msg, result}.ToJson();
     OnSend(reinterpret_cast<const std::uint8_t*>(json.data()), json.size(), isImmediate);

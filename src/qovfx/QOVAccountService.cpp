@@ -61,9 +61,12 @@ Async::Task<QOVResult<SigninData>> QOVAccountService::SigninFast() {
     if (!openId) {
         QOVResult<SigninData> result;
         result.error = {2002, "no remembered account"};
+        Sandbox::Record("signin fast failed");
         co_return result;
     }
-    co_return SigninAs(*openId);
+    QOVResult<SigninData> result = SigninAs(*openId);
+    Sandbox::Record("signin fast " + *openId + (result.success ? " ok" : " failed"));
+    co_return result;
 }
 
 Async::Task<QOVResult<QOVNone>> QOVAccountService::IDCardVerify(std::string name, std::string idNumber) {

@@ -94,7 +94,11 @@ void RegisterStoreSdkScriptBindings(lua_State* L) {
                                       int type) { s.PurchaseProduct(shopId, std::move(action), type); })
         .Property(
             "TransactionID", [](QOVSDK& s) { return s.TransactionID; },
-            [](QOVSDK& s, const std::string& value) { s.TransactionID = value; });
+            [](QOVSDK& s, const std::string& value) { s.TransactionID = value; })
+        // The last deal's validation value, which the game server checks with the transaction id.
+        .Property(
+            "Validated", [](QOVSDK& s) { return s.Validated(); },
+            [](QOVSDK& s, int value) { s.Validated(value); });
 }
 
 }  // namespace Core

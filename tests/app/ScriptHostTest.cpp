@@ -10,6 +10,7 @@
 #include "async/Await.h"
 #include "core/Observable.h"
 #include "engine/GameObject.h"
+#include "engine/Time.h"
 #include "script/AssemblyBuilder.h"
 #include "script/BindingRegistry.h"
 #include "script/ScriptDelegate.h"
@@ -91,12 +92,42 @@ TEST_F(ScriptHostTest, BytesThatAreNotAnAssemblyLogTheFailureRegisterNothingAndT
 }
 
 TEST_F(ScriptHostTest, AMissingTextAssetFailsTheTask) {
-    Serve(Bytes("x"), Bytes("y"));
-    m_assets.erase(ScriptRuntimeManager::PDB_PATH);
+    // Either asset missing fails the task with that asset's error; both missing, the assembly's.
+    const std::vector<std::vector<const char*>> cases = {
+        {ScriptRuntimeManager::PDB_PATH},
+        {ScriptRuntimeManager::DLL_PATH},
+        {ScriptRuntimeManager::DLL_PATH, ScriptRuntimeManager::PDB_PATH}};
+    for (const auto& missing : cases) {
+        Serve(Bytes("x"), Bytes("y"));
+        for (const char* location : missing)
+            m_assets.erase(location);
+        auto task = ScriptRuntimeManager::LoadDll(nullptr);
+        Async::RunUntilComplete(task, 100);
+        ASSERT_TRUE(task.IsFaulted()) << missing.front();
+        try {
+            std::rethrow_exception(task.Exception());
+        } catch (const std::exception& e) {
+            EXPECT_NE(std::string(e.what()).find(missing.front()), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_FALSE(Log().Contains("Unobserved task failure"));
+}
+
+TEST_F(ScriptHostTest, TheAssemblyAndItsSymbolsLoadInTheSameFrame) {
+    ServeSources({{"Hotfix/Global.lua", kGlobal}});
+    std::vector<int> requested;
+    ScriptRuntimeManager::SetAssetLoader(
+        [this, &requested](const std::string& location) -> Async::Task<std::vector<std::uint8_t>> {
+            requested.push_back(Engine::Time::frameCount());
+            co_await Async::NextFrame();
+            co_return m_assets.at(location);
+        });
     auto task = ScriptRuntimeManager::LoadDll(nullptr);
-    Async::RunUntilComplete(task, 100);
-    EXPECT_TRUE(task.IsFaulted());
-    (void)task.Exception();
+    ASSERT_TRUE(Async::RunUntilComplete(task, 100));
+    EXPECT_FALSE(task.IsFaulted());
+    ASSERT_EQ(requested.size(), 2u);
+    EXPECT_EQ(requested[0], requested[1]) << "the symbols waited for the assembly";
+    EXPECT_TRUE(ScriptRuntimeManager::IsLoaded());
 }
 
 TEST_F(ScriptHostTest, StartupRunsOnceAndOnAppQuitRunsAfterTheEarlierQuitHooks) {

@@ -20,6 +20,7 @@
 #include "content/front/HotUpdateMsgBoxPanel.h"
 #include "core/Logger.h"
 #include "core/Observable.h"
+#include "core/StageClock.h"
 #include "engine/Application.h"
 #include "engine/GameObject.h"
 #include "engine/PlayerPrefs.h"
@@ -120,7 +121,9 @@ TEST_F(StartupSequenceTest, ReachesTheEntryAtLeastOneSecondAfterProgressOne) {
     App::SetBgMusicVolume(0.25f);
     App::SetIsMute(true);
     MakeScene();
+    EXPECT_FALSE(Startup::StartupSequence::HandedOver());
     ASSERT_TRUE(StepUntil([&] { return Log().Contains("hotfix entry at"); }));
+    EXPECT_TRUE(Startup::StartupSequence::HandedOver());
     const double progressOneAt = m_screen->progressOneAt;
     ASSERT_GE(progressOneAt, 0);
     EXPECT_EQ(m_screen->messages.front(), "<init>");
@@ -139,6 +142,21 @@ TEST_F(StartupSequenceTest, ReachesTheEntryAtLeastOneSecondAfterProgressOne) {
     EXPECT_TRUE(Core::SdkManager::Ins()->IsInitialised());
     StepFrames(4, 0.05f);  // the start-up camera goes 0.1 s later
     EXPECT_EQ(Engine::GameObject::Find("StartupCamera"), nullptr);
+    // Every step left its mark, in order; the hand-over wait was recorded; the stages were logged.
+    std::vector<std::string> marks;
+    marks.reserve(Core::StageClock::Marks().size());
+    for (const auto& mark : Core::StageClock::Marks())
+        marks.emplace_back(mark.name);
+    namespace Mark = Core::LaunchMark;
+    EXPECT_EQ(marks, (std::vector<std::string>{Mark::APP_INIT, Mark::CONTENT_BEGINS, Mark::REMOTE_JSON,
+                                               Mark::CONTENT_CURRENT, Mark::ASSEMBLY_LOADED,
+                                               Mark::SDK_STARTED, Mark::ENTRY_RETURNED}));
+    const auto& waits = Core::StageClock::Waits();
+    ASSERT_FALSE(waits.empty());
+    EXPECT_STREQ(waits.back().name, Startup::StartupSequence::HAND_OVER_WAIT);
+    EXPECT_GE(waits.back().endFrame - waits.back().beginFrame, 20) << "1 s of 0.05 s frames";
+    EXPECT_LE(waits.back().endFrame - waits.back().beginFrame, 21);
+    EXPECT_TRUE(Log().Contains("launch stages (ms, fixed waits excluded): main scene, App.Init, settings "));
 }
 
 TEST_F(StartupSequenceTest, ARemoteConfigurationFailureStopsBeforeTheAssemblyAndTheSdk) {
@@ -179,6 +197,16 @@ TEST_F(StartupSequenceTest, AFailedStepShowsTheFailureBoxAndQuitsWhenItCloses) {
     box->_btnSure->onClick.Invoke();
     EXPECT_TRUE(Engine::Application::isQuitRequested());
     EXPECT_FALSE(Log().Contains("hotfix entry at"));
+    EXPECT_FALSE(Startup::StartupSequence::HandedOver());
+}
+
+TEST_F(StartupSequenceTest, TheFailureBoxsCancelButtonQuitsToo) {
+    Serve(std::string(R"({"clientVersion":"1.0.0"})"), {});
+    m_files.erase(ScriptRuntimeManager::PDB_PATH);
+    MakeScene();
+    ASSERT_TRUE(StepUntil([&] { return Core::HotUpdateMsgBoxPanel::IsShowing(); }));
+    Core::HotUpdateMsgBoxPanel::Instance()->_btnCancel->onClick.Invoke();
+    EXPECT_TRUE(Engine::Application::isQuitRequested()) << "closing the box either way ends the application";
 }
 
 TEST_F(StartupSequenceTest, AnAssemblyThatDoesNotLoadStillReachesTheEntryStep) {
@@ -204,6 +232,12 @@ TEST_F(StartupSequenceTest, TheShippedScenesStartTheSequenceOnce) {
     ASSERT_TRUE(Engine::SceneManager::LoadScene("Startup"));
     StepFrames(120, 0.05f);  // logos, then the main scene
     EXPECT_EQ(Engine::SceneManager::GetActiveScene().name, "Main");
+    // Two logos: three waits for the first, two for the last; then the startup scene's mark.
+    int logoWaits = 0;
+    for (const auto& wait : Core::StageClock::Waits())
+        logoWaits += wait.end >= 0 ? 1 : 0;
+    EXPECT_EQ(logoWaits, 5);
+    EXPECT_TRUE(Core::StageClock::MarkTime(Core::LaunchMark::STARTUP_SCENE_DONE).has_value());
     StepFrames(10, 0.05f);
     EXPECT_EQ(runs, 1);
 }

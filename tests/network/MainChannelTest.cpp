@@ -163,3 +163,26 @@ TEST_F(MainChannelTest, HandlersSurviveReconnection) {
 }
 
 }  // namespace
+
+// Request lines reach the log file and the channel record: credentials in a payload are masked
+// there, the wire keeps them.
+TEST_F(MainChannelTest, CredentialsAreMaskedInRequestLinesOnly) {
+    GameServerOptions options;
+    options.rules["signin"] = {ReplyRule::Kind::NoReply, "", std::nullopt, 0};
+    Connect(options);
+    const std::string payload =
+        R"({"accountId":"7","name":"session","password":"p","session":"s-e\"cret","token":"t1"})";
+    m_channel.Send("signin", payload, false);
+    ASSERT_TRUE(StepUntil([&] {
+        const auto sessions = Server().Sessions();
+        return !sessions.empty() && !sessions.back().envelopes.empty();
+    }));
+    EXPECT_EQ(Server().Sessions().back().envelopes.back().result, payload);
+    EXPECT_TRUE(Log().Contains(
+        R"(Request:signin  {"accountId":"7","name":"session","password":"***","session":"***","token":"***"})"));
+    EXPECT_FALSE(Log().Contains("cret"));
+    const auto entries = m_channel.Record().Entries();
+    ASSERT_FALSE(entries.empty());
+    EXPECT_EQ(entries.back().text,
+              R"({"accountId":"7","name":"session","password":"***","session":"***","token":"***"})");
+}

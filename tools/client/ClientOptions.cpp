@@ -3,20 +3,75 @@
 #include <cstdio>
 
 #include "OptionParser.h"
+#include "launch/ServerProbe.h"
 
 namespace Client {
 
+std::optional<GameServerAddress> ParseGameServerAddress(const std::string& text) {
+    const std::size_t colon = text.rfind(':');
+    if (colon == std::string::npos || colon == 0) return std::nullopt;
+    const auto port = Tools::OptionParser::ReadInteger(std::string_view(text).substr(colon + 1));
+    if (!port || *port < 1 || *port > 65535 || text[colon + 1] == '+' || text[colon + 1] == '-')
+        return std::nullopt;
+    GameServerAddress address{text.substr(0, colon), static_cast<std::uint16_t>(*port)};
+    if (address.host.find_first_of(" \t/") != std::string::npos) return std::nullopt;
+    return address;
+}
+
 std::variant<ClientOptions, int> ParseClientOptions(int argc, char** argv, ClientOptions options) {
-    Tools::OptionParser parser("qov_client", "Runs the start-up into the sample game on the sample content.");
-    parser
+    Tools::OptionParser parser("qov_client",
+                               "Launches the sample game: the startup scene (privacy agreement, permissions, "
+                               "logos), the start-up sequence with its patch flow, then the game.");
+    std::string gameServerText;
+    parser.Flag("--yes", "answer every prompt positively (automation)", options.yes)
+        .Flag("--decline-privacy", "decline the privacy agreement (the application quits)",
+              options.declinePrivacy)
+        .Flag("--offline", "start without downloads: only the packages shipped with the application",
+              options.offline)
+        .Flag("--nginx", "serve the content through the system's nginx on a free loopback port",
+              options.nginx)
+        .Text("--content-url", "URL",
+              "an outside content server (http://HOST:PORT/PATH) serving remote/<channel> and the packages, "
+              "instead of the local one",
+              options.contentUrl)
+        .Custom("--game-server", "HOST:PORT",
+                "an outside game server instead of the local one (written into the remote JSON)", "local",
+                [&options](std::string_view value) -> std::optional<std::string> {
+                    options.gameServer = ParseGameServerAddress(std::string(value));
+                    if (!options.gameServer)
+                        return "wants HOST:PORT with a port 1..65535, got '" + std::string(value) + "'";
+                    return std::nullopt;
+                })
         .Number("--seconds", "S", "run at most this long (0: until the game quits)", 0, 1e9,
                 options.runSeconds)
         .Text("--data", "DIR", "the persistent data folder (made when missing)", options.dataDir)
-        .Text("--sample", "DIR", "the sample content folder (must exist)", options.sampleDir);
+        .Text("--sample", "DIR", "the sample content folder (must exist)", options.sampleDir)
+        .Flag("--log", "print the engine log as well (stdout, warnings and errors on stderr)", options.log)
+        .Flag("--devtool",
+              "start the developer tool when the store SDK starts (port 5566 or the next free one) and print "
+              "its page address",
+              options.devtool)
+        .Epilog(
+            "Prompts (the privacy agreement and every message box) read one line from stdin: y or yes\n"
+            "answers positively, n or no negatively, anything else asks again. At the end of the input\n"
+            "a prompt is answered no (the run never waits on a closed input and never accepts on its own).\n"
+            "Exit status: 0 the game quit normally; 1 the start-up failed, a server is unreachable or\n"
+            "--seconds ran out; 2 bad command line; 3 the player declined the privacy agreement or a\n"
+            "prompt that ends the run.");
     if (auto exit = parser.Parse(argc, argv)) return *exit;
+    if (options.yes && options.declinePrivacy)
+        return parser.Fail("--yes and --decline-privacy contradict each other");
+    if (options.nginx && options.contentUrl)
+        return parser.Fail("--nginx serves the local content; it cannot go with --content-url");
+    if (options.contentUrl && options.gameServer)
+        return parser.Fail(
+            "--game-server cannot go with --content-url (that server's remote JSON names the game server)");
+    if (options.contentUrl && !ParseHttpUrl(*options.contentUrl))
+        return parser.Fail("--content-url wants http://HOST[:PORT][/PATH], got '" + *options.contentUrl +
+                           "'");
     if (auto error = Tools::CheckFolder("sample folder", options.sampleDir)) {
         std::fprintf(stderr, "qov_client: %s\n", error->c_str());
-        return 1;
+        return EXIT_FAILED;
     }
     return options;
 }

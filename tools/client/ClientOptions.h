@@ -1,20 +1,50 @@
 #pragma once
-// What the client runs with. The defaults are the embedded ones: the sample content that
-// ships with the source tree, a data folder under the current directory, and a short demo run.
+// ClientOptions: what the launcher runs with, read from its command line.
+//
+//   auto parsed = Client::ParseClientOptions(argc, argv, defaults);
+//   if (const int* exit = std::get_if<int>(&parsed)) return *exit;   // --help, bad command line
+//
+// The defaults are the embedded ones: the sample content of the source tree, a data folder
+// under the current directory, local content and game servers, prompts answered on stdin.
+// Bad input: one line on stderr and exit status 2 (the shared tool conventions, docs/TOOLS.md);
+// a sample folder that does not exist is exit status 1. Main thread, once per process.
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <variant>
 
 namespace Client {
 
+// Exit statuses of the launcher (documented in --help and docs/CLIENT.md).
+enum ExitCode : int {
+    EXIT_QUIT = 0,         // the game quit normally
+    EXIT_FAILED = 1,       // the start-up failed, a server is unreachable, or the time ran out
+    EXIT_BAD_COMMAND = 2,  // bad command line
+    EXIT_DECLINED = 3,     // the player declined the privacy agreement or a prompt that ends the run
+};
+
+struct GameServerAddress {
+    std::string host;
+    std::uint16_t port = 0;
+};
+
 struct ClientOptions {
     std::string sampleDir;
     std::string dataDir;
-    double runSeconds = 20.0;  // at most; the demo quits by itself when it is done (0: no limit)
+    double runSeconds = 0;                  // at most this long (0: until the game quits)
+    bool yes = false;                       // answer every prompt positively
+    bool declinePrivacy = false;            // decline the privacy agreement
+    bool offline = false;                   // only the packages shipped with the application
+    bool nginx = false;                     // serve the content through nginx instead of the built-in server
+    bool log = false;                       // the engine log on the console as well
+    bool devtool = false;                   // start the developer tool and print its page address
+    std::optional<std::string> contentUrl;  // an outside content server
+    std::optional<GameServerAddress> gameServer;  // an outside game server
 };
 
-// Reads "--seconds S", "--data DIR" and "--sample DIR" (the shared tool conventions,
-// docs/TOOLS.md): the options to run with, or the exit status (0 after --help, 2 for a bad
-// command line, 1 for a sample folder that does not exist).
+// Reads a game server address "HOST:PORT" (port 1..65535); none when it is malformed.
+std::optional<GameServerAddress> ParseGameServerAddress(const std::string& text);
+
 std::variant<ClientOptions, int> ParseClientOptions(int argc, char** argv, ClientOptions defaults);
 
 }  // namespace Client

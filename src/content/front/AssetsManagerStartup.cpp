@@ -11,6 +11,7 @@
 #include "content/front/HotUpdateMsgBoxPanel.h"
 #include "content/front/PackageUpdater.h"
 #include "core/Logger.h"
+#include "core/StageClock.h"
 #include "engine/Application.h"
 #include "engine/GameObject.h"
 #include "engine/Json.h"
@@ -77,6 +78,7 @@ Async::Task<void> AssetsManager::Initialise(std::shared_ptr<Startup::AppConfig> 
         throw std::invalid_argument("AssetsManager.Initialise needs the application configuration");
     }
     co_await DownloadRemoteConfig();
+    StageClock::Mark(LaunchMark::REMOTE_JSON);
     if (!RemoteJson()) {
         throw std::runtime_error("初始化Remote文件失败");
     }

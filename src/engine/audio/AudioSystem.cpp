@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <deque>
+#include <filesystem>
 
 #include "engine/FrameStage.h"
 #include "engine/Log.h"
@@ -19,6 +21,22 @@ namespace Engine {
 namespace {
 
 std::atomic<int> s_epochCounter{0};
+
+// Whether this machine shows any sound service the device output could open: sound device
+// nodes, a sound server's socket, or a driver the user named. Without one (containers, build
+// machines) the automatic choice takes the null output at once, instead of letting the sound
+// library probe every back end and print its failures on stderr.
+bool SoundServiceVisible() {
+    if (std::getenv("SDL_AUDIODRIVER") || std::getenv("PULSE_SERVER")) return true;
+    std::error_code ec;
+    if (std::filesystem::exists("/dev/snd", ec)) return true;
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR")) {
+        const std::filesystem::path dir(runtime);
+        return std::filesystem::exists(dir / "pulse/native", ec) ||
+               std::filesystem::exists(dir / "pipewire-0", ec);
+    }
+    return false;
+}
 
 struct AudioSystemState {
     AudioSystemState() : epoch(++s_epochCounter) {
@@ -77,7 +95,10 @@ AudioOutput AudioSystem::Start(AudioOutput output) {
     AudioSystemState& s = s_state.Get();
     s.sink.reset();
     s.started = true;
-    if (output == AudioOutput::Auto || output == AudioOutput::Device) {
+    if (output == AudioOutput::Auto && !SoundServiceVisible()) {
+        Debug::Log("Audio: no sound device or sound server on this machine; using the null output");
+        s.sink = std::make_unique<NullAudioSink>(*s.mixer);
+    } else if (output == AudioOutput::Auto || output == AudioOutput::Device) {
         std::string error;
         s.sink = SdlAudioSink::Open(*s.mixer, &error);
         if (!s.sink) {

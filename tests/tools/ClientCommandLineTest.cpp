@@ -1,0 +1,166 @@
+// The launcher's own command line: every option in the usage, refused values and
+// combinations, and an unreachable outside server as one clear line and exit status 1.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "ToolProcess.h"
+
+namespace {
+
+int Lines(const std::string& text) {
+    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// A loopback port that refuses connections for as long as the object lives: bound, never
+// listening, so no other process can take it meanwhile.
+class RefusingPort {
+public:
+    RefusingPort() : m_fd(::socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            m_port = ntohs(address.sin_port);
+    }
+    ~RefusingPort() { ::close(m_fd); }
+    RefusingPort(const RefusingPort&) = delete;
+    RefusingPort& operator=(const RefusingPort&) = delete;
+    int Port() const { return m_port; }
+
+private:
+    int m_fd;
+    int m_port = 0;
+};
+
+std::string DataDir(const std::string& name) {
+    return (std::filesystem::path(testing::TempDir()) / ("qov-client-" + name)).string();
+}
+
+}  // namespace
+
+TEST(ClientCommandLine, HelpListsEveryOptionAndTheExitStatuses) {
+    const auto r = ToolTest::Run(QOV_TOOL_CLIENT, {"--help"});
+    EXPECT_EQ(r.status, 0);
+    for (const char* option :
+         {"--yes", "--decline-privacy", "--offline", "--nginx", "--content-url URL",
+          "--game-server HOST:PORT", "--seconds S", "--data DIR", "--sample DIR", "--log", "--help"})
+        EXPECT_NE(r.out.find(option), std::string::npos) << option << " missing from\n" << r.out;
+    for (const char* text :
+         {"end of the input", "0 the game quit normally", "2 bad command line", "3 the player declined"})
+        EXPECT_NE(r.out.find(text), std::string::npos) << text;
+}
+
+TEST(ClientCommandLine, RefusedValuesAndCombinationsAreOneLineAndStatusTwo) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"--game-server", "127.0.0.1"}, "--game-server wants HOST:PORT"},
+        {{"--game-server", "127.0.0.1:0"}, "--game-server wants HOST:PORT"},
+        {{"--game-server", "127.0.0.1:70000"}, "--game-server wants HOST:PORT"},
+        {{"--game-server", "127.0.0.1:+80"}, "--game-server wants HOST:PORT"},
+        {{"--game-server", ":80"}, "--game-server wants HOST:PORT"},
+        {{"--content-url", "ftp://127.0.0.1/"}, "--content-url wants http://"},
+        {{"--content-url", "http://:80/"}, "--content-url wants http://"},
+        {{"--content-url", "http://127.0.0.1:99999/"}, "--content-url wants http://"},
+        {{"--seconds", "-1"}, "--seconds"},
+        {{"--yes", "--decline-privacy"}, "contradict"},
+        {{"--nginx", "--content-url", "http://127.0.0.1:8080"}, "--nginx"},
+        {{"--content-url", "http://127.0.0.1:8080", "--game-server", "127.0.0.1:7000"},
+         "--game-server cannot go"},
+    };
+    for (const auto& c : cases) {
+        const auto r = ToolTest::Run(QOV_TOOL_CLIENT, c.args);
+        EXPECT_EQ(r.status, 2) << c.args[0] << ": " << r.err;
+        EXPECT_EQ(Lines(r.err), 1) << r.err;
+        EXPECT_EQ(r.err.rfind("qov_client: ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+TEST(ClientCommandLine, AnUnreachableServerIsOneLineNamingItAndStatusOne) {
+    RefusingPort closed;
+    ASSERT_GT(closed.Port(), 0);
+    const std::string port = std::to_string(closed.Port());
+    struct Case {
+        std::vector<std::string> args;
+        std::string line;
+    } cases[] = {
+        {{"--content-url", "http://127.0.0.1:" + port + "/cdn"},
+         "qov_client: cannot reach the content server at http://127.0.0.1:" + port + "/cdn ("},
+        {{"--game-server", "127.0.0.1:" + port},
+         "qov_client: cannot reach the game server at 127.0.0.1:" + port + " ("},
+    };
+    for (auto& c : cases) {
+        c.args.insert(c.args.end(), {"--yes", "--data", DataDir(port)});
+        const auto r = ToolTest::Run(QOV_TOOL_CLIENT, c.args);
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_EQ(Lines(r.err), 1) << r.err;
+        EXPECT_EQ(r.err.rfind(c.line, 0), 0u) << r.err;
+        EXPECT_EQ(r.out, "") << "nothing starts before the servers answer";
+    }
+}
+
+TEST(ClientCommandLine, AContentServerWithoutTheRemoteJsonEndsInTheBoxAndStatusOne) {
+    // Reachable, but it serves nothing: the asset manager's box, then the quit before the game.
+    const std::string empty = DataDir("empty-server");
+    std::filesystem::create_directories(empty);
+    ToolTest::ToolProcess server(QOV_TOOL_CONTENT_SERVER, {"--port", "0", empty});
+    const auto serving = server.WaitForLine("serving");
+    ASSERT_TRUE(serving);
+    const int port = ToolTest::PortAfterLastColon(*serving);
+    ASSERT_GT(port, 0);
+    const std::string data = DataDir("no-remote");
+    std::filesystem::remove_all(data);
+    const auto r = ToolTest::Run(QOV_TOOL_CLIENT,
+                                 {"--yes", "--seconds", "30", "--data", data, "--content-url",
+                                  "http://127.0.0.1:" + std::to_string(port)},
+                                 std::chrono::seconds(60));
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find("[box] 未连接到服务器"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("加载完成正在启动..."), std::string::npos) << r.out;
+    EXPECT_NE(
+        r.err.find("qov_client: the start-up failed before the game started (see " + data + "/Log.txt)"),
+        std::string::npos)
+        << r.err;
+}
+
+TEST(ClientCommandLine, AnOutsideGameServerIsTheOneTheGameTalksTo) {
+    const std::string rules = std::string(QOV_SAMPLE_DIR) + "/GameServer/rules.txt";
+    ToolTest::ToolProcess server(QOV_TOOL_GAME_SERVER,
+                                 {"--port", "0", "--heartbeat", "1000", "--rules", rules});
+    const auto listening = server.WaitForLine("listening on");
+    ASSERT_TRUE(listening);
+    const int port = ToolTest::PortAfterLastColon(*listening);
+    ASSERT_GT(port, 0);
+    const std::string data = DataDir("outside-game-server");
+    std::filesystem::remove_all(data);
+    const auto r = ToolTest::Run(QOV_TOOL_CLIENT,
+                                 {"--yes", "--log", "--seconds", "60", "--data", data, "--game-server",
+                                  "127.0.0.1:" + std::to_string(port)},
+                                 std::chrono::seconds(90));
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("port =" + std::to_string(port)), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Response:"), std::string::npos) << r.out;
+}
+
+TEST(ClientCommandLine, RunningOutOfSecondsIsStatusOneWithItsOwnLine) {
+    // The logos alone take longer than this.
+    const std::string data = DataDir("out-of-time");
+    std::filesystem::remove_all(data);
+    const auto r = ToolTest::Run(QOV_TOOL_CLIENT, {"--yes", "--seconds", "1", "--data", data});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("qov_client: the game did not quit within --seconds 1\n"), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.out.find("logo: Logos/Publisher"), std::string::npos) << r.out;
+}

@@ -1,0 +1,133 @@
+// The launcher's terminal pieces in-process: what the progress shows and when, how answers are
+// read, the agreement as text, and the screens printed from the UI root's visible texts.
+#include <gtest/gtest.h>
+
+#include "content/front/HotUpdateMsgBoxPanel.h"
+#include "engine/GameObject.h"
+#include "engine/Log.h"
+#include "engine/Runtime.h"
+#include "engine/ui/Text.h"
+#include "terminal/Console.h"
+#include "terminal/ProgressMeter.h"
+#include "terminal/Prompter.h"
+#include "terminal/ScreenPrinter.h"
+#include "terminal/StartupWatcher.h"
+#include "terminal/TerminalFront.h"
+
+namespace {
+
+using Client::ProgressMeter;
+
+TEST(ClientProgress, TheLineShowsPercentSizesRateAndTimeLeft) {
+    EXPECT_EQ(ProgressMeter::FormatLine(0.375f, 1572864, 6291456, 1048576.0, true),
+              "[########------------]  37%  1.50/6.00 MB  1.0 MB/s  5 s left");
+    EXPECT_EQ(ProgressMeter::FormatLine(1.0f, 6291456, 6291456, 0, false),
+              "100%  6.00/6.00 MB  -- MB/s  -- s left");
+    ProgressMeter meter;
+    meter.Sample(10.0, 0.0f, 0, 4194304);
+    meter.Sample(12.0, 0.5f, 2097152, 4194304);  // 2 MiB in 2 s
+    EXPECT_EQ(meter.Text(false), " 50%  2.00/4.00 MB  1.0 MB/s  2 s left");
+}
+
+TEST(ClientProgress, PlainLinesComeAtMostOncePerSecondOrTenPercentAndAtTheEnd) {
+    struct Step {
+        double at;
+        float fraction;
+        bool due;
+    } steps[] = {
+        {0.0, 0.01f, true},   // the first sample
+        {0.2, 0.05f, false},  // too soon, too little
+        {0.4, 0.11f, true},   // 10 % more
+        {0.9, 0.15f, false},  //
+        {1.5, 0.16f, true},   // a second later
+        {1.6, 1.0f, true},    // done
+        {1.7, 1.0f, false},   // nothing new
+    };
+    ProgressMeter meter;
+    for (const auto& step : steps) {
+        meter.Sample(step.at, step.fraction, 0, 100);
+        EXPECT_EQ(meter.PlainLineDue(step.at), step.due) << "at " << step.at;
+    }
+}
+
+TEST(ClientPrompt, AnswersAreYesOrNoInAnyCaseAndNothingElse) {
+    const struct {
+        const char* line;
+        std::optional<bool> answer;
+    } cases[] = {{"y", true},          {"YES", true},         {"  Yes \r", true},
+                 {"n", false},         {"No", false},         {"", std::nullopt},
+                 {"ok", std::nullopt}, {"y y", std::nullopt}, {"yesno", std::nullopt}};
+    for (const auto& c : cases)
+        EXPECT_EQ(Client::Prompter::ReadAnswer(c.line), c.answer) << "'" << c.line << "'";
+}
+
+TEST(ClientPrompt, TheAgreementShowsLinkTextsWithoutMarkup) {
+    EXPECT_EQ(Client::StartupWatcher::PlainAgreement("请阅读<a href=https://a.example/u>《用户协议》</a>和<a "
+                                                     "href=https://a.example/p><color=#3366FF>《隐私政策"
+                                                     "》</color></a>。"),
+              "请阅读《用户协议》和《隐私政策》。");
+    EXPECT_EQ(Client::Console::StripMarkup("检测到(约: <color=yellow>0.1MB</color>)"), "检测到(约: 0.1MB)");
+}
+
+class ClientScreenTest : public testing::Test {
+protected:
+    void SetUp() override { Engine::Runtime::ResetForTests(); }
+    void TearDown() override { Engine::Runtime::ResetForTests(); }
+    static Engine::Text* Label(const char* name, Engine::GameObject* parent, const char* text) {
+        auto* label = Engine::GameObject::CreateUI(name, parent)->AddComponent<Engine::Text>();
+        label->text = text;
+        return label;
+    }
+};
+
+TEST_F(ClientScreenTest, VisibleTextsFollowTheHierarchyAndSkipHiddenOnesAndTheBox) {
+    auto* root = Engine::GameObject::CreateUI("UIRoot");
+    auto* lobby = Engine::GameObject::CreateUI("LobbyPanel", root);
+    Label("Title", lobby, "大厅");
+    Label("Gold", lobby, "金币 <color=#FFD700FF>100</color>");
+    Label("Hidden", lobby, "not shown")->gameObject()->SetActive(false);
+    Label("Disabled", lobby, "not shown")->SetEnabled(false);
+    Label("Empty", lobby, "");
+    auto* battle = Engine::GameObject::CreateUI("BattlePanel", root);
+    Label("Turn", battle, "回合 1");
+    battle->SetActive(false);
+    auto* box = Engine::GameObject::CreateUI("HotUpdateMsgBoxPanel", root);
+    box->AddComponent<Core::HotUpdateMsgBoxPanel>();
+    Label("Content", box, "a box: the prompt shows it");
+    Engine::Runtime::Step(0.02f);
+
+    using Lines = std::vector<std::string>;
+    EXPECT_EQ(Client::ScreenPrinter::VisibleTexts(*root->transform()),
+              (Lines{"LobbyPanel/Title: 大厅", "LobbyPanel/Gold: 金币 100"}));
+    lobby->SetActive(false);
+    battle->SetActive(true);
+    EXPECT_EQ(Client::ScreenPrinter::VisibleTexts(*root->transform()), (Lines{"BattlePanel/Turn: 回合 1"}));
+}
+
+TEST_F(ClientScreenTest, AScreenIsPrintedOnlyWhenItsTextsChange) {
+    Client::Console console(false);
+    Client::ScreenPrinter printer(console);
+    testing::internal::CaptureStdout();
+    printer.Show({"LobbyPanel/Title: 大厅"});
+    printer.Show({"LobbyPanel/Title: 大厅"});
+    printer.Show({"BattlePanel/Turn: 回合 1"});
+    printer.Show({});
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "--- screen ---\nLobbyPanel/Title: 大厅\n--- screen ---\nBattlePanel/Turn: 回合 1\n"
+              "--- screen ---\n(nothing shown)\n");
+}
+
+TEST_F(ClientScreenTest, TheGamesLogLinesReachTheTerminalAndTheRestDoesNot) {
+    Engine::LogEvents::SetConsoleOutput(false);
+    testing::internal::CaptureStdout();
+    {
+        Client::TerminalFront front({.answerYes = false, .declinePrivacy = false, .showGameLog = true});
+        Engine::Debug::Log("game: <color=#FFFF00FF>lobby</color> shown");
+        Engine::Debug::Log("FSM change FsmPatchInit to FsmUpdateStaticVersion");
+        Engine::Debug::LogWarning("game: no purchase today");
+    }
+    Engine::LogEvents::SetConsoleOutput(true);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "game: lobby shown\ngame: no purchase today\n");
+}
+
+}  // namespace

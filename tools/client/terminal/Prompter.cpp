@@ -1,0 +1,96 @@
+#include "terminal/Prompter.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+
+namespace Client {
+
+std::optional<bool> Prompter::ReadAnswer(const std::string& line) {
+    std::string word;
+    for (const char c : line)
+        if (!std::isspace(static_cast<unsigned char>(c)))
+            word += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (word == "y" || word == "yes") return true;
+    if (word == "n" || word == "no") return false;
+    return std::nullopt;
+}
+
+void Prompter::Ask(const std::string& question, const std::string& yesLabel, const std::string& noLabel,
+                   std::function<void(bool)> onAnswer, std::optional<Forced> forced) {
+    m_console.Line(question);
+    m_console.Partial("[y] " + yesLabel + "  [n] " + noLabel + " > ");
+    m_onAnswer = std::move(onAnswer);
+    if (forced) return Answer(forced->yes, forced->option);
+    if (m_answerYes) return Answer(true, "--yes");
+    // An answer typed ahead on a terminal was echoed before the question: echo it after it too.
+    m_typedAhead = true;
+    Update();
+    m_typedAhead = false;
+}
+
+void Prompter::Drop() {
+    if (!m_onAnswer) return;
+    m_onAnswer = nullptr;
+    m_console.Line("(the question went away)");
+}
+
+void Prompter::Answer(bool yes, const char* why) {
+    const std::string word = yes ? "y" : "n";
+    if (why) m_console.Line(*why ? word + " (" + why + ")" : word);
+    if (!yes) m_answeredNo = true;
+    auto onAnswer = std::move(m_onAnswer);
+    m_onAnswer = nullptr;
+    onAnswer(yes);
+}
+
+std::optional<std::string> Prompter::NextLine() {
+    for (;;) {
+        const auto end = m_buffer.find('\n');
+        if (end != std::string::npos) {
+            std::string line = m_buffer.substr(0, end);
+            m_buffer.erase(0, end + 1);
+            return line;
+        }
+        if (m_inputEnded) {
+            if (m_buffer.empty()) return std::nullopt;
+            std::string last;
+            last.swap(m_buffer);  // a last line without a line break still counts
+            return last;
+        }
+        pollfd input{STDIN_FILENO, POLLIN, 0};
+        const int ready = ::poll(&input, 1, 0);
+        if (ready == 0) return std::nullopt;
+        if (ready < 0 || (input.revents & (POLLIN | POLLHUP)) == 0) {
+            m_inputEnded = true;  // no usable input (closed descriptor)
+            continue;
+        }
+        char chunk[4096];
+        const ssize_t got = ::read(STDIN_FILENO, chunk, sizeof chunk);
+        if (got <= 0) {
+            m_inputEnded = true;
+            continue;
+        }
+        m_buffer.append(chunk, static_cast<std::size_t>(got));
+    }
+}
+
+void Prompter::Update() {
+    const bool echo = m_typedAhead || ::isatty(STDIN_FILENO) != 1;
+    while (m_onAnswer) {
+        const auto line = NextLine();
+        if (!line) {
+            if (m_inputEnded) Answer(false, "end of input");
+            return;
+        }
+        if (const auto yes = ReadAnswer(*line)) {
+            Answer(*yes, echo ? "" : nullptr);
+            return;
+        }
+        m_console.Partial("please answer y or n > ");
+    }
+}
+
+}  // namespace Client
