@@ -30,8 +30,11 @@ std::string ProgressMeter::FormatLine(float fraction, std::int64_t doneBytes, st
     std::string line;
     if (withBar) {
         const int filled = static_cast<int>(std::lround(fraction * kBarCells));
-        line = "[" + std::string(static_cast<std::size_t>(filled), '#') +
-               std::string(static_cast<std::size_t>(kBarCells - filled), '-') + "] ";
+        line.reserve(kBarCells + 3);
+        line += '[';
+        line.append(static_cast<std::size_t>(filled), '#');
+        line.append(static_cast<std::size_t>(kBarCells - filled), '-');
+        line += "] ";
     }
     char text[160];
     std::snprintf(text, sizeof text, "%3d%%  %.2f/%.2f MB  ", static_cast<int>(std::floor(fraction * 100.0f)),
