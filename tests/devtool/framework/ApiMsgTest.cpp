@@ -68,11 +68,14 @@ TEST_F(ApiMsgTest, CallsAreAnsweredWithTheResponseAndSendsWithNull) {
     }
     EXPECT_EQ(seen, (std::vector<std::string>{"ask=null", R"(hello={"x":1})", R"(hello={"list":[1,"two"]})",
                                               "plain=null", R"(note={"text":"für"})"}));
-    // The channels page shows the connection and the newest message first.
+    // The channels page shows the connection and the newest message first: the last request,
+    // unless the server's echo of it (a push of the same name) has arrived already.
     const auto frame = BuildFrame("channels");
     EXPECT_EQ(frame.texts.at("text.main-state"), "connected, 127.0.0.1:" + std::to_string(m_server->Port()));
-    EXPECT_NE(frame.texts.at("text.main-msg-0").find(R"(request note {"text":)"), std::string::npos)
-        << frame.texts.at("text.main-msg-0");
+    const std::string& newest = frame.texts.at("text.main-msg-0");
+    const bool echoFirst = newest.find("push note") != std::string::npos;
+    const std::string& request = echoFirst ? frame.texts.at("text.main-msg-1") : newest;
+    EXPECT_NE(request.find(R"(request note {"text":)"), std::string::npos) << newest << "\n" << request;
     // The once-handlers are gone after their answers.
     EXPECT_FALSE(Network::NetworkManager::Main().HasResponse("answer"));
     EXPECT_FALSE(Network::NetworkManager::Main().HasResponse("hello"));
