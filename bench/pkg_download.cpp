@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "BenchRatio.h"
-#include "NginxServer.h"
+#include "NginxProcess.h"
 #include "engine/Runtime.h"
 #include "packages/Ed25519.h"
 #include "packages/FileUtil.h"
@@ -33,7 +33,7 @@ struct Fixture {
     std::vector<std::string> names;
     std::pair<std::string, std::string> keys = Packages::Ed25519::GenerateKeyPair();
     uint64_t totalBytes = 0;
-    std::unique_ptr<PackagesTest::NginxServer> nginx;
+    std::unique_ptr<Tools::NginxProcess> nginx;
     Fixture() {
         fs::remove_all(root);
         fs::create_directories(dir);
@@ -95,8 +95,7 @@ struct Fixture {
         v.signature = Packages::Ed25519::Sign(keys.first, v.CanonicalText()).Value();
         Packages::FileUtil::WriteFileAtomic((dir / v.manifest).string(), text);
         Packages::FileUtil::WriteFileAtomic((dir / "DefaultPackage.version").string(), v.ToText());
-        nginx = std::make_unique<PackagesTest::NginxServer>((root / "server").string(),
-                                                            (root / "nginx").string());
+        nginx = std::make_unique<Tools::NginxProcess>((root / "server").string(), (root / "nginx").string());
         std::printf("download plan: %d files, %.1f MiB\n", kFiles,
                     static_cast<double>(totalBytes) / 1048576.0);
     }

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "NginxServer.h"
+#include "NginxProcess.h"
 #include "PackagesFixture.h"
 #include "engine/TextAsset.h"
 #include "packages/FileUtil.h"
@@ -18,9 +18,9 @@ using Packages::PackageSystem;
 class NginxTest : public PackagesFixture {};
 
 TEST_F(NginxTest, PatchFlowAgainstNginxWithResume) {
-    if (!NginxServer::Available()) GTEST_SKIP() << "nginx is not installed (/usr/sbin/nginx)";
+    if (!Tools::NginxProcess::Installed()) GTEST_SKIP() << "nginx is not installed (/usr/sbin/nginx)";
     auto report = Pack(1);
-    NginxServer nginx(m_serverRoot.string(), (DataDir() / "nginx").string());
+    Tools::NginxProcess nginx(m_serverRoot.string(), (DataDir() / "nginx").string());
     ASSERT_TRUE(nginx.Running()) << nginx.StartError();
 
     // Half of the biggest package is already staged, as if an earlier run stopped there.
@@ -62,9 +62,9 @@ size_t ThreadCount() {
 // The package system downloads on the process's HTTP loop, one commit thread and its loader
 // thread: three threads, however many files run at once.
 TEST_F(NginxTest, DownloadsAddThreeThreadsAtMost) {
-    if (!NginxServer::Available()) GTEST_SKIP() << "nginx is not installed (/usr/sbin/nginx)";
+    if (!Tools::NginxProcess::Installed()) GTEST_SKIP() << "nginx is not installed (/usr/sbin/nginx)";
     auto report = Pack(1);
-    NginxServer nginx(m_serverRoot.string(), (DataDir() / "nginx").string());
+    Tools::NginxProcess nginx(m_serverRoot.string(), (DataDir() / "nginx").string());
     ASSERT_TRUE(nginx.Running()) << nginx.StartError();
     const size_t before = ThreadCount();
     size_t peak = before;

@@ -6,7 +6,7 @@
 
 #include "ContentServer.h"
 #include "GameServer.h"
-#include "launch/NginxProcess.h"
+#include "NginxProcess.h"
 
 namespace Client {
 
@@ -19,7 +19,7 @@ LocalServers::~LocalServers() {
 std::string LocalServers::StartContent(const std::string& root, bool useNginx, const std::string& workDir,
                                        std::string* error) {
     if (useNginx) {
-        m_nginx = std::make_unique<NginxProcess>(root, workDir);
+        m_nginx = std::make_unique<Tools::NginxProcess>(root, workDir);
         if (!m_nginx->Running()) {
             *error = m_nginx->StartError();
             m_nginx.reset();

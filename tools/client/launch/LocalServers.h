@@ -20,10 +20,11 @@ class Server;
 namespace GameServer {
 class Server;
 }
+namespace Tools {
+class NginxProcess;
+}
 
 namespace Client {
-
-class NginxProcess;
 
 class LocalServers {
 public:
@@ -41,7 +42,7 @@ public:
 
 private:
     std::unique_ptr<ContentServer::Server> m_content;
-    std::unique_ptr<NginxProcess> m_nginx;
+    std::unique_ptr<Tools::NginxProcess> m_nginx;
     std::unique_ptr<GameServer::Server> m_game;
 };
 

@@ -1,10 +1,11 @@
 #pragma once
-// NginxProcess: the system's nginx as the launcher's content server (--nginx). It is started
+// NginxProcess: the system's nginx as a static content server, for the launcher's --nginx,
+// the package tests and the download benchmark. It is started
 // in the foreground as a child process on a free loopback port with a configuration generated
 // into a work folder (pid file, logs and temporary folders there too), serving one folder with
 // version files marked no-cache, and stopped (SIGQUIT, then SIGKILL) when the object goes.
 //
-//   Client::NginxProcess nginx(root, workDir);
+//   Tools::NginxProcess nginx(root, workDir);
 //   if (!nginx.Running()) error(nginx.StartError());   // e.g. nginx is not installed
 //
 // Main thread; the constructor waits up to a few seconds for nginx to listen.
@@ -13,7 +14,7 @@
 #include <cstdint>
 #include <string>
 
-namespace Client {
+namespace Tools {
 
 class NginxProcess {
 public:
@@ -29,6 +30,8 @@ public:
     std::uint16_t Port() const { return m_port; }
     std::string BaseUrl() const { return "http://127.0.0.1:" + std::to_string(m_port); }
     const std::string& StartError() const { return m_error; }
+    // Lines "<request line> <status> <Range header>" of the requests served so far.
+    std::string AccessLog() const;
 
 private:
     bool TryStart(const std::string& root, std::uint16_t port);
@@ -38,4 +41,4 @@ private:
     std::string m_error;
 };
 
-}  // namespace Client
+}  // namespace Tools

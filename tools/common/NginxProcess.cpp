@@ -1,4 +1,4 @@
-#include "launch/NginxProcess.h"
+#include "NginxProcess.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -13,11 +13,9 @@
 #include <fstream>
 #include <thread>
 
-#include "launch/ServerProbe.h"
-
 extern char** environ;
 
-namespace Client {
+namespace Tools {
 namespace {
 
 std::uint16_t FreeLoopbackPort() {
@@ -35,12 +33,29 @@ std::uint16_t FreeLoopbackPort() {
     return port;
 }
 
+bool Accepts(std::uint16_t port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    const bool accepted = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return accepted;
+}
+
 // nginx reads these as words of its configuration: refuse what would break out of one.
 bool SafeInConfig(const std::string& path) {
     return path.find_first_of(" \t\r\n;{}'\"\\$#") == std::string::npos;
 }
 
 }  // namespace
+
+std::string NginxProcess::AccessLog() const {
+    std::ifstream in(m_workDir + "/access.log");
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 bool NginxProcess::Installed() {
     return ::access(PROGRAM, X_OK) == 0;
@@ -71,8 +86,10 @@ bool NginxProcess::TryStart(const std::string& root, std::uint16_t port) {
         out << "daemon off;\nmaster_process off;\nworker_processes 1;\n"
             << "pid " << m_workDir << "/nginx.pid;\nerror_log " << m_workDir << "/error.log warn;\n"
             << "events { worker_connections 256; }\n"
-            << "http {\n  access_log " << m_workDir << "/access.log;\n"
-            << "  sendfile on;\n  default_type application/octet-stream;\n"
+            << "http {\n  log_format ranges '$request $status $http_range';\n"
+            << "  access_log " << m_workDir << "/access.log ranges;\n"
+            << "  sendfile on;\n  tcp_nopush on;\n  keepalive_requests 100000;\n"
+            << "  default_type application/octet-stream;\n"
             << "  client_body_temp_path " << m_workDir << "/temp/body;\n"
             << "  proxy_temp_path " << m_workDir << "/temp/proxy;\n"
             << "  fastcgi_temp_path " << m_workDir << "/temp/fastcgi;\n"
@@ -103,7 +120,7 @@ bool NginxProcess::TryStart(const std::string& root, std::uint16_t port) {
             m_error = "nginx exited at start (see " + m_workDir + "/error.log)";
             return false;
         }
-        if (TcpReachable("127.0.0.1", port, 200).empty()) {
+        if (Accepts(port)) {
             m_pid = pid;
             return true;
         }
@@ -130,4 +147,4 @@ NginxProcess::~NginxProcess() {
     }
 }
 
-}  // namespace Client
+}  // namespace Tools
