@@ -1,57 +1,28 @@
 // End-to-end check of the developer tool's page in Debian's chromium: starts the sample host on
 // a free loopback port, opens the page address it prints, and drives the page like a developer.
 //   node devtool_page.mjs <path to devtool_sample>
-import { spawn } from 'node:child_process';
-import { accessSync, constants, mkdirSync } from 'node:fs';
 import path from 'node:path';
 import assert from 'node:assert/strict';
-import { chromium } from 'playwright-core';
+import { artifactsFolder, openBrowser, run, startHost } from './support.mjs';
 
-function findOnPath(name) {
-  for (const dir of (process.env.PATH || '').split(path.delimiter)) {
-    const candidate = path.join(dir, name);
-    try { accessSync(candidate, constants.X_OK); return candidate; } catch { /* keep looking */ }
-  }
-  return null;
-}
-
-function startHost(binary, port = '0', token = null) {
+function startSampleHost(binary, port = '0', token = null) {
   const args = ['--port', port, '--address', '127.0.0.1', '--seconds', '90'];
   if (token) args.push('--token', token);
-  const host = spawn(binary, args, { stdio: ['ignore', 'pipe', 'inherit'] });
-  const address = new Promise((resolve, reject) => {
-    let out = '';
-    const timer = setTimeout(() => reject(new Error(`no page address from the host; it printed:\n${out}`)), 15000);
-    host.stdout.on('data', (chunk) => {
-      out += chunk;
-      const m = out.match(/DEVTOOL_PAGE (\S+)/);
-      if (m) { clearTimeout(timer); resolve(m[1]); }
-    });
-    host.on('exit', (code) => reject(new Error(`host exited early with ${code}`)));
-  });
-  return { host, address };
+  return startHost(binary, args);
 }
 
 async function main() {
   const binary = process.argv[2];
   assert.ok(binary, 'usage: node devtool_page.mjs <devtool_sample>');
-  const executablePath = process.env.QOV_CHROMIUM || findOnPath('chromium');
-  assert.ok(executablePath, 'chromium not found on PATH');
-  const artifacts = process.env.QOV_TEST_ARTIFACTS || path.resolve('test-artifacts');
-  mkdirSync(artifacts, { recursive: true });
+  const artifacts = artifactsFolder();
 
-  let { host, address } = startHost(binary);
+  let { host, address } = startSampleHost(binary);
   let browser;
   try {
     const url = await address;
-    browser = await chromium.launch({
-      executablePath,
-      headless: true,
-      args: ['--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run', '--disable-gpu'],
-    });
-    const page = await browser.newPage({ viewport: { width: 1280, height: 900 } });
-    const problems = [];
-    page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
+    const opened = await openBrowser();
+    browser = opened.browser;
+    const { page, problems } = opened;
 
     // Without the token the page is refused.
     const refused = await page.goto(url.replace(/\?token=.*/, ''));
@@ -109,7 +80,7 @@ async function main() {
     host.kill('SIGTERM');
     await exited;
     await page.locator('#devt-status[data-state="closed"]').waitFor({ timeout: 10000 });
-    ({ host, address } = startHost(binary, port, searchParams.get('token')));
+    ({ host, address } = startSampleHost(binary, port, searchParams.get('token')));
     assert.equal(await address, url);
     await page.locator('#devt-status[data-state="open"]').waitFor({ timeout: 15000 });
     await sidebar.locator('[data-sidebar-key="controls"]').click();
@@ -122,7 +93,4 @@ async function main() {
   }
 }
 
-main().catch((e) => {
-  console.error(e);
-  process.exit(1);
-});
+run(main);
