@@ -41,12 +41,7 @@ void DebuggerState::Detach(std::uint64_t client) {
     if (!m_attached || m_client != client) {
         return;
     }
-    m_attached = false;
-    m_breakpoints.Clear();
-    m_pause = false;
-    m_step = {};
-    m_queue.clear();
-    m_wake.notify_all();
+    EndSessionLocked();
     Notify(lock, ChangedLocked());
 }
 
@@ -91,12 +86,7 @@ bool DebuggerState::Stopped() const {
 void DebuggerState::Shutdown() {
     std::unique_lock lock(m_mutex);
     m_shutdown = true;
-    m_attached = false;
-    m_breakpoints.Clear();
-    m_pause = false;
-    m_step = {};
-    m_queue.clear();
-    m_wake.notify_all();
+    EndSessionLocked();
     Notify(lock, ChangedLocked());
 }
 
@@ -156,6 +146,17 @@ std::vector<QueuedRequest> DebuggerState::EndStop(const StepRequest& step) {
     m_queue.clear();
     Notify(lock, ChangedLocked());
     return leftover;
+}
+
+// The client's session ends: no breakpoints, no pause or step, queued requests dropped, and a
+// stopped script woken to run on.
+void DebuggerState::EndSessionLocked() {
+    m_attached = false;
+    m_breakpoints.Clear();
+    m_pause = false;
+    m_step = {};
+    m_queue.clear();
+    m_wake.notify_all();
 }
 
 }  // namespace Script

@@ -88,6 +88,7 @@ private:
     // Called with the lock held after a change: bumps the version, recomputes the mask and
     // returns the listener to call (after unlocking) when the mask changed.
     std::function<void()> ChangedLocked();
+    void EndSessionLocked();  // with m_mutex held
     static void Notify(std::unique_lock<std::mutex>& lock, const std::function<void()>& listener);
 
     mutable std::mutex m_mutex;
