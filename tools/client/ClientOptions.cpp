@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "OptionParser.h"
-#include "launch/ServerProbe.h"
+#include "ServerProbe.h"
 
 namespace Client {
 
@@ -66,7 +66,7 @@ std::variant<ClientOptions, int> ParseClientOptions(int argc, char** argv, Clien
     if (options.contentUrl && options.gameServer)
         return parser.Fail(
             "--game-server cannot go with --content-url (that server's remote JSON names the game server)");
-    if (options.contentUrl && !ParseHttpUrl(*options.contentUrl))
+    if (options.contentUrl && !Tools::ParseHttpUrl(*options.contentUrl))
         return parser.Fail("--content-url wants http://HOST[:PORT][/PATH], got '" + *options.contentUrl +
                            "'");
     if (auto error = Tools::CheckFolder("sample folder", options.sampleDir)) {

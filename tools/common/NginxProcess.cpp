@@ -13,6 +13,8 @@
 #include <fstream>
 #include <thread>
 
+#include "ServerProbe.h"
+
 extern char** environ;
 
 namespace Tools {
@@ -31,18 +33,6 @@ std::uint16_t FreeLoopbackPort() {
         port = ntohs(address.sin_port);
     ::close(fd);
     return port;
-}
-
-bool Accepts(std::uint16_t port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return false;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    const bool accepted = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    ::close(fd);
-    return accepted;
 }
 
 // nginx reads these as words of its configuration: refuse what would break out of one.
@@ -120,7 +110,7 @@ bool NginxProcess::TryStart(const std::string& root, std::uint16_t port) {
             m_error = "nginx exited at start (see " + m_workDir + "/error.log)";
             return false;
         }
-        if (Accepts(port)) {
+        if (TcpReachable("127.0.0.1", port, 200).empty()) {
             m_pid = pid;
             return true;
         }

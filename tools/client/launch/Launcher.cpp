@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "ServerProbe.h"
 #include "app/App.h"
 #include "app/AppConfig.h"
 #include "content/AssetsManager.h"
@@ -11,7 +12,6 @@
 #include "engine/GameObject.h"
 #include "engine/SceneManager.h"
 #include "launch/LocalContent.h"
-#include "launch/ServerProbe.h"
 
 namespace Client {
 
@@ -60,8 +60,8 @@ int Launcher::Prepare() {
             if (scene.name == "Main") OnMainSceneLoaded();
         });
     if (m_options.contentUrl) {
-        const auto url = ParseHttpUrl(*m_options.contentUrl);
-        if (const std::string why = TcpReachable(url->host, url->port, PROBE_WAIT_MS); !why.empty())
+        const auto url = Tools::ParseHttpUrl(*m_options.contentUrl);
+        if (const std::string why = Tools::TcpReachable(url->host, url->port, PROBE_WAIT_MS); !why.empty())
             return Fail("cannot reach the content server at " + *m_options.contentUrl + " (" + why + ")");
         m_contentUrl = "http://" + url->host + ":" + std::to_string(url->port) + url->path;
         // That server's remote JSON names the game server. Its packages are checked with the
@@ -80,7 +80,8 @@ int Launcher::Prepare() {
     if (m_options.gameServer) {
         const auto& address = *m_options.gameServer;
         gameServer = address.host + ":" + std::to_string(address.port);
-        if (const std::string why = TcpReachable(address.host, address.port, PROBE_WAIT_MS); !why.empty())
+        if (const std::string why = Tools::TcpReachable(address.host, address.port, PROBE_WAIT_MS);
+            !why.empty())
             return Fail("cannot reach the game server at " + gameServer + " (" + why + ")");
     }
     m_contentUrl = m_servers.StartContent(serverRoot, m_options.nginx,

@@ -1,10 +1,10 @@
 #pragma once
-// ServerProbe: the launcher's checks that a server answers before the start-up depends on it,
-// so that an unreachable server is one clear line ("cannot reach the content server at ...")
-// instead of a box and a quit deep inside the start-up.
+// ServerProbe: checks that a server answers before anything depends on it (the launcher's
+// outside servers, nginx coming up), so that an unreachable server is one clear line ("cannot reach the
+// content server at ...") instead of a box and a quit deep inside the start-up.
 //
-//   if (auto url = Client::ParseHttpUrl("http://127.0.0.1:8080/cdn")) ...      // host, port, path
-//   std::string why = Client::TcpReachable("127.0.0.1", 8080, 2000);             // empty: reachable
+//   if (auto url = Tools::ParseHttpUrl("http://127.0.0.1:8080/cdn")) ...      // host, port, path
+//   std::string why = Tools::TcpReachable("127.0.0.1", 8080, 2000);             // empty: reachable
 //
 // TcpReachable resolves the host, connects with a bounded wait and closes again at once
 // (no bytes are sent). Any thread; blocks for at most the wait per address.
@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-namespace Client {
+namespace Tools {
 
 struct HttpUrl {
     std::string host;
@@ -26,4 +26,4 @@ std::optional<HttpUrl> ParseHttpUrl(const std::string& url);
 // Empty when a TCP connection to host:port opens within waitMs; otherwise the reason.
 std::string TcpReachable(const std::string& host, std::uint16_t port, int waitMs);
 
-}  // namespace Client
+}  // namespace Tools

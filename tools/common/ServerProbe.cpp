@@ -1,4 +1,4 @@
-#include "launch/ServerProbe.h"
+#include "ServerProbe.h"
 
 #include <fcntl.h>
 #include <netdb.h>
@@ -12,7 +12,7 @@
 
 #include "OptionParser.h"
 
-namespace Client {
+namespace Tools {
 
 std::optional<HttpUrl> ParseHttpUrl(const std::string& url) {
     constexpr std::string_view scheme = "http://";
@@ -83,4 +83,4 @@ std::string TcpReachable(const std::string& host, std::uint16_t port, int waitMs
     return error;
 }
 
-}  // namespace Client
+}  // namespace Tools
