@@ -17,13 +17,13 @@
 #include "content/AssetsManager.h"
 #include "content/ConfigManager.h"
 #include "content/CryptoHelper.h"
-#include "content/front/SceneObjectPool.h"
 #include "engine/GameObject.h"
 #include "engine/Object.h"
 #include "engine/Prefab.h"
 #include "engine/Runtime.h"
 #include "packages/PackageSystem.h"
-#include "packages/Packer.h"
+#include "packages/publishing/Packer.h"
+#include "patchhost/SceneObjectPool.h"
 
 namespace {
 namespace fs = std::filesystem;

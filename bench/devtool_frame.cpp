@@ -4,8 +4,8 @@
 #include <string>
 
 #include "BenchRatio.h"
-#include "devtool/DevToolUIBase.h"
-#include "devtool/UIMessage.h"
+#include "devtool/imgui/DevToolUIBase.h"
+#include "devtool/messages/UIMessage.h"
 #include "engine/Runtime.h"
 
 using namespace QOV::DevTool;

@@ -24,9 +24,6 @@
 #include "app/App.h"
 #include "app/AppConfig.h"
 #include "content/AssetsManager.h"
-#include "content/front/HotUpdateMsgBoxPanel.h"
-#include "content/front/PackageUpdater.h"
-#include "content/front/ScriptBindings.h"
 #include "core/StageClock.h"
 #include "engine/Application.h"
 #include "engine/DeviceProfile.h"
@@ -40,9 +37,12 @@
 #include "launch/RegisterAllComponents.h"
 #include "launch/StartupSequence.h"
 #include "network/NetworkManager.h"
-#include "packages/Ed25519.h"
 #include "packages/PackageSystem.h"
-#include "packages/Packer.h"
+#include "packages/formats/Ed25519.h"
+#include "packages/publishing/Packer.h"
+#include "patchhost/HotUpdateMsgBoxPanel.h"
+#include "patchhost/PackageUpdater.h"
+#include "patchhost/ScriptBindings.h"
 
 namespace {
 namespace fs = std::filesystem;

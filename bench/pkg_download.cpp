@@ -12,13 +12,13 @@
 #include "BenchRatio.h"
 #include "NginxProcess.h"
 #include "engine/Runtime.h"
-#include "packages/Ed25519.h"
 #include "packages/FileUtil.h"
-#include "packages/Manifest.h"
-#include "packages/PackageFile.h"
 #include "packages/PackageSystem.h"
-#include "packages/Sha256.h"
-#include "packages/VersionFile.h"
+#include "packages/formats/Ed25519.h"
+#include "packages/formats/Manifest.h"
+#include "packages/formats/PackageFile.h"
+#include "packages/formats/Sha256.h"
+#include "packages/formats/VersionFile.h"
 
 extern char** environ;
 

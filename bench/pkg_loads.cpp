@@ -11,7 +11,7 @@
 #include "engine/TextAsset.h"
 #include "packages/FileUtil.h"
 #include "packages/PackageSystem.h"
-#include "packages/Packer.h"
+#include "packages/publishing/Packer.h"
 
 namespace {
 namespace fs = std::filesystem;

@@ -9,13 +9,13 @@
 #include "BenchRatio.h"
 #include "ContentServer.h"
 #include "engine/Runtime.h"
-#include "packages/CacheIndex.h"
-#include "packages/Ed25519.h"
 #include "packages/FileUtil.h"
-#include "packages/Manifest.h"
 #include "packages/PackageSystem.h"
-#include "packages/Sha256.h"
-#include "packages/VersionFile.h"
+#include "packages/device/CacheIndex.h"
+#include "packages/formats/Ed25519.h"
+#include "packages/formats/Manifest.h"
+#include "packages/formats/Sha256.h"
+#include "packages/formats/VersionFile.h"
 
 namespace {
 namespace fs = std::filesystem;

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
-#include "devtool/DevToolUISample.h"
-#include "devtool/UIRenderSocket.h"
-#include "devtool/UISourceLocal.h"
+#include "devtool/imgui/DevToolUISample.h"
+#include "devtool/transport/UIRenderSocket.h"
+#include "devtool/transport/UISourceLocal.h"
 #include "engine/Runtime.h"
 
 using namespace QOV::DevTool;

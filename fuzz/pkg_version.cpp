@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "packages/Ed25519.h"
-#include "packages/VersionFile.h"
+#include "packages/formats/Ed25519.h"
+#include "packages/formats/VersionFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string publicKey = Packages::Ed25519::GenerateKeyPair().second;

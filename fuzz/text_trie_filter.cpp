@@ -13,13 +13,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     const std::size_t newline = input.find('\n');
     const std::string_view list = input.substr(0, newline);
-    const std::string_view text = newline == std::string_view::npos ? std::string_view() : input.substr(newline + 1);
+    const std::string_view text =
+        newline == std::string_view::npos ? std::string_view() : input.substr(newline + 1);
 
     FilterWord::Trie trie;
     std::size_t start = 0;
     for (;;) {
         const std::size_t end = list.find("、", start);
-        trie.AddWord(list.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+        trie.AddWord(
+            list.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
         if (end == std::string_view::npos) break;
         start = end + 3;
     }

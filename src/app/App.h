@@ -21,11 +21,11 @@
 #include <vector>
 
 #include "app/AppConfig.h"
-#include "sdk/ISDKInterface.h"
 #include "app/IStartupScreen.h"
 #include "engine/Behaviour.h"
 #include "engine/Math.h"
 #include "engine/Texture2D.h"
+#include "sdk/ISDKInterface.h"
 
 namespace Startup {
 

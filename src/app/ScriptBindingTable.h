@@ -12,7 +12,7 @@ namespace Core {
 class ScriptBindingTable {
 public:
     // Binding routines of folders that sit above src/app (the object pool and patch host in
-    // content/front): added once at start-up, run after the table's own, in order.
+    // patchhost): added once at start-up, run after the table's own, in order.
     static void AddBinder(void (*binder)(lua_State* L));
     static void Register(lua_State* L);
     static void Release(lua_State* L);

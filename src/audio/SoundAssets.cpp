@@ -3,8 +3,8 @@
 #include <map>
 
 #include "engine/ServiceState.h"
-#include "packages/AssetHandle.h"
 #include "packages/PackageSystem.h"
+#include "packages/loading/AssetHandle.h"
 
 namespace Audio {
 namespace {

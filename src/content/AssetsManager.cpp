@@ -6,8 +6,8 @@
 #include "engine/ServiceState.h"
 #include "engine/Texture2D.h"
 #include "network/WebHelper.h"
-#include "packages/AssetType.h"
 #include "packages/PackageSystem.h"
+#include "packages/loading/AssetType.h"
 
 namespace Core {
 

@@ -27,9 +27,9 @@
 #include "async/Task.h"
 #include "engine/Asset.h"
 #include "engine/Behaviour.h"
-#include "packages/AssetHandle.h"
-#include "packages/Assets.h"
-#include "packages/SceneHandle.h"
+#include "packages/loading/AssetHandle.h"
+#include "packages/loading/Assets.h"
+#include "packages/loading/SceneHandle.h"
 
 namespace Engine {
 class Texture2D;

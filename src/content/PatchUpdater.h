@@ -15,7 +15,7 @@
 #include <stdexcept>
 
 #include "content/EPatchOperation.h"
-#include "packages/PatchDownloader.h"
+#include "packages/device/PatchDownloader.h"
 
 namespace Engine {
 class Behaviour;

@@ -8,7 +8,7 @@
 #include "engine/ServiceState.h"
 #include "engine/TextAsset.h"
 #include "engine/Texture2D.h"
-#include "packages/Assets.h"
+#include "packages/loading/Assets.h"
 #include "script/Binding.h"
 #include "script/ScriptClass.h"
 #include "script/ScriptDomain.h"

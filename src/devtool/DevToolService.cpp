@@ -1,7 +1,7 @@
 #include "devtool/DevToolService.h"
 
 #include "devtool/DevToolUISetttings.h"
-#include "devtool/UISourceRenderBinding.h"
+#include "devtool/transport/UISourceRenderBinding.h"
 
 namespace QOV::DevTool {
 

@@ -12,11 +12,11 @@
 #include <optional>
 #include <string>
 
-#include "devtool/DevToolUIBase.h"
-#include "devtool/EvalProcessors.h"
 #include "devtool/LockedValue.h"
-#include "devtool/UIRenderSocket.h"
-#include "devtool/UISourceLocal.h"
+#include "devtool/imgui/DevToolUIBase.h"
+#include "devtool/messages/EvalProcessors.h"
+#include "devtool/transport/UIRenderSocket.h"
+#include "devtool/transport/UISourceLocal.h"
 
 namespace QOV::DevTool {
 

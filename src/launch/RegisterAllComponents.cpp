@@ -2,8 +2,8 @@
 
 #include "app/App.h"
 #include "audio/RegisterComponents.h"
-#include "content/front/RegisterContentComponents.h"
 #include "core/CoreComponents.h"
+#include "patchhost/RegisterContentComponents.h"
 #include "ui/RegisterComponents.h"
 
 namespace Startup {

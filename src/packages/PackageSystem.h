@@ -21,12 +21,12 @@
 #include <typeindex>
 #include <vector>
 
-#include "packages/AssetHandle.h"
-#include "packages/AssetType.h"
-#include "packages/AsyncOperation.h"
-#include "packages/HttpWorker.h"
-#include "packages/PatchDownloader.h"
-#include "packages/SceneHandle.h"
+#include "packages/device/AsyncOperation.h"
+#include "packages/device/HttpWorker.h"
+#include "packages/device/PatchDownloader.h"
+#include "packages/loading/AssetHandle.h"
+#include "packages/loading/AssetType.h"
+#include "packages/loading/SceneHandle.h"
 
 namespace Packages {
 
@@ -36,13 +36,13 @@ struct InitializeParameters {
     EPlayMode mode = EPlayMode::Offline;
     std::string packageName = "DefaultPackage";
     std::string locationRoot = "Assets/Bundles";
-    std::string developmentRoot;     // Development: the project folder holding locationRoot
-    std::string builtinRoot;         // Offline: folder with the shipped version file, manifest, packages
-    std::string cacheRoot;           // Host: device cache folder
-    std::string hostServer;          // Host: "{server}/{channel}/{appVersion}/Android"
+    std::string developmentRoot;  // Development: the project folder holding locationRoot
+    std::string builtinRoot;      // Offline: folder with the shipped version file, manifest, packages
+    std::string cacheRoot;        // Host: device cache folder
+    std::string hostServer;       // Host: "{server}/{channel}/{appVersion}/Android"
     // Host mode supports one configuration of these three (others are refused at Initialize):
-    std::string fallbackHostServer;  // empty: no fallback host
-    bool decryption = false;         // package bytes are stored as they are
+    std::string fallbackHostServer;    // empty: no fallback host
+    bool decryption = false;           // package bytes are stored as they are
     bool clearCacheWhenDirty = false;  // the cache is kept
     // PEM of the Ed25519 key that signs version files; required in host mode (Initialize
     // fails without a usable one). An unsigned or wrongly signed version file is refused.

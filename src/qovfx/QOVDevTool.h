@@ -23,9 +23,9 @@
 #include <memory>
 #include <string>
 
-#include "devtool/DevTooUI.h"
 #include "devtool/DevToolService.h"
-#include "devtool/DevToolUISample.h"
+#include "devtool/imgui/DevTooUI.h"
+#include "devtool/imgui/DevToolUISample.h"
 
 namespace Qovfx {
 

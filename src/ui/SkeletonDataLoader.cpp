@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "engine/ServiceState.h"
-#include "packages/Assets.h"
 #include "packages/PackageSystem.h"
+#include "packages/loading/Assets.h"
 
 namespace Core {
 namespace {

@@ -8,15 +8,15 @@
 #include <sstream>
 
 #include "../support/EngineTest.h"
-#include "app/App.h"
 #include "app/Adapt_IMessage.h"
+#include "app/App.h"
 #include "app/AppConfig.h"
 #include "app/ScriptRuntimeHelper.h"
 #include "async/Await.h"
-#include "content/front/ScriptBindings.h"
 #include "engine/TextAsset.h"
 #include "network/SocketErrorInfo.h"
-#include "packages/Assets.h"
+#include "packages/loading/Assets.h"
+#include "patchhost/ScriptBindings.h"
 #include "script/Binding.h"
 #include "script/BindingRegistry.h"
 #include "script/ScriptDomain.h"

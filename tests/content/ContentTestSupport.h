@@ -8,14 +8,14 @@
 #include "app/App.h"
 #include "app/AppConfig.h"
 #include "async/Await.h"
-#include "content/front/HotUpdateMsgBoxPanel.h"
-#include "content/front/RegisterContentComponents.h"
 #include "core/Logger.h"
 #include "engine/Application.h"
 #include "engine/GameObject.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/UISystem.h"
 #include "packages/PackageSystem.h"
+#include "patchhost/HotUpdateMsgBoxPanel.h"
+#include "patchhost/RegisterContentComponents.h"
 #include "support/EngineTest.h"
 
 namespace ContentTest {

@@ -9,7 +9,7 @@
 #include "engine/Behaviour.h"
 #include "engine/GameObject.h"
 #include "engine/Time.h"
-#include "packages/CacheIndex.h"
+#include "packages/device/CacheIndex.h"
 
 namespace {
 using Core::EPatchOperation;

@@ -12,9 +12,9 @@
 #include "WsTestClient.h"
 #include "core/Logger.h"
 #include "devtool/DevToolService.h"
-#include "devtool/DevToolUISample.h"
 #include "devtool/DevToolUISetttings.h"
-#include "devtool/WebSocketServer.h"
+#include "devtool/imgui/DevToolUISample.h"
+#include "devtool/transport/WebSocketServer.h"
 #include "engine/Log.h"
 #include "support/EngineTest.h"
 

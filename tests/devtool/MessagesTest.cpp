@@ -1,9 +1,9 @@
 // Wire records, results and settings of the developer tool.
 #include <gtest/gtest.h>
 
-#include "devtool/APIResult.h"
 #include "devtool/DevToolUISetttings.h"
-#include "devtool/UIMessage.h"
+#include "devtool/messages/APIResult.h"
+#include "devtool/messages/UIMessage.h"
 #include "support/EngineTest.h"
 
 using namespace QOV::DevTool;

@@ -6,8 +6,8 @@
 
 #include "WsTestClient.h"
 #include "devtool/DevToolService.h"
-#include "devtool/DevToolUISample.h"
 #include "devtool/DevToolUISetttings.h"
+#include "devtool/imgui/DevToolUISample.h"
 #include "support/EngineTest.h"
 
 using namespace QOV::DevTool;

@@ -5,10 +5,10 @@
 #include <boost/asio/ip/tcp.hpp>
 
 #include "devtool/DevToolService.h"
-#include "devtool/DevToolUISample.h"
 #include "devtool/DevToolUISetttings.h"
-#include "devtool/WebSocketProcessor.h"
-#include "devtool/WebSocketWrap.h"
+#include "devtool/imgui/DevToolUISample.h"
+#include "devtool/transport/WebSocketProcessor.h"
+#include "devtool/transport/WebSocketWrap.h"
 #include "engine/DeviceProfile.h"
 #include "support/EngineTest.h"
 

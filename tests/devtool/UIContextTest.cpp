@@ -1,8 +1,8 @@
 // The immediate-mode context: ids, listeners, actions, evaluation, composites and the sample UI.
 #include <gtest/gtest.h>
 
-#include "devtool/DevToolUISample.h"
-#include "devtool/UIContext.h"
+#include "devtool/imgui/DevToolUISample.h"
+#include "devtool/imgui/UIContext.h"
 #include "support/EngineTest.h"
 
 using namespace QOV::DevTool;

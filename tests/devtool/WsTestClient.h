@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "devtool/DevToolJson.h"
+#include "devtool/messages/DevToolJson.h"
 
 namespace DevToolTest {
 

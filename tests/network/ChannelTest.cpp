@@ -170,7 +170,8 @@ TEST_F(ChannelTest, ChannelsRecordTheirLastMessages) {
     bool answered = false;
     main.RegisterResponse("news", std::function<void()>([] {}), false);
     ASSERT_TRUE(Open(main, Port()));
-    main.SendAndResponse("ask", "ask", std::string("1"), std::function<void()>([&] { answered = true; }), true);
+    main.SendAndResponse("ask", "ask", std::string("1"), std::function<void()>([&] { answered = true; }),
+                         true);
     ASSERT_TRUE(StepUntil([&] { return answered; }));
     Server().Push(JProtocol{"news", std::nullopt});
     ASSERT_TRUE(StepUntil([&] { return main.Record().Entries().size() == 3; }));

@@ -15,9 +15,9 @@
 #include "PackagesFixture.h"
 #include "engine/Runtime.h"
 #include "packages/FileUtil.h"
-#include "packages/HttpWorker.h"
 #include "packages/PackageSystem.h"
 #include "packages/TestHooks.h"
+#include "packages/device/HttpWorker.h"
 
 extern char** environ;
 

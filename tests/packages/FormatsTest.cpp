@@ -5,13 +5,13 @@
 #include <filesystem>
 
 #include "PackagesFixture.h"
-#include "packages/Ed25519.h"
 #include "packages/FileUtil.h"
-#include "packages/Location.h"
-#include "packages/Manifest.h"
-#include "packages/PackageFile.h"
-#include "packages/TagRules.h"
-#include "packages/VersionFile.h"
+#include "packages/formats/Ed25519.h"
+#include "packages/formats/Location.h"
+#include "packages/formats/Manifest.h"
+#include "packages/formats/PackageFile.h"
+#include "packages/formats/TagRules.h"
+#include "packages/formats/VersionFile.h"
 
 namespace PackagesTest {
 namespace {

@@ -9,8 +9,8 @@
 #include "async/Task.h"
 #include "engine/Runtime.h"
 #include "engine/TextAsset.h"
-#include "packages/CacheIndex.h"
 #include "packages/PackageSystem.h"
+#include "packages/device/CacheIndex.h"
 
 namespace PackagesTest {
 namespace {

@@ -12,8 +12,8 @@
 #include "engine/Texture2D.h"
 #include "engine/Time.h"
 #include "engine/audio/AudioClip.h"
-#include "packages/Assets.h"
 #include "packages/PackageSystem.h"
+#include "packages/loading/Assets.h"
 
 namespace PackagesTest {
 namespace {

@@ -8,7 +8,7 @@
 #include "PackagesFixture.h"
 #include "engine/TextAsset.h"
 #include "packages/FileUtil.h"
-#include "packages/Manifest.h"
+#include "packages/formats/Manifest.h"
 
 namespace PackagesTest {
 namespace {

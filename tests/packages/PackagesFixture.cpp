@@ -3,9 +3,9 @@
 #include <chrono>
 #include <thread>
 
-#include "packages/Ed25519.h"
 #include "packages/FileUtil.h"
-#include "packages/Sha256.h"
+#include "packages/formats/Ed25519.h"
+#include "packages/formats/Sha256.h"
 
 namespace PackagesTest {
 namespace fs = std::filesystem;

@@ -9,7 +9,7 @@
 
 #include "ContentServer.h"
 #include "packages/PackageSystem.h"
-#include "packages/Packer.h"
+#include "packages/publishing/Packer.h"
 #include "support/EngineTest.h"
 
 namespace PackagesTest {

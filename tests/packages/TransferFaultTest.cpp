@@ -9,13 +9,13 @@
 #include <functional>
 
 #include "PackagesFixture.h"
-#include "packages/Ed25519.h"
 #include "packages/FileUtil.h"
-#include "packages/Manifest.h"
-#include "packages/PackageFile.h"
 #include "packages/PackageSystem.h"
-#include "packages/Sha256.h"
-#include "packages/VersionFile.h"
+#include "packages/formats/Ed25519.h"
+#include "packages/formats/Manifest.h"
+#include "packages/formats/PackageFile.h"
+#include "packages/formats/Sha256.h"
+#include "packages/formats/VersionFile.h"
 
 namespace PackagesTest {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "devtool/DevToolUIPage.h"
+#include "devtool/imgui/DevToolUIPage.h"
 #include "engine/Application.h"
 #include "engine/DeviceProfile.h"
 #include "qovfx/QOVApp.h"

@@ -2,11 +2,11 @@
 // read, the agreement as text, and the screens printed from the UI root's visible texts.
 #include <gtest/gtest.h>
 
-#include "content/front/HotUpdateMsgBoxPanel.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/Runtime.h"
 #include "engine/ui/Text.h"
+#include "patchhost/HotUpdateMsgBoxPanel.h"
 #include "terminal/Console.h"
 #include "terminal/ProgressMeter.h"
 #include "terminal/Prompter.h"

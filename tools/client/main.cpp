@@ -7,9 +7,8 @@
 #include <filesystem>
 
 #include "ClientOptions.h"
-#include "content/front/ScriptBindings.h"
 #include "devtool/DevToolUISetttings.h"
-#include "devtool/framework/FrameworkDevTool.h"
+#include "devtoolpages/FrameworkDevTool.h"
 #include "engine/Application.h"
 #include "engine/DeviceProfile.h"
 #include "engine/Log.h"
@@ -23,6 +22,7 @@
 #include "launch/StartupSequence.h"
 #include "network/NetworkManager.h"
 #include "packages/PackageSystem.h"
+#include "patchhost/ScriptBindings.h"
 #include "qovfx/QOVDevTool.h"
 #include "qovfx/Sandbox.h"
 #include "terminal/TerminalFront.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "devtool/DevTooUI.h"
-#include "devtool/DevToolUIPage.h"
+#include "devtool/imgui/DevTooUI.h"
+#include "devtool/imgui/DevToolUIPage.h"
 
 namespace DevToolSample {
 

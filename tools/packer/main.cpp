@@ -7,7 +7,7 @@
 
 #include "OptionParser.h"
 #include "packages/FileUtil.h"
-#include "packages/Packer.h"
+#include "packages/publishing/Packer.h"
 
 int main(int argc, char** argv) {
     Packages::PackerOptions options;

@@ -10,7 +10,7 @@
 
 #include "OptionParser.h"
 #include "app/ScriptRuntimeHelper.h"
-#include "content/front/ScriptBindings.h"
+#include "patchhost/ScriptBindings.h"
 #include "script/BindingRegistry.h"
 #include "script/ScriptDomain.h"
 

@@ -7,11 +7,11 @@
 #include "app/App.h"
 #include "app/AppConfig.h"
 #include "content/AssetsManager.h"
-#include "content/front/PackageUpdater.h"
 #include "engine/Application.h"
 #include "engine/GameObject.h"
 #include "engine/SceneManager.h"
 #include "launch/LocalContent.h"
+#include "patchhost/PackageUpdater.h"
 
 namespace Client {
 

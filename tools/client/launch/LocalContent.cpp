@@ -5,8 +5,8 @@
 #include <sstream>
 
 #include "engine/Json.h"
-#include "packages/Ed25519.h"
-#include "packages/Packer.h"
+#include "packages/formats/Ed25519.h"
+#include "packages/publishing/Packer.h"
 
 namespace Client {
 namespace {

@@ -1,10 +1,10 @@
 #include "terminal/ScreenPrinter.h"
 
 #include "app/StartupScreen.h"
-#include "content/front/HotUpdateMsgBoxPanel.h"
 #include "engine/GameObject.h"
 #include "engine/Transform.h"
 #include "engine/ui/Text.h"
+#include "patchhost/HotUpdateMsgBoxPanel.h"
 #include "terminal/Console.h"
 #include "ui/UIRoot.h"
 

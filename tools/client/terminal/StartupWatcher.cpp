@@ -6,11 +6,11 @@
 #include "app/SplashView.h"
 #include "app/StartupScreen.h"
 #include "content/PatchEventMessageDefine.h"
-#include "content/front/HotUpdateMsgBoxPanel.h"
 #include "core/EventManager.h"
 #include "engine/GameObject.h"
 #include "engine/Permission.h"
 #include "engine/Time.h"
+#include "patchhost/HotUpdateMsgBoxPanel.h"
 #include "terminal/Console.h"
 #include "terminal/Prompter.h"
 

@@ -1,0 +1,33 @@
+#include "devtoolpages/FrameworkDevTool.h"
+
+#include "devtoolpages/ApiMsgProcessor.h"
+#include "devtoolpages/ChannelsPage.h"
+#include "devtoolpages/DownloadsPage.h"
+#include "devtoolpages/EventsPage.h"
+#include "devtoolpages/ReflProcessor.h"
+#include "devtoolpages/ScriptMemoryPage.h"
+#include "devtoolpages/SoundsPage.h"
+#include "devtoolpages/TimersPage.h"
+#include "qovfx/QOVDevTool.h"
+
+namespace QOV::DevTool::Framework {
+
+std::vector<DevTooUI> Pages() {
+    return {DevTooUI::Of<TimersPage>("Timers and hooks", "timers"),
+            DevTooUI::Of<EventsPage>("Event listeners", "events"),
+            DevTooUI::Of<DownloadsPage>("Downloads", "downloads"),
+            DevTooUI::Of<ChannelsPage>("Channels", "channels"),
+            DevTooUI::Of<SoundsPage>("Sounds", "sounds"),
+            DevTooUI::Of<ScriptMemoryPage>("Script memory", "script")};
+}
+
+void Install() {
+    for (auto& page : Pages())
+        Qovfx::QOVDevTool::MarkPage(std::move(page));
+    Qovfx::QOVDevTool::SetProcessorInstaller([](const std::shared_ptr<DevToolService>& service) {
+        service->SetOnProcessEvalRefl(ReflProcessor::Make(service));
+        service->SetOnProcessAPIMsg(ApiMsgProcessor::Make(service));
+    });
+}
+
+}  // namespace QOV::DevTool::Framework

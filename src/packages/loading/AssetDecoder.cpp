@@ -1,0 +1,112 @@
+#include "packages/loading/AssetDecoder.h"
+
+#include "engine/Prefab.h"
+#include "engine/TextAsset.h"
+#include "engine/Texture2D.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/skeleton/SkeletonData.h"
+
+namespace Packages::AssetDecoder {
+namespace {
+using Json = Engine::Json;
+
+std::string BaseName(const std::string& location) {
+    size_t slash = location.rfind('/');
+    return slash == std::string::npos ? location : location.substr(slash + 1);
+}
+}  // namespace
+
+Result<std::string> SpriteTextureLocation(std::string_view bytes) {
+    Json j = Json::parse(bytes.begin(), bytes.end(), nullptr, false);
+    if (j.is_discarded() || !j.is_object() || !j.contains("texture") || !j["texture"].is_string()) {
+        return Result<std::string>::Fail("sprite data names no texture");
+    }
+    return j["texture"].get<std::string>();
+}
+
+Result<std::shared_ptr<Engine::Asset>> Decode(AssetType type, const std::string& location,
+                                              std::string bytes) {
+    using R = Result<std::shared_ptr<Engine::Asset>>;
+    std::shared_ptr<Engine::Asset> asset;
+    auto parseJson = [&](const char* what) -> std::optional<Json> {
+        Json j = Json::parse(bytes, nullptr, false);
+        if (j.is_discarded()) return std::nullopt;
+        (void)what;
+        return j;
+    };
+    switch (type) {
+        case AssetType::Text: {
+            auto text = std::make_shared<Engine::TextAsset>();
+            text->bytes.assign(bytes.begin(), bytes.end());
+            asset = text;
+            break;
+        }
+        case AssetType::Prefab: {
+            auto j = parseJson("prefab");
+            if (!j) return R::Fail(location + ": prefab is not valid JSON");
+            std::string error;
+            auto prefab = Engine::Prefab::FromDocument(BaseName(location), std::move(*j), &error);
+            if (!prefab) return R::Fail(location + ": " + error);
+            asset = prefab;
+            break;
+        }
+        case AssetType::Scene:
+        case AssetType::SkeletonData: {
+            auto j = parseJson("document");
+            if (!j || !j->is_object()) return R::Fail(location + ": document is not a JSON object");
+            if (type == AssetType::Scene) {
+                auto scene = std::make_shared<SceneAsset>();
+                scene->document = std::move(*j);
+                asset = scene;
+            } else {
+                std::string error;
+                auto data = Engine::SkeletonData::FromJson(BaseName(location), *j, &error);
+                if (!data) return R::Fail(location + ": " + error);
+                auto skeleton = std::make_shared<SkeletonDataAsset>();
+                skeleton->document = std::move(*j);
+                skeleton->data = std::move(data);
+                asset = skeleton;
+            }
+            break;
+        }
+        case AssetType::AudioClip: {
+            std::string error;
+            auto clip = Engine::AudioClip::Decode(bytes, BaseName(location), &error);
+            if (!clip) return R::Fail(location + ": " + error);
+            asset = clip;
+            break;
+        }
+        case AssetType::Texture: {
+            std::string error;
+            auto texture = Engine::Texture2D::Decode(
+                std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), &error);
+            if (!texture) return R::Fail(location + ": " + error);
+            asset = texture;
+            break;
+        }
+        case AssetType::Sprite: {
+            auto j = parseJson("sprite");
+            if (!j || !j->is_object()) return R::Fail(location + ": sprite data is not a JSON object");
+            auto sprite = std::make_shared<SpriteAsset>();
+            for (const char* key : {"x", "y", "w", "h"}) {
+                if (!j->contains(key) || !(*j)[key].is_number())
+                    return R::Fail(location + ": sprite needs x, y, w, h");
+            }
+            sprite->rect = {(*j)["x"].get<float>(), (*j)["y"].get<float>(), (*j)["w"].get<float>(),
+                            (*j)["h"].get<float>()};
+            asset = sprite;
+            break;
+        }
+        case AssetType::Font: {
+            auto font = std::make_shared<FontAsset>();
+            font->bytes.assign(bytes.begin(), bytes.end());
+            asset = font;
+            break;
+        }
+    }
+    if (!asset) return R::Fail(location + ": unknown asset type");
+    asset->name = BaseName(location);
+    return asset;
+}
+
+}  // namespace Packages::AssetDecoder

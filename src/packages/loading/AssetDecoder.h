@@ -1,0 +1,21 @@
+#pragma once
+// AssetDecoder: bytes of a location -> an asset object. Safe on any thread (decoding of
+// textures and audio runs on the loader thread for asynchronous loads). Bad bytes give an
+// error text, never a crash.
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/Asset.h"
+#include "packages/Result.h"
+#include "packages/loading/AssetType.h"
+#include "packages/loading/Assets.h"
+
+namespace Packages::AssetDecoder {
+
+// A sprite comes back without its texture; the loader links SpriteTextureLocation() to it.
+Result<std::shared_ptr<Engine::Asset>> Decode(AssetType type, const std::string& location, std::string bytes);
+// The texture location a sprite's bytes name (sprites only).
+Result<std::string> SpriteTextureLocation(std::string_view bytes);
+
+}  // namespace Packages::AssetDecoder
