@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/FilterWord/CpuFeatures.h"
 #include "ui/FilterWordManager.h"
 #include "util/StringHelper.h"
 
@@ -106,6 +107,22 @@ void BM_FilterUtf16(benchmark::State& state) {
 }
 BENCHMARK(BM_FilterUtf16)->Unit(benchmark::kMillisecond);
 
+// The same scan on each vector path this processor can run (the default above takes the best).
+void BM_FilterUtf16OnPath(benchmark::State& state, FilterWord::VectorPath path) {
+    FilterWord::LimitVectorPath(path);
+    BM_FilterUtf16(state);
+    FilterWord::UseVectorInstructions(true);
+}
+const bool kPathsRegistered = [] {
+    for (auto path :
+         {FilterWord::VectorPath::Avx512, FilterWord::VectorPath::Avx2, FilterWord::VectorPath::Plain}) {
+        if (FilterWord::ProcessorVectorPath() < path) continue;
+        const std::string name = std::string("BM_FilterUtf16_") + FilterWord::VectorPathName(path);
+        benchmark::RegisterBenchmark(name.c_str(), BM_FilterUtf16OnPath, path)->Unit(benchmark::kMillisecond);
+    }
+    return true;
+}();
+
 void BM_FilterUtf8(benchmark::State& state) {
     LoadWords();
     const auto& text = GetCorpus().text;
@@ -165,5 +182,8 @@ int main(int argc, char** argv) {
                            {{"BM_FilterUtf16", "BM_ClassifyOnly"},
                             {"BM_FilterUtf8", "BM_ClassifyOnly"},
                             {"BM_HyperscanLiterals", "BM_ClassifyOnly"},
-                            {"BM_FilterUtf16", "BM_HyperscanLiterals"}});
+                            {"BM_FilterUtf16", "BM_HyperscanLiterals"},
+                            {"BM_FilterUtf16_avx512", "BM_HyperscanLiterals"},
+                            {"BM_FilterUtf16_avx2", "BM_HyperscanLiterals"},
+                            {"BM_FilterUtf16_plain", "BM_HyperscanLiterals"}});
 }

@@ -90,9 +90,15 @@ std::u16string RandomUnits(std::mt19937& random, std::size_t length, int symbolP
     return s;
 }
 
-class FilterEquivalenceTest : public ::testing::TestWithParam<bool> {
+class FilterEquivalenceTest : public ::testing::TestWithParam<FilterWord::VectorPath> {
 protected:
-    void SetUp() override { FilterWord::UseVectorInstructions(GetParam()); }
+    void SetUp() override {
+        if (FilterWord::ProcessorVectorPath() < GetParam())
+            GTEST_SKIP() << "this processor cannot run the " << FilterWord::VectorPathName(GetParam())
+                         << " path";
+        FilterWord::LimitVectorPath(GetParam());
+        ASSERT_EQ(FilterWord::ActiveVectorPath(), GetParam());
+    }
     void TearDown() override { FilterWord::UseVectorInstructions(true); }
 };
 
@@ -149,7 +155,11 @@ TEST_P(FilterEquivalenceTest, ManyWordsOfEveryLength) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, FilterEquivalenceTest, ::testing::Values(true, false),
-                         [](const auto& info) { return info.param ? "Vector" : "Plain"; });
+INSTANTIATE_TEST_SUITE_P(Paths, FilterEquivalenceTest,
+                         ::testing::Values(FilterWord::VectorPath::Avx512, FilterWord::VectorPath::Avx2,
+                                           FilterWord::VectorPath::Plain),
+                         [](const auto& info) {
+                             return std::string(FilterWord::VectorPathName(info.param));
+                         });
 
 }  // namespace

@@ -64,26 +64,73 @@ QOV_FILTER_AVX512 inline __m512i BitOf(const std::uint32_t* bits, __m512i slot) 
 
 QOV_FILTER_AVX512 std::uint32_t StartFilter::MayStart16Avx512(const char16_t* units) const {
     const __m512i a = Widen16(units), b = Widen16(units + 1), c = Widen16(units + 2), d = Widen16(units + 3);
-    const __m512i two = _mm512_add_epi32(Times(a, 0x9E3779B1u), Times(b, 0x85EBCA77u));
-    const __m512i three = _mm512_add_epi32(_mm512_add_epi32(Times(a, 0xC2B2AE3Du), Times(b, 0x27D4EB2Fu)),
-                                           Times(c, 0x165667B1u));
-    const __m512i four = _mm512_add_epi32(_mm512_add_epi32(Times(a, 0x8DA6B343u), Times(b, 0xD8163841u)),
-                                          _mm512_add_epi32(Times(c, 0xCB1AB31Fu), Times(d, 0x6C8E9CF5u)));
+    const __m512i ab = _mm512_or_si512(a, _mm512_slli_epi32(b, 16));
+    const __m512i cd = _mm512_or_si512(c, _mm512_slli_epi32(d, 16));
+    const __m512i two = Times(ab, 0x9E3779B1u);
+    const __m512i three = _mm512_add_epi32(Times(ab, 0xC2B2AE3Du), Times(c, 0x27D4EB2Fu));
+    const __m512i four = _mm512_add_epi32(Times(ab, 0x8DA6B343u), Times(cd, 0xD8163841u));
     const __m512i any = _mm512_or_si512(
         _mm512_or_si512(BitOf(m_oneEnd.data(), a), BitOf(m_twoEnd.data(), _mm512_srli_epi32(two, 32 - BITS))),
         _mm512_or_si512(BitOf(m_threeEnd.data(), _mm512_srli_epi32(three, 32 - BITS)),
                         BitOf(m_fourPath.data(), _mm512_srli_epi32(four, 32 - BITS))));
     return _mm512_test_epi32_mask(any, _mm512_set1_epi32(1));
 }
+
+namespace {
+QOV_FILTER_AVX2 inline __m256i Widen8(const char16_t* at) {
+    return _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)));
+}
+QOV_FILTER_AVX2 inline __m256i Times8(__m256i v, std::uint32_t k) {
+    return _mm256_mullo_epi32(v, _mm256_set1_epi32(static_cast<int>(k)));
+}
+QOV_FILTER_AVX2 inline __m256i BitOf8(const std::uint32_t* bits, __m256i slot) {
+    const __m256i word =
+        _mm256_i32gather_epi32(reinterpret_cast<const int*>(bits), _mm256_srli_epi32(slot, 5), 4);
+    return _mm256_srlv_epi32(word, _mm256_and_si256(slot, _mm256_set1_epi32(31)));
+}
+}  // namespace
+
+// Eight starts a step, twice: the same hashes and filters as MayStart, one lane per start.
+QOV_FILTER_AVX2 std::uint32_t StartFilter::MayStart16Avx2(const char16_t* units) const {
+    std::uint32_t result = 0;
+    for (unsigned half = 0; half < 2; ++half) {
+        const char16_t* at = units + half * 8;
+        const __m256i a = Widen8(at), b = Widen8(at + 1), c = Widen8(at + 2), d = Widen8(at + 3);
+        const __m256i ab = _mm256_or_si256(a, _mm256_slli_epi32(b, 16));
+        const __m256i cd = _mm256_or_si256(c, _mm256_slli_epi32(d, 16));
+        const __m256i two = Times8(ab, 0x9E3779B1u);
+        const __m256i three = _mm256_add_epi32(Times8(ab, 0xC2B2AE3Du), Times8(c, 0x27D4EB2Fu));
+        const __m256i four = _mm256_add_epi32(Times8(ab, 0x8DA6B343u), Times8(cd, 0xD8163841u));
+        const __m256i any =
+            _mm256_or_si256(_mm256_or_si256(BitOf8(m_oneEnd.data(), a),
+                                            BitOf8(m_twoEnd.data(), _mm256_srli_epi32(two, 32 - BITS))),
+                            _mm256_or_si256(BitOf8(m_threeEnd.data(), _mm256_srli_epi32(three, 32 - BITS)),
+                                            BitOf8(m_fourPath.data(), _mm256_srli_epi32(four, 32 - BITS))));
+        // Bit 0 of each lane moved to the sign bit, then one bit per lane.
+        const int mask = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_slli_epi32(any, 31)));
+        result |= static_cast<std::uint32_t>(mask) << (half * 8);
+    }
+    return result;
+}
 #pragma GCC diagnostic pop
 #else
 std::uint32_t StartFilter::MayStart16Avx512(const char16_t*) const {
     return 0;
 }
+std::uint32_t StartFilter::MayStart16Avx2(const char16_t*) const {
+    return 0;
+}
 #endif
 
 std::uint32_t StartFilter::MayStart16(const char16_t* units) const {
-    if (HasAvx512()) return MayStart16Avx512(units);
+    switch (ActiveVectorPath()) {
+        case VectorPath::Avx512:
+            return MayStart16Avx512(units);
+        case VectorPath::Avx2:
+            return MayStart16Avx2(units);
+        case VectorPath::Plain:
+            break;
+    }
     std::uint32_t bits = 0;
     for (unsigned j = 0; j < 16; ++j)
         bits |= static_cast<std::uint32_t>(MayStart(units + j)) << j;

@@ -5,8 +5,8 @@
 // asks four bit filters whether a listed word may begin with the next units: a word of one, two
 // or three units, or a path of four units of the tree. A "no" is exact; a "yes" may be a hash
 // collision, so the caller walks the tree to be sure. Compile adds every path of the tree up to
-// four units deep; MayStart16 answers for 16 starts at once (AVX-512 where the processor has
-// it, the same answers from plain code elsewhere). Built once, then read from any thread.
+// four units deep; MayStart16 answers for 16 starts at once (AVX-512 or AVX2 where the processor
+// has them, the same answers from plain code elsewhere). Built once, then read from any thread.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -28,19 +28,22 @@ public:
     std::uint32_t MayStart16(const char16_t* units) const;
 
 private:
+    // Two units make one 32-bit key, so a slot costs one multiply per pair of units.
+    static std::uint32_t Pair(std::uint32_t a, std::uint32_t b) { return a | (b << 16); }
     static std::uint32_t TwoSlot(std::uint32_t a, std::uint32_t b) {
-        return (a * 0x9E3779B1u + b * 0x85EBCA77u) >> (32 - BITS);
+        return (Pair(a, b) * 0x9E3779B1u) >> (32 - BITS);
     }
     static std::uint32_t ThreeSlot(std::uint32_t a, std::uint32_t b, std::uint32_t c) {
-        return (a * 0xC2B2AE3Du + b * 0x27D4EB2Fu + c * 0x165667B1u) >> (32 - BITS);
+        return (Pair(a, b) * 0xC2B2AE3Du + c * 0x27D4EB2Fu) >> (32 - BITS);
     }
     static std::uint32_t FourSlot(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) {
-        return (a * 0x8DA6B343u + b * 0xD8163841u + c * 0xCB1AB31Fu + d * 0x6C8E9CF5u) >> (32 - BITS);
+        return (Pair(a, b) * 0x8DA6B343u + Pair(c, d) * 0xD8163841u) >> (32 - BITS);
     }
     static std::uint32_t Test(const std::vector<std::uint32_t>& bits, std::uint32_t bit) {
         return (bits[bit >> 5] >> (bit & 31)) & 1;
     }
     std::uint32_t MayStart16Avx512(const char16_t* units) const;
+    std::uint32_t MayStart16Avx2(const char16_t* units) const;
 
     std::vector<std::uint32_t> m_oneEnd;  // 65536 bits, by unit
     std::vector<std::uint32_t> m_twoEnd;  // 2^BITS bits each, by slot

@@ -121,23 +121,28 @@ bool Trie::MaskMatches(const Scratch& scratch, std::size_t count, char16_t* out)
     const std::uint32_t* positions = scratch.positions.data();
     bool found = false;
     std::size_t i = 0;
+    // One MayStart16 per block of 16 starts: its candidates are tried in order, and the block is
+    // asked again only when a match ends past it.
     while (i < count) {
-        const std::uint32_t candidates = m_startFilter.MayStart16(units + i);
-        if (candidates == 0) {
-            i += 16;
-            continue;
+        std::uint32_t candidates = m_startFilter.MayStart16(units + i);
+        std::size_t next = i + 16;
+        while (candidates != 0) {
+            const std::size_t start = i + static_cast<std::size_t>(__builtin_ctz(candidates));
+            if (start >= count) return found;
+            candidates &= candidates - 1;
+            const std::ptrdiff_t last = MatchAt(units, count, start);
+            if (last < 0) continue;
+            // The masked region runs from the first to the last word unit, symbols between included.
+            std::fill(out + positions[start], out + positions[last] + 1, u'*');
+            found = true;
+            const std::size_t resume = static_cast<std::size_t>(last) + 1;
+            if (resume >= i + 16) {
+                next = resume;
+                break;
+            }
+            candidates &= ~((std::uint32_t{1} << (resume - i)) - 1);
         }
-        const std::size_t start = i + static_cast<std::size_t>(__builtin_ctz(candidates));
-        if (start >= count) break;
-        const std::ptrdiff_t last = MatchAt(units, count, start);
-        if (last < 0) {
-            i = start + 1;
-            continue;
-        }
-        // The masked region runs from the first to the last word unit, symbols between included.
-        std::fill(out + positions[start], out + positions[last] + 1, u'*');
-        found = true;
-        i = static_cast<std::size_t>(last) + 1;
+        i = next;
     }
     return found;
 }
