@@ -5,7 +5,7 @@
 // is the module "Hotfix.Global" with the symbols path "Hotfix/Global.lua". Each file must be
 // Lua source that compiles (checked in text mode); a precompiled file, a name that is not a
 // dotted identifier path, or a syntax error fails the build with the file named. Used by the
-// hotfix_builder tool, the client's demo session and tests; any thread (own Lua state).
+// hotfix_builder tool, the client and tests; any thread (own Lua state).
 #include <string>
 #include <vector>
 
