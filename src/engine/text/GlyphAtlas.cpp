@@ -1,0 +1,107 @@
+#include "engine/text/GlyphAtlas.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/text/FontLibrary.h"
+
+namespace Engine::TextRender {
+namespace {
+constexpr int kPadding = 1;
+
+std::uint64_t Key(std::uint32_t fontId, std::uint32_t glyph, int pixelSize) {
+    return (static_cast<std::uint64_t>(fontId) << 40) | (static_cast<std::uint64_t>(pixelSize) << 24) |
+           (glyph & 0xFFFFFFu);
+}
+}  // namespace
+
+void GlyphAtlas::Place(int width, int height, GlyphSlot& slot) {
+    const int w = width + kPadding;
+    const int h = height + kPadding;
+    auto tryPage = [&](Page& page, std::size_t index) {
+        for (Page::Shelf& shelf : page.shelves) {
+            // A shelf takes glyphs up to its height and not much smaller, so rows are not wasted.
+            if (h <= shelf.height && h * 4 >= shelf.height * 3 && shelf.x + w <= PAGE_SIZE) {
+                slot.page = static_cast<std::uint16_t>(index);
+                slot.x = shelf.x;
+                slot.y = shelf.y;
+                shelf.x += w;
+                return true;
+            }
+        }
+        if (page.shelfTop + h > PAGE_SIZE || w > PAGE_SIZE) return false;
+        page.shelves.push_back({page.shelfTop, h, w});
+        slot.page = static_cast<std::uint16_t>(index);
+        slot.x = 0;
+        slot.y = page.shelfTop;
+        page.shelfTop += h;
+        return true;
+    };
+    if (!m_pages.empty() && tryPage(m_pages.back(), m_pages.size() - 1)) return;
+    m_pages.emplace_back();
+    tryPage(m_pages.back(), m_pages.size() - 1);
+}
+
+void GlyphAtlas::Blit(const GlyphSlot& slot, const std::uint8_t* rows, int pitch) {
+    Page& page = m_pages[slot.page];
+    for (int row = 0; row < slot.height; ++row) {
+        std::memcpy(&page.coverage[static_cast<std::size_t>(slot.y + row) * PAGE_SIZE + slot.x],
+                    rows + static_cast<std::ptrdiff_t>(row) * pitch, static_cast<std::size_t>(slot.width));
+    }
+    ++page.version;
+}
+
+const GlyphSlot* GlyphAtlas::Glyph(const Font& font, std::uint32_t glyph, int pixelSize) {
+    pixelSize = std::clamp(pixelSize, 1, MAX_PIXEL_SIZE);
+    const std::uint64_t key = Key(font.id(), glyph, pixelSize);
+    if (auto found = m_slots.find(key); found != m_slots.end()) return &found->second;
+    if (m_failed.count(key)) return nullptr;
+    FT_Face face = font.face();
+    if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelSize)) != 0 ||
+        FT_Load_Glyph(face, glyph, FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL) != 0 ||
+        face->glyph->bitmap.pixel_mode != FT_PIXEL_MODE_GRAY) {
+        m_failed[key] = true;
+        return nullptr;
+    }
+    const FT_Bitmap& bitmap = face->glyph->bitmap;
+    GlyphSlot slot;
+    slot.width = std::min(static_cast<int>(bitmap.width), PAGE_SIZE - kPadding);
+    slot.height = std::min(static_cast<int>(bitmap.rows), PAGE_SIZE - kPadding);
+    slot.left = face->glyph->bitmap_left;
+    slot.top = face->glyph->bitmap_top;
+    if (slot.width > 0 && slot.height > 0) {
+        Place(slot.width, slot.height, slot);
+        Blit(slot, bitmap.buffer, bitmap.pitch);
+    } else {
+        slot.width = slot.height = 0;
+    }
+    return &m_slots.emplace(key, slot).first->second;
+}
+
+const GlyphSlot* GlyphAtlas::Box(int pixelSize) {
+    pixelSize = std::clamp(pixelSize, 1, MAX_PIXEL_SIZE);
+    const std::uint64_t key = Key(0, 0, pixelSize);
+    if (auto found = m_slots.find(key); found != m_slots.end()) return &found->second;
+    GlyphSlot slot;
+    slot.width = std::max(3, pixelSize / 2);
+    slot.height = std::max(3, pixelSize * 7 / 10);
+    slot.left = std::max(1, pixelSize / 10);
+    slot.top = slot.height;
+    const int stroke = std::max(1, pixelSize / 16);
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(slot.width * slot.height), 0);
+    for (int y = 0; y < slot.height; ++y) {
+        for (int x = 0; x < slot.width; ++x) {
+            const bool edge =
+                x < stroke || y < stroke || x >= slot.width - stroke || y >= slot.height - stroke;
+            pixels[static_cast<std::size_t>(y * slot.width + x)] = edge ? 255 : 0;
+        }
+    }
+    Place(slot.width, slot.height, slot);
+    Blit(slot, pixels.data(), slot.width);
+    return &m_slots.emplace(key, slot).first->second;
+}
+
+}  // namespace Engine::TextRender

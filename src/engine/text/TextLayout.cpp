@@ -1,0 +1,246 @@
+#include "engine/text/TextLayout.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "engine/Log.h"
+#include "engine/text/FontLibrary.h"
+#include "engine/text/GlyphAtlas.h"
+#include "engine/text/LineBreak.h"
+#include "engine/text/TextSystem.h"
+
+namespace Engine::TextRender {
+namespace {
+constexpr float kFitSlack = 0.01f;
+
+struct Line {
+    std::size_t paragraph = 0;
+    std::size_t begin = 0, end = 0;  // characters
+    double width = 0;                // font units, trailing spaces excluded
+};
+
+// Per-character advances of a paragraph (a cluster's whole advance on its first character)
+// and which characters start a cluster.
+struct Advances {
+    std::vector<double> advance;
+    std::vector<bool> clusterStart;
+};
+
+Advances Measure(const ShapedText::Paragraph& paragraph) {
+    Advances a;
+    const std::size_t count = paragraph.end - paragraph.begin;
+    a.advance.assign(count, 0);
+    a.clusterStart.assign(count, false);
+    for (const ShapedGlyph& g : paragraph.glyphs) {
+        const std::size_t at = g.cluster - paragraph.begin;
+        if (at >= count) continue;
+        a.advance[at] += g.advance;
+        a.clusterStart[at] = true;
+    }
+    return a;
+}
+
+void BreakParagraph(const std::u32string& chars, std::size_t index, const ShapedText::Paragraph& paragraph,
+                    const Advances& a, bool wrap, double maxWidth, std::vector<Line>& lines) {
+    const std::size_t begin = paragraph.begin;
+    const std::size_t end = paragraph.end;
+    auto widthOf = [&](std::size_t from, std::size_t to) {
+        while (to > from && IsBreakingSpace(chars[to - 1]))
+            --to;
+        double w = 0;
+        for (std::size_t k = from; k < to; ++k)
+            w += a.advance[k - begin];
+        return w;
+    };
+    std::size_t lineStart = begin;
+    if (begin == end) {
+        lines.push_back({index, begin, end, 0});
+        return;
+    }
+    while (lineStart < end) {
+        double x = 0;
+        std::size_t lastBreak = 0;  // 0: none (a break is never at a line's first character)
+        std::size_t breakAt = end;
+        for (std::size_t j = lineStart; j < end; ++j) {
+            const std::size_t at = j - begin;
+            if (j > lineStart && a.clusterStart[at] && CanBreakBetween(chars[j - 1], chars[j])) lastBreak = j;
+            if (wrap && j > lineStart && !IsBreakingSpace(chars[j]) && a.advance[at] > 0 &&
+                x + a.advance[at] > maxWidth) {
+                if (lastBreak > lineStart) {
+                    breakAt = lastBreak;
+                } else {  // one word longer than the line: split it where it overflows
+                    breakAt = j;
+                    while (breakAt > lineStart + 1 && !a.clusterStart[breakAt - begin])
+                        --breakAt;
+                }
+                break;
+            }
+            x += a.advance[at];
+        }
+        lines.push_back({index, lineStart, breakAt, widthOf(lineStart, breakAt)});
+        lineStart = breakAt;
+    }
+}
+
+struct Metrics {
+    double scale, ascent, blockLine, advance;  // canvas units
+};
+
+Metrics MetricsAt(const Font& font, float size, float lineSpacing) {
+    Metrics m{};
+    m.scale = static_cast<double>(size) / font.unitsPerEm();
+    m.ascent = font.ascender() * m.scale;
+    m.blockLine = (font.ascender() - font.descender()) * m.scale;
+    m.advance = (font.ascender() - font.descender() + font.lineGap()) * m.scale * lineSpacing;
+    return m;
+}
+
+double BlockHeight(const Metrics& m, std::size_t lines) {
+    return lines == 0 ? 0 : m.blockLine + m.advance * static_cast<double>(lines - 1);
+}
+
+std::vector<Line> BreakAll(const ShapedText& shaped, const std::vector<Advances>& advances, bool wrap,
+                           double maxWidth) {
+    std::vector<Line> lines;
+    for (std::size_t p = 0; p < shaped.paragraphs.size(); ++p)
+        BreakParagraph(shaped.styled.chars, p, shaped.paragraphs[p], advances[p], wrap, maxWidth, lines);
+    return lines;
+}
+
+bool Fits(const ShapedText& shaped, const std::vector<Advances>& advances, const LayoutParams& params,
+          int size) {
+    const Metrics m = MetricsAt(*shaped.font, static_cast<float>(size), params.lineSpacing);
+    const double maxWidth = params.width / m.scale;
+    const auto lines = BreakAll(shaped, advances, params.horizontal == HorizontalWrapMode::Wrap, maxWidth);
+    if (BlockHeight(m, lines.size()) > params.height + kFitSlack) return false;
+    for (const Line& line : lines)
+        if (line.width * m.scale > params.width + kFitSlack) return false;
+    return true;
+}
+
+void ReportMissing(const Font& font, char32_t c) {
+    TextSystem& system = System();
+    if (!system.reportedMissing.insert(c).second) return;
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+    Debug::LogWarning("Text: the font '" + font.name() + "' has no glyph for " + code + "; drawn as a box");
+}
+}  // namespace
+
+ShapedText ShapeText(const Font& font, StyledText styled) {
+    ShapedText shaped;
+    shaped.font = &font;
+    shaped.styled = std::move(styled);
+    std::u32string& chars = shaped.styled.chars;
+    for (char32_t& c : chars)
+        if (c == U'\t' || c == U'\r') c = U' ';  // no tab stops; CR of CR LF draws as nothing
+    std::size_t begin = 0;
+    while (true) {
+        const std::size_t end = std::min(chars.find(U'\n', begin), chars.size());
+        ShapedText::Paragraph paragraph;
+        paragraph.begin = begin;
+        paragraph.end = end;
+        paragraph.glyphs = Shape(font, std::u32string_view(chars).substr(begin, end - begin));
+        for (ShapedGlyph& g : paragraph.glyphs)
+            g.cluster += static_cast<std::uint32_t>(begin);
+        shaped.paragraphs.push_back(std::move(paragraph));
+        if (end >= chars.size()) break;
+        begin = end + 1;
+    }
+    return shaped;
+}
+
+LayoutResult LayOut(const ShapedText& shaped, const LayoutParams& params, GlyphAtlas& atlas) {
+    LayoutResult result;
+    if (!shaped.font || !std::isfinite(params.width) || !std::isfinite(params.height) ||
+        !std::isfinite(params.lineSpacing))
+        return result;
+    const Font& font = *shaped.font;
+    std::vector<Advances> advances;
+    advances.reserve(shaped.paragraphs.size());
+    for (const auto& paragraph : shaped.paragraphs)
+        advances.push_back(Measure(paragraph));
+
+    int size = params.fontSize;
+    if (params.bestFit) {
+        int low = std::max(1, std::min(params.minSize, params.maxSize));
+        int high = std::max(low, params.maxSize);
+        size = low;
+        while (low <= high) {  // largest size that fits; fitting shrinks as the size grows
+            const int mid = low + (high - low) / 2;
+            if (Fits(shaped, advances, params, mid)) {
+                size = mid;
+                low = mid + 1;
+            } else {
+                high = mid - 1;
+            }
+        }
+    }
+    result.fontSize = size;
+    if (size <= 0) return result;
+
+    const Metrics m = MetricsAt(font, static_cast<float>(size), params.lineSpacing);
+    const bool wrap = params.horizontal == HorizontalWrapMode::Wrap;
+    const std::vector<Line> lines = BreakAll(shaped, advances, wrap, params.width / m.scale);
+    result.lines = static_cast<int>(lines.size());
+    std::size_t shown = lines.size();
+    if (params.vertical == VerticalWrapMode::Truncate) {
+        while (shown > 0 && BlockHeight(m, shown) > params.height + kFitSlack)
+            --shown;
+    }
+    result.shownLines = static_cast<int>(shown);
+
+    const double block = BlockHeight(m, shown);
+    double top = params.height;
+    const int anchor = static_cast<int>(params.alignment);
+    if (anchor / 3 == 1) top = (params.height + block) / 2;
+    if (anchor / 3 == 2) top = block;
+
+    const int pixelSize = std::clamp(static_cast<int>(std::lround(size)), 1, GlyphAtlas::MAX_PIXEL_SIZE);
+    const double k = static_cast<double>(size) / pixelSize;
+    const double page = GlyphAtlas::PAGE_SIZE;
+    const std::u32string& chars = shaped.styled.chars;
+    for (std::size_t li = 0; li < shown; ++li) {
+        const Line& line = lines[li];
+        result.shown.push_back({line.begin, line.end, static_cast<float>(line.width * m.scale)});
+        const double baseline = top - m.ascent - m.advance * static_cast<double>(li);
+        double pen = 0;
+        if (anchor % 3 == 1) pen = (params.width - line.width * m.scale) / 2;
+        if (anchor % 3 == 2) pen = params.width - line.width * m.scale;
+        for (const ShapedGlyph& g : shaped.paragraphs[line.paragraph].glyphs) {
+            if (g.cluster < line.begin || g.cluster >= line.end) continue;
+            const char32_t c = chars[g.cluster];
+            const GlyphSlot* slot = nullptr;
+            if (!IsBreakingSpace(c)) {
+                if (g.glyph == 0) {
+                    ReportMissing(font, c);
+                    slot = atlas.Box(pixelSize);
+                } else {
+                    slot = atlas.Glyph(font, g.glyph, pixelSize);
+                }
+            }
+            if (slot && slot->width > 0) {
+                GlyphQuad q{};
+                const double x0 = pen + g.xOffset * m.scale + slot->left * k;
+                const double y1 = baseline + g.yOffset * m.scale + slot->top * k;
+                q.x0 = static_cast<float>(x0);
+                q.y1 = static_cast<float>(y1);
+                q.x1 = static_cast<float>(x0 + slot->width * k);
+                q.y0 = static_cast<float>(y1 - slot->height * k);
+                q.u0 = static_cast<float>(slot->x / page);
+                q.u1 = static_cast<float>((slot->x + slot->width) / page);
+                q.v0 = static_cast<float>((slot->y + slot->height) / page);
+                q.v1 = static_cast<float>(slot->y / page);
+                q.r = q.g = q.b = q.a = 255;
+                q.page = slot->page;
+                result.quads.push_back(q);
+                result.colorOf.push_back(shaped.styled.colorOf[g.cluster]);
+            }
+            pen += g.advance * m.scale;
+        }
+    }
+    return result;
+}
+
+}  // namespace Engine::TextRender
