@@ -24,9 +24,12 @@ constexpr int kCharacters = 1000;
 // 1,000 common characters with a comma or full stop every 20, starting at offset.
 std::string ChineseText(int offset) {
     static const std::u32string common =
-        U"的一是在不了有和人这中大为上个国我以要他时来用们生到作地于出就分对成会可主发年动同工也能下过子说产种面而方后多定行"
-        U"学法所民得经十三之进着等部度家电力里如水化高自二理起小物现实加量都两体制机当使点从业本去把性好应开它合还因由其些然前"
-        U"外天政四日那社义事平形相全表间样与关各重新线内数正心反你明看原又么利比或但质气第向道命此变条只没结解问意建月公无系军";
+        U"的一是在不了有和人这中大为上个国我以要他时来用们生到作地于出就分对成会可主发年动同工也能下过子说产"
+        U"种面而方后多定行"
+        U"学法所民得经十三之进着等部度家电力里如水化高自二理起小物现实加量都两体制机当使点从业本去把性好应开"
+        U"它合还因由其些然前"
+        U"外天政四日那社义事平形相全表间样与关各重新线内数正心反你明看原又么利比或但质气第向道命此变条只没结"
+        U"解问意建月公无系军";
     std::u32string chars;
     for (int i = 0; i < kCharacters; ++i)
         chars += i % 20 == 19 ? (i % 40 == 39 ? U'。' : U'，') : common[(i + offset) % common.size()];
@@ -60,7 +63,8 @@ struct Setup {
                                          HB_MEMORY_MODE_READONLY, nullptr, nullptr);
         hb_face_t* face = hb_face_create(blob, 0);
         font = hb_font_create(face);
-        hb_font_set_scale(font, static_cast<int>(hb_face_get_upem(face)), static_cast<int>(hb_face_get_upem(face)));
+        hb_font_set_scale(font, static_cast<int>(hb_face_get_upem(face)),
+                          static_cast<int>(hb_face_get_upem(face)));
         hb_face_destroy(face);
         hb_blob_destroy(blob);
         buffer = hb_buffer_create();
@@ -95,7 +99,8 @@ void BM_HarfBuzzShapeOnly(benchmark::State& state) {
     for (auto _ : state) {
         const std::string& text = s.texts[which ^= 1];
         hb_buffer_clear_contents(s.buffer);
-        hb_buffer_add_utf8(s.buffer, text.data(), static_cast<int>(text.size()), 0, static_cast<int>(text.size()));
+        hb_buffer_add_utf8(s.buffer, text.data(), static_cast<int>(text.size()), 0,
+                           static_cast<int>(text.size()));
         hb_buffer_guess_segment_properties(s.buffer);
         hb_shape(s.font, s.buffer, nullptr, 0);
         benchmark::DoNotOptimize(hb_buffer_get_glyph_positions(s.buffer, nullptr));
@@ -127,10 +132,12 @@ int main(int argc, char** argv) {
     for (const auto& [name, ns] : reporter.nsPerItem)
         std::printf("  %s: %.0f ns per layout\n", name.c_str(), ns);
     if (shaped > 0) {
-        std::printf("RATIO layout of 1000 changed Chinese characters / HarfBuzz shaping alone = %.3f (goal <= 1.5)\n",
-                    changed / shaped);
-        std::printf("RATIO layout of the same label unchanged (cached, no shaping) / HarfBuzz shaping alone = %.4f\n",
-                    unchanged / shaped);
+        std::printf(
+            "RATIO layout of 1000 changed Chinese characters / HarfBuzz shaping alone = %.3f (goal <= 1.5)\n",
+            changed / shaped);
+        std::printf(
+            "RATIO layout of the same label unchanged (cached, no shaping) / HarfBuzz shaping alone = %.4f\n",
+            unchanged / shaped);
     }
     benchmark::Shutdown();
     return 0;

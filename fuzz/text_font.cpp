@@ -23,7 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } else {
             using namespace Engine::TextRender;
             const ShapedText shaped = ShapeText(
-                *font, ParseRichText(DecodeUtf8("中文，<color=#FF0000>Latin words</color> 和标点。\n第二行 \xE0\xB8\x81"), true));
+                *font,
+                ParseRichText(
+                    DecodeUtf8("中文，<color=#FF0000>Latin words</color> 和标点。\n第二行 \xE0\xB8\x81"),
+                    true));
             LayoutParams params;
             params.width = 120;
             params.height = 80;

@@ -19,8 +19,8 @@
 #include "engine/RectTransform.h"
 #include "engine/Resources.h"
 #include "engine/SceneManager.h"
-#include "engine/text/TextProviderImpl.h"
 #include "engine/Time.h"
+#include "engine/text/TextProviderImpl.h"
 #include "engine/ui/RawImage.h"
 #include "support/EngineTest.h"
 #include "ui/RegisterComponents.h"
@@ -188,7 +188,8 @@ TEST_F(StartupFlowTest, LinksAreDrawnInTheLinkColour) {
     std::vector<std::array<int, 3>> colours;
     for (const auto& q : provider.layout(*label, 400, 100))
         colours.push_back({q.r, q.g, q.b});
-    EXPECT_EQ(colours, (std::vector<std::array<int, 3>>{{255, 255, 255}, {0, 0, 255}, {0, 0, 255}, {255, 255, 255}}));
+    EXPECT_EQ(colours,
+              (std::vector<std::array<int, 3>>{{255, 255, 255}, {0, 0, 255}, {0, 0, 255}, {255, 255, 255}}));
 }
 
 TEST_F(StartupFlowTest, ExternalStorageRequests) {

@@ -249,8 +249,8 @@ INSTANTIATE_TEST_SUITE_P(
                                      Packages::PackageFileWriter writer;
                                      for (size_t i = 0; i < reader.Entries().size(); ++i) {
                                          const auto& e = reader.Entries()[i];
-                                         writer.Add(i == 0 ? std::string("Other/Stand-in") : e.location, e.type,
-                                                    reader.Read(e).Value());
+                                         writer.Add(i == 0 ? std::string("Other/Stand-in") : e.location,
+                                                    e.type, reader.Read(e).Value());
                                      }
                                      return writer.Finish();
                                  },

@@ -26,7 +26,7 @@ struct RegisteredFonts {
     std::atomic<std::uint64_t> generation{0};
 };
 ServiceState<RegisteredFonts> s_registered;
-std::atomic<std::uint32_t> s_nextFontId{1};  // 0 is the fallback box in the atlas
+std::atomic<std::uint32_t> s_nextFontId{1};  // unique per process, so atlas keys never mix fonts
 
 FontBytes RegisteredBytes(std::string_view name) {
     RegisteredFonts& registered = s_registered.Get();

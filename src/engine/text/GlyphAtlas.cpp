@@ -12,11 +12,18 @@ namespace Engine::TextRender {
 namespace {
 constexpr int kPadding = 1;
 
-std::uint64_t Key(std::uint32_t fontId, std::uint32_t glyph, int pixelSize) {
-    return (static_cast<std::uint64_t>(fontId) << 40) | (static_cast<std::uint64_t>(pixelSize) << 24) |
-           (glyph & 0xFFFFFFu);
-}
 }  // namespace
+
+std::vector<std::int32_t>& GlyphAtlas::Table(const Font& font, int pixelSize) {
+    const std::uint64_t key = Key(font, pixelSize);
+    if (key == m_lastKey) return *m_lastTable;
+    auto& table = m_tables[key];
+    if (table.empty())
+        table.assign(static_cast<std::size_t>(std::max<long>(1, font.face()->num_glyphs)), UNKNOWN);
+    m_lastKey = key;
+    m_lastTable = &table;
+    return table;
+}
 
 void GlyphAtlas::Place(int width, int height, GlyphSlot& slot) {
     const int w = width + kPadding;
@@ -54,16 +61,18 @@ void GlyphAtlas::Blit(const GlyphSlot& slot, const std::uint8_t* rows, int pitch
     ++page.version;
 }
 
-const GlyphSlot* GlyphAtlas::Glyph(const Font& font, std::uint32_t glyph, int pixelSize) {
+const GlyphSlot* GlyphAtlas::Rasterise(const Font& font, std::uint32_t glyph, int pixelSize) {
     pixelSize = std::clamp(pixelSize, 1, MAX_PIXEL_SIZE);
-    const std::uint64_t key = Key(font.id(), glyph, pixelSize);
-    if (auto found = m_slots.find(key); found != m_slots.end()) return &found->second;
-    if (m_failed.count(key)) return nullptr;
+    std::vector<std::int32_t>& table = Table(font, pixelSize);
+    if (glyph >= table.size()) return nullptr;
+    std::int32_t& known = table[glyph];
+    if (known >= 0) return &m_slots[static_cast<std::size_t>(known)];
+    if (known == FAILED) return nullptr;
     FT_Face face = font.face();
     if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelSize)) != 0 ||
         FT_Load_Glyph(face, glyph, FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL) != 0 ||
         face->glyph->bitmap.pixel_mode != FT_PIXEL_MODE_GRAY) {
-        m_failed[key] = true;
+        known = FAILED;
         return nullptr;
     }
     const FT_Bitmap& bitmap = face->glyph->bitmap;
@@ -78,13 +87,15 @@ const GlyphSlot* GlyphAtlas::Glyph(const Font& font, std::uint32_t glyph, int pi
     } else {
         slot.width = slot.height = 0;
     }
-    return &m_slots.emplace(key, slot).first->second;
+    known = static_cast<std::int32_t>(m_slots.size());
+    m_slots.push_back(slot);
+    return &m_slots.back();
 }
 
 const GlyphSlot* GlyphAtlas::Box(int pixelSize) {
     pixelSize = std::clamp(pixelSize, 1, MAX_PIXEL_SIZE);
-    const std::uint64_t key = Key(0, 0, pixelSize);
-    if (auto found = m_slots.find(key); found != m_slots.end()) return &found->second;
+    if (auto found = m_boxes.find(pixelSize); found != m_boxes.end())
+        return &m_slots[static_cast<std::size_t>(found->second)];
     GlyphSlot slot;
     slot.width = std::max(3, pixelSize / 2);
     slot.height = std::max(3, pixelSize * 7 / 10);
@@ -101,7 +112,9 @@ const GlyphSlot* GlyphAtlas::Box(int pixelSize) {
     }
     Place(slot.width, slot.height, slot);
     Blit(slot, pixels.data(), slot.width);
-    return &m_slots.emplace(key, slot).first->second;
+    m_boxes[pixelSize] = static_cast<std::int32_t>(m_slots.size());
+    m_slots.push_back(slot);
+    return &m_slots.back();
 }
 
 }  // namespace Engine::TextRender

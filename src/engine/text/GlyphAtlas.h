@@ -7,6 +7,7 @@
 //
 // Glyphs are rasterised at a whole pixel size of at most MAX_PIXEL_SIZE; larger text scales
 // the quads. The fallback box (a hollow rectangle) is one more glyph per pixel size. Main thread.
+#include <algorithm>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -37,9 +38,16 @@ public:
         std::vector<Shelf> shelves;
     };
 
-    // The glyph of font at pixelSize, rasterised first when new; null when FreeType fails on it.
-    const GlyphSlot* Glyph(const Font& font, std::uint32_t glyph, int pixelSize);
-    // The fallback box at pixelSize.
+    // The glyph of font at pixelSize, rasterised first when new; null when FreeType fails on
+    // it. The pointer is valid until the next call. Known glyphs answer from an array.
+    const GlyphSlot* Glyph(const Font& font, std::uint32_t glyph, int pixelSize) {
+        if (Key(font, pixelSize) == m_lastKey && glyph < m_lastTable->size()) {
+            const std::int32_t known = (*m_lastTable)[glyph];
+            if (known >= 0) return &m_slots[static_cast<std::size_t>(known)];
+        }
+        return Rasterise(font, glyph, pixelSize);
+    }
+    // The fallback box at pixelSize (valid until the next call).
     const GlyphSlot* Box(int pixelSize);
 
     std::size_t PageCount() const { return m_pages.size(); }
@@ -50,9 +58,26 @@ private:
     void Place(int width, int height, GlyphSlot& slot);
     void Blit(const GlyphSlot& slot, const std::uint8_t* rows, int pitch);
 
+    // Per font and pixel size, a table indexed by glyph id: the slot's index in m_slots, or
+    // UNKNOWN / FAILED. Layout looks up every glyph, so this is an array access, not a hash.
+    static constexpr std::int32_t UNKNOWN = -1;
+    static constexpr std::int32_t FAILED = -2;
+    std::vector<std::int32_t>& Table(const Font& font, int pixelSize);
+    const GlyphSlot* Rasterise(const Font& font, std::uint32_t glyph, int pixelSize);
+    static std::uint64_t Key(const Font& font, int pixelSize);  // inline below
+
     std::vector<Page> m_pages;
-    std::unordered_map<std::uint64_t, GlyphSlot> m_slots;
-    std::unordered_map<std::uint64_t, bool> m_failed;
+    std::vector<GlyphSlot> m_slots;
+    std::unordered_map<std::uint64_t, std::vector<std::int32_t>> m_tables;
+    std::uint64_t m_lastKey = ~0ull;
+    std::vector<std::int32_t>* m_lastTable = nullptr;
+    std::unordered_map<int, std::int32_t> m_boxes;  // pixel size -> slot index
 };
 
 }  // namespace Engine::TextRender
+
+#include "engine/text/FontLibrary.h"
+
+inline std::uint64_t Engine::TextRender::GlyphAtlas::Key(const Font& font, int pixelSize) {
+    return (static_cast<std::uint64_t>(font.id()) << 16) | static_cast<std::uint64_t>(pixelSize);
+}

@@ -1,6 +1,7 @@
 #include "engine/text/LayoutCache.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "engine/Time.h"
@@ -19,7 +20,7 @@ bool SameParams(const LayoutParams& a, const LayoutParams& b) {
 
 std::uint8_t Byte(float channel) {
     if (!(channel > 0)) return 0;  // NaN too
-    return static_cast<std::uint8_t>(std::lround(std::min(channel, 1.0f) * 255.0f));
+    return static_cast<std::uint8_t>(std::min(channel, 1.0f) * 255.0f + 0.5f);
 }
 }  // namespace
 
@@ -43,9 +44,16 @@ const std::vector<GlyphQuad>& LayoutCache::Layout(const Text& text, float width,
         entry.fontName = text.font;
         entry.rich = text.supportRichText;
         entry.fontGeneration = generation;
-        entry.shaped = std::make_unique<ShapedText>();
-        if (const Font* font = FontLibrary::Find(text.font))
-            *entry.shaped = ShapeText(*font, ParseRichText(DecodeUtf8(entry.shownText), entry.rich));
+        if (!entry.shaped) entry.shaped = std::make_unique<ShapedText>();
+        ShapedText& shaped = *entry.shaped;
+        shaped.font = FontLibrary::Find(text.font);
+        DecodeUtf8(entry.shownText, m_decoded);
+        ParseRichText(m_decoded, entry.rich, shaped.styled);
+        if (shaped.font) {
+            ShapeText(*shaped.font, shaped);
+        } else {
+            shaped.paragraphs.clear();
+        }
         entry.laid = false;
     }
 
@@ -63,26 +71,31 @@ const std::vector<GlyphQuad>& LayoutCache::Layout(const Text& text, float width,
     bool recolour = !(text.color == entry.color);
     if (!entry.laid || !SameParams(params, entry.params)) {
         entry.params = params;
-        entry.result = LayOut(*entry.shaped, params, System().atlas);
+        LayOut(*entry.shaped, params, System().atlas, entry.result);
         entry.laid = true;
         recolour = true;
     }
     if (recolour) {
         entry.color = text.color;
-        entry.quads = entry.result.quads;
+        // Bytes of every colour once: the label's first, then each tag's with its alpha faded.
         const auto& colors = entry.shaped->styled.colors;
-        for (std::size_t i = 0; i < entry.quads.size(); ++i) {
-            const std::int32_t index = entry.result.colorOf[i];
-            Color c = text.color;
-            if (index >= 0) {
-                c = colors[static_cast<std::size_t>(index)];
-                c.a *= text.color.a;
-            }
-            GlyphQuad& q = entry.quads[i];
-            q.r = Byte(c.r), q.g = Byte(c.g), q.b = Byte(c.b), q.a = Byte(c.a);
+        m_bytes.resize(colors.size() + 1);
+        auto bytes = [](const Color& c) {
+            return std::array<std::uint8_t, 4>{Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a)};
+        };
+        m_bytes[0] = bytes(text.color);
+        for (std::size_t i = 0; i < colors.size(); ++i) {
+            Color c = colors[i];
+            c.a *= text.color.a;
+            m_bytes[i + 1] = bytes(c);
+        }
+        for (std::size_t i = 0; i < entry.result.quads.size(); ++i) {
+            const auto& b = m_bytes[static_cast<std::size_t>(entry.result.colorOf[i] + 1)];
+            GlyphQuad& q = entry.result.quads[i];
+            q.r = b[0], q.g = b[1], q.b = b[2], q.a = b[3];
         }
     }
-    return entry.quads;
+    return entry.result.quads;
 }
 
 }  // namespace Engine::TextRender

@@ -4,6 +4,7 @@
 // changes; laid out again when its size, rectangle, alignment, spacing, best-fit or overflow
 // settings change; only recoloured when its colour changes. Entries of labels not laid out for
 // STALE_FRAMES frames are dropped. Main thread.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -31,13 +32,14 @@ private:
         LayoutParams params;
         bool laid = false;
         LayoutResult result;
-        Color color;
-        std::vector<GlyphQuad> quads;
+        Color color;  // the quads of result carry it
         int lastFrame = 0;
     };
     void DropStale(int frame);
 
     std::unordered_map<int, Entry> m_entries;
+    std::u32string m_decoded;  // work buffers
+    std::vector<std::array<std::uint8_t, 4>> m_bytes;
     int m_lastSweep = 0;
 };
 

@@ -1,6 +1,8 @@
 #include "engine/text/LineBreak.h"
 
+#include <algorithm>
 #include <string_view>
+#include <vector>
 
 namespace Engine::TextRender {
 namespace {
@@ -8,6 +10,23 @@ constexpr std::u32string_view kClosing =
     U"!%),.:;?]}¢°·»’”†‡›℃∶、。〃々〉》」』】〕〗〙〛〞〟ゝゞヽヾ・ーァィゥェォッャュョヮヵヶ"
     U"ぁぃぅぇぉっゃゅょゎ！＂％＇），．：；？］｝～｠｡｣､･…‥";
 constexpr std::u32string_view kOpening = U"([{£¥«‘“‹〈《「『【〔〖〘〚〝（［｛｟｢＄￥＃";
+
+std::vector<char32_t> Sorted(std::u32string_view marks) {
+    std::vector<char32_t> sorted(marks.begin(), marks.end());
+    std::sort(sorted.begin(), sorted.end());
+    return sorted;
+}
+
+// Ideographs and Hangul syllables are never punctuation: most characters of Chinese text
+// answer here without a search.
+bool PlainLetter(char32_t c) {
+    return (c >= U'0' && c <= U'9') || (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z') ||
+           (c >= 0x3400 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF);
+}
+
+bool In(const std::vector<char32_t>& sorted, char32_t c) {
+    return !PlainLetter(c) && std::binary_search(sorted.begin(), sorted.end(), c);
+}
 }  // namespace
 
 bool IsCjk(char32_t c) {
@@ -20,15 +39,13 @@ bool IsCjk(char32_t c) {
 }
 
 bool IsClosingPunctuation(char32_t c) {
-    return kClosing.find(c) != std::u32string_view::npos;
+    static const std::vector<char32_t> closing = Sorted(kClosing);
+    return In(closing, c);
 }
 
 bool IsOpeningPunctuation(char32_t c) {
-    return kOpening.find(c) != std::u32string_view::npos;
-}
-
-bool IsBreakingSpace(char32_t c) {
-    return c == U' ' || c == U'\t' || c == 0x3000 || (c >= 0x2000 && c <= 0x200B && c != 0x2007);
+    static const std::vector<char32_t> opening = Sorted(kOpening);
+    return In(opening, c);
 }
 
 bool CanBreakBetween(char32_t before, char32_t after) {

@@ -25,6 +25,19 @@ bool IsDecimal(std::string_view text) {
 
 StyledText ParseRichText(const std::u32string& text, bool rich) {
     StyledText out;
+    ParseRichText(text, rich, out);
+    return out;
+}
+
+void ParseRichText(const std::u32string& text, bool rich, StyledText& out) {
+    out.colors.clear();
+    if (!rich || text.find(U'<') == std::u32string::npos) {
+        out.chars = text;
+        out.colorOf.assign(text.size(), -1);
+        return;
+    }
+    out.chars.clear();
+    out.colorOf.clear();
     out.chars.reserve(text.size());
     out.colorOf.reserve(text.size());
     std::vector<std::int32_t> open;       // colour stack
@@ -69,7 +82,6 @@ StyledText ParseRichText(const std::u32string& text, bool rich) {
         out.colorOf.push_back(open.empty() ? -1 : open.back());
         ++i;
     }
-    return out;
 }
 
 }  // namespace Engine::TextRender

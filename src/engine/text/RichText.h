@@ -20,5 +20,7 @@ struct StyledText {
 
 // With rich false every character is shown as written.
 StyledText ParseRichText(const std::u32string& text, bool rich);
+// The same into out (capacities reused).
+void ParseRichText(const std::u32string& text, bool rich, StyledText& out);
 
 }  // namespace Engine::TextRender

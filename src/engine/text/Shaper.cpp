@@ -8,10 +8,16 @@
 namespace Engine::TextRender {
 
 std::vector<ShapedGlyph> Shape(const Font& font, std::u32string_view paragraph) {
+    std::vector<ShapedGlyph> glyphs;
+    Shape(font, paragraph, glyphs);
+    return glyphs;
+}
+
+void Shape(const Font& font, std::u32string_view paragraph, std::vector<ShapedGlyph>& glyphs) {
     TextSystem& system = System();
     ++system.shapeCalls;
-    std::vector<ShapedGlyph> glyphs;
-    if (paragraph.empty()) return glyphs;
+    glyphs.clear();
+    if (paragraph.empty()) return;
     hb_buffer_t* buffer = system.buffer;
     hb_buffer_clear_contents(buffer);
     hb_buffer_add_utf32(buffer, reinterpret_cast<const std::uint32_t*>(paragraph.data()),
@@ -28,7 +34,6 @@ std::vector<ShapedGlyph> Shape(const Font& font, std::u32string_view paragraph) 
         glyphs[i] = {infos[i].codepoint, infos[i].cluster, positions[i].x_advance, positions[i].x_offset,
                      positions[i].y_offset};
     }
-    return glyphs;
 }
 
 std::uint64_t ShapeCalls() {

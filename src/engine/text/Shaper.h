@@ -20,6 +20,8 @@ struct ShapedGlyph {
 };
 
 std::vector<ShapedGlyph> Shape(const Font& font, std::u32string_view paragraph);
+// The same into glyphs (its capacity is reused).
+void Shape(const Font& font, std::u32string_view paragraph, std::vector<ShapedGlyph>& glyphs);
 std::uint64_t ShapeCalls();
 
 }  // namespace Engine::TextRender

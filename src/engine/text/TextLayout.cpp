@@ -23,22 +23,20 @@ struct Line {
 // Per-character advances of a paragraph (a cluster's whole advance on its first character)
 // and which characters start a cluster.
 struct Advances {
-    std::vector<double> advance;
-    std::vector<bool> clusterStart;
+    std::vector<std::int32_t> advance;  // font units
+    std::vector<std::uint8_t> clusterStart;
 };
 
-Advances Measure(const ShapedText::Paragraph& paragraph) {
-    Advances a;
+void Measure(const ShapedText::Paragraph& paragraph, Advances& a) {
     const std::size_t count = paragraph.end - paragraph.begin;
     a.advance.assign(count, 0);
-    a.clusterStart.assign(count, false);
+    a.clusterStart.assign(count, 0);
     for (const ShapedGlyph& g : paragraph.glyphs) {
         const std::size_t at = g.cluster - paragraph.begin;
         if (at >= count) continue;
         a.advance[at] += g.advance;
-        a.clusterStart[at] = true;
+        a.clusterStart[at] = 1;
     }
-    return a;
 }
 
 void BreakParagraph(const std::u32string& chars, std::size_t index, const ShapedText::Paragraph& paragraph,
@@ -48,10 +46,10 @@ void BreakParagraph(const std::u32string& chars, std::size_t index, const Shaped
     auto widthOf = [&](std::size_t from, std::size_t to) {
         while (to > from && IsBreakingSpace(chars[to - 1]))
             --to;
-        double w = 0;
+        std::int64_t w = 0;
         for (std::size_t k = from; k < to; ++k)
             w += a.advance[k - begin];
-        return w;
+        return static_cast<double>(w);
     };
     std::size_t lineStart = begin;
     if (begin == end) {
@@ -59,14 +57,16 @@ void BreakParagraph(const std::u32string& chars, std::size_t index, const Shaped
         return;
     }
     while (lineStart < end) {
-        double x = 0;
+        std::int64_t x = 0;
         std::size_t lastBreak = 0;  // 0: none (a break is never at a line's first character)
         std::size_t breakAt = end;
         for (std::size_t j = lineStart; j < end; ++j) {
             const std::size_t at = j - begin;
-            if (j > lineStart && a.clusterStart[at] && CanBreakBetween(chars[j - 1], chars[j])) lastBreak = j;
+            if (j > lineStart && a.clusterStart[at] &&
+                (BothIdeographs(chars[j - 1], chars[j]) || CanBreakBetween(chars[j - 1], chars[j])))
+                lastBreak = j;
             if (wrap && j > lineStart && !IsBreakingSpace(chars[j]) && a.advance[at] > 0 &&
-                x + a.advance[at] > maxWidth) {
+                static_cast<double>(x + a.advance[at]) > maxWidth) {
                 if (lastBreak > lineStart) {
                     breakAt = lastBreak;
                 } else {  // one word longer than the line: split it where it overflows
@@ -100,19 +100,29 @@ double BlockHeight(const Metrics& m, std::size_t lines) {
     return lines == 0 ? 0 : m.blockLine + m.advance * static_cast<double>(lines - 1);
 }
 
-std::vector<Line> BreakAll(const ShapedText& shaped, const std::vector<Advances>& advances, bool wrap,
-                           double maxWidth) {
+// Work buffers of the layout, kept per thread so that a layout allocates nothing once warm.
+struct Work {
+    std::vector<Advances> advances;
     std::vector<Line> lines;
+};
+Work& ThreadWork() {
+    thread_local Work work;
+    return work;
+}
+
+void BreakAll(const ShapedText& shaped, const std::vector<Advances>& advances, bool wrap, double maxWidth,
+              std::vector<Line>& lines) {
+    lines.clear();
     for (std::size_t p = 0; p < shaped.paragraphs.size(); ++p)
         BreakParagraph(shaped.styled.chars, p, shaped.paragraphs[p], advances[p], wrap, maxWidth, lines);
-    return lines;
 }
 
 bool Fits(const ShapedText& shaped, const std::vector<Advances>& advances, const LayoutParams& params,
           int size) {
     const Metrics m = MetricsAt(*shaped.font, static_cast<float>(size), params.lineSpacing);
     const double maxWidth = params.width / m.scale;
-    const auto lines = BreakAll(shaped, advances, params.horizontal == HorizontalWrapMode::Wrap, maxWidth);
+    std::vector<Line>& lines = ThreadWork().lines;
+    BreakAll(shaped, advances, params.horizontal == HorizontalWrapMode::Wrap, maxWidth, lines);
     if (BlockHeight(m, lines.size()) > params.height + kFitSlack) return false;
     for (const Line& line : lines)
         if (line.width * m.scale > params.width + kFitSlack) return false;
@@ -130,37 +140,54 @@ void ReportMissing(const Font& font, char32_t c) {
 
 ShapedText ShapeText(const Font& font, StyledText styled) {
     ShapedText shaped;
-    shaped.font = &font;
     shaped.styled = std::move(styled);
+    ShapeText(font, shaped);
+    return shaped;
+}
+
+void ShapeText(const Font& font, ShapedText& shaped) {
+    shaped.font = &font;
     std::u32string& chars = shaped.styled.chars;
     for (char32_t& c : chars)
         if (c == U'\t' || c == U'\r') c = U' ';  // no tab stops; CR of CR LF draws as nothing
     std::size_t begin = 0;
+    std::size_t count = 0;
     while (true) {
         const std::size_t end = std::min(chars.find(U'\n', begin), chars.size());
-        ShapedText::Paragraph paragraph;
+        if (shaped.paragraphs.size() <= count) shaped.paragraphs.emplace_back();
+        ShapedText::Paragraph& paragraph = shaped.paragraphs[count++];
         paragraph.begin = begin;
         paragraph.end = end;
-        paragraph.glyphs = Shape(font, std::u32string_view(chars).substr(begin, end - begin));
-        for (ShapedGlyph& g : paragraph.glyphs)
-            g.cluster += static_cast<std::uint32_t>(begin);
-        shaped.paragraphs.push_back(std::move(paragraph));
+        Shape(font, std::u32string_view(chars).substr(begin, end - begin), paragraph.glyphs);
+        if (begin > 0) {
+            for (ShapedGlyph& g : paragraph.glyphs)
+                g.cluster += static_cast<std::uint32_t>(begin);
+        }
         if (end >= chars.size()) break;
         begin = end + 1;
     }
-    return shaped;
+    shaped.paragraphs.resize(count);
 }
 
 LayoutResult LayOut(const ShapedText& shaped, const LayoutParams& params, GlyphAtlas& atlas) {
     LayoutResult result;
+    LayOut(shaped, params, atlas, result);
+    return result;
+}
+
+void LayOut(const ShapedText& shaped, const LayoutParams& params, GlyphAtlas& atlas, LayoutResult& result) {
+    result.quads.clear();
+    result.colorOf.clear();
+    result.shown.clear();
+    result.fontSize = result.lines = result.shownLines = 0;
     if (!shaped.font || !std::isfinite(params.width) || !std::isfinite(params.height) ||
         !std::isfinite(params.lineSpacing))
-        return result;
+        return;
     const Font& font = *shaped.font;
-    std::vector<Advances> advances;
-    advances.reserve(shaped.paragraphs.size());
-    for (const auto& paragraph : shaped.paragraphs)
-        advances.push_back(Measure(paragraph));
+    std::vector<Advances>& advances = ThreadWork().advances;
+    if (advances.size() < shaped.paragraphs.size()) advances.resize(shaped.paragraphs.size());
+    for (std::size_t p = 0; p < shaped.paragraphs.size(); ++p)
+        Measure(shaped.paragraphs[p], advances[p]);
 
     int size = params.fontSize;
     if (params.bestFit) {
@@ -178,11 +205,12 @@ LayoutResult LayOut(const ShapedText& shaped, const LayoutParams& params, GlyphA
         }
     }
     result.fontSize = size;
-    if (size <= 0) return result;
+    if (size <= 0) return;
 
     const Metrics m = MetricsAt(font, static_cast<float>(size), params.lineSpacing);
     const bool wrap = params.horizontal == HorizontalWrapMode::Wrap;
-    const std::vector<Line> lines = BreakAll(shaped, advances, wrap, params.width / m.scale);
+    std::vector<Line>& lines = ThreadWork().lines;
+    BreakAll(shaped, advances, wrap, params.width / m.scale, lines);
     result.lines = static_cast<int>(lines.size());
     std::size_t shown = lines.size();
     if (params.vertical == VerticalWrapMode::Truncate) {
@@ -199,17 +227,26 @@ LayoutResult LayOut(const ShapedText& shaped, const LayoutParams& params, GlyphA
 
     const int pixelSize = std::clamp(static_cast<int>(std::lround(size)), 1, GlyphAtlas::MAX_PIXEL_SIZE);
     const double k = static_cast<double>(size) / pixelSize;
-    const double page = GlyphAtlas::PAGE_SIZE;
+    const float texel = 1.0f / GlyphAtlas::PAGE_SIZE;
+    const float scale = static_cast<float>(m.scale);
+    const float kf = static_cast<float>(k);
     const std::u32string& chars = shaped.styled.chars;
+    result.quads.reserve(chars.size());
+    result.colorOf.reserve(chars.size());
     for (std::size_t li = 0; li < shown; ++li) {
         const Line& line = lines[li];
         result.shown.push_back({line.begin, line.end, static_cast<float>(line.width * m.scale)});
-        const double baseline = top - m.ascent - m.advance * static_cast<double>(li);
-        double pen = 0;
-        if (anchor % 3 == 1) pen = (params.width - line.width * m.scale) / 2;
-        if (anchor % 3 == 2) pen = params.width - line.width * m.scale;
-        for (const ShapedGlyph& g : shaped.paragraphs[line.paragraph].glyphs) {
-            if (g.cluster < line.begin || g.cluster >= line.end) continue;
+        const float baseline = static_cast<float>(top - m.ascent - m.advance * static_cast<double>(li));
+        float pen = 0;
+        if (anchor % 3 == 1) pen = static_cast<float>((params.width - line.width * m.scale) / 2);
+        if (anchor % 3 == 2) pen = static_cast<float>(params.width - line.width * m.scale);
+        const auto& glyphs = shaped.paragraphs[line.paragraph].glyphs;
+        // Glyphs run in cluster order (left to right): the line's glyphs are one stretch.
+        const auto first =
+            std::lower_bound(glyphs.begin(), glyphs.end(), line.begin,
+                             [](const ShapedGlyph& g, std::size_t at) { return g.cluster < at; });
+        for (auto it = first; it != glyphs.end() && it->cluster < line.end; ++it) {
+            const ShapedGlyph& g = *it;
             const char32_t c = chars[g.cluster];
             const GlyphSlot* slot = nullptr;
             if (!IsBreakingSpace(c)) {
@@ -221,26 +258,26 @@ LayoutResult LayOut(const ShapedText& shaped, const LayoutParams& params, GlyphA
                 }
             }
             if (slot && slot->width > 0) {
-                GlyphQuad q{};
-                const double x0 = pen + g.xOffset * m.scale + slot->left * k;
-                const double y1 = baseline + g.yOffset * m.scale + slot->top * k;
-                q.x0 = static_cast<float>(x0);
-                q.y1 = static_cast<float>(y1);
-                q.x1 = static_cast<float>(x0 + slot->width * k);
-                q.y0 = static_cast<float>(y1 - slot->height * k);
-                q.u0 = static_cast<float>(slot->x / page);
-                q.u1 = static_cast<float>((slot->x + slot->width) / page);
-                q.v0 = static_cast<float>((slot->y + slot->height) / page);
-                q.v1 = static_cast<float>(slot->y / page);
+                const float x0 =
+                    pen + static_cast<float>(g.xOffset) * scale + static_cast<float>(slot->left) * kf;
+                const float y1 =
+                    baseline + static_cast<float>(g.yOffset) * scale + static_cast<float>(slot->top) * kf;
+                GlyphQuad& q = result.quads.emplace_back();
+                q.x0 = x0;
+                q.y1 = y1;
+                q.x1 = x0 + static_cast<float>(slot->width) * kf;
+                q.y0 = y1 - static_cast<float>(slot->height) * kf;
+                q.u0 = static_cast<float>(slot->x) * texel;
+                q.u1 = static_cast<float>(slot->x + slot->width) * texel;
+                q.v0 = static_cast<float>(slot->y + slot->height) * texel;
+                q.v1 = static_cast<float>(slot->y) * texel;
                 q.r = q.g = q.b = q.a = 255;
                 q.page = slot->page;
-                result.quads.push_back(q);
                 result.colorOf.push_back(shaped.styled.colorOf[g.cluster]);
             }
-            pen += g.advance * m.scale;
+            pen += static_cast<float>(g.advance) * scale;
         }
     }
-    return result;
 }
 
 }  // namespace Engine::TextRender

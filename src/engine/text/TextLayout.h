@@ -65,5 +65,9 @@ struct LayoutResult {
 
 ShapedText ShapeText(const Font& font, StyledText styled);
 LayoutResult LayOut(const ShapedText& shaped, const LayoutParams& params, GlyphAtlas& atlas);
+// The same into out, reusing its vectors' capacity (the cache lays out every changed label
+// each frame; fresh allocations of that size cost more than the layout itself).
+void ShapeText(const Font& font, ShapedText& out);  // shapes out.styled, already filled
+void LayOut(const ShapedText& shaped, const LayoutParams& params, GlyphAtlas& atlas, LayoutResult& out);
 
 }  // namespace Engine::TextRender

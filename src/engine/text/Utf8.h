@@ -10,5 +10,7 @@ namespace Engine::TextRender {
 inline constexpr char32_t REPLACEMENT_CHARACTER = 0xFFFD;
 
 std::u32string DecodeUtf8(std::string_view utf8);
+// The same into out (its capacity is reused).
+void DecodeUtf8(std::string_view utf8, std::u32string& out);
 
 }  // namespace Engine::TextRender
