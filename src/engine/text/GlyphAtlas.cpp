@@ -107,7 +107,8 @@ const GlyphSlot* GlyphAtlas::Box(int pixelSize) {
         for (int x = 0; x < slot.width; ++x) {
             const bool edge =
                 x < stroke || y < stroke || x >= slot.width - stroke || y >= slot.height - stroke;
-            pixels[static_cast<std::size_t>(y * slot.width + x)] = edge ? 255 : 0;
+            pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(slot.width) +
+                   static_cast<std::size_t>(x)] = edge ? 255 : 0;
         }
     }
     Place(slot.width, slot.height, slot);

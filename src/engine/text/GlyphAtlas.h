@@ -29,7 +29,8 @@ public:
     static constexpr int MAX_PIXEL_SIZE = 256;
 
     struct Page {
-        std::vector<std::uint8_t> coverage = std::vector<std::uint8_t>(PAGE_SIZE * PAGE_SIZE, 0);
+        std::vector<std::uint8_t> coverage =
+            std::vector<std::uint8_t>(static_cast<std::size_t>(PAGE_SIZE) * PAGE_SIZE, 0);
         std::uint64_t version = 1;
         int shelfTop = 0;  // first row below the last shelf
         struct Shelf {

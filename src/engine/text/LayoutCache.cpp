@@ -20,7 +20,7 @@ bool SameParams(const LayoutParams& a, const LayoutParams& b) {
 
 std::uint8_t Byte(float channel) {
     if (!(channel > 0)) return 0;  // NaN too
-    return static_cast<std::uint8_t>(std::min(channel, 1.0f) * 255.0f + 0.5f);
+    return static_cast<std::uint8_t>(std::lround(std::min(channel, 1.0f) * 255.0f));
 }
 }  // namespace
 
@@ -90,7 +90,8 @@ const std::vector<GlyphQuad>& LayoutCache::Layout(const Text& text, float width,
             m_bytes[i + 1] = bytes(c);
         }
         for (std::size_t i = 0; i < entry.result.quads.size(); ++i) {
-            const auto& b = m_bytes[static_cast<std::size_t>(entry.result.colorOf[i] + 1)];
+            const std::int32_t index = entry.result.colorOf[i];
+            const auto& b = m_bytes[index < 0 ? 0 : static_cast<std::size_t>(index) + 1];
             GlyphQuad& q = entry.result.quads[i];
             q.r = b[0], q.g = b[1], q.b = b[2], q.a = b[3];
         }
