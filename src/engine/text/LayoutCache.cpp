@@ -48,7 +48,7 @@ const std::vector<GlyphQuad>& LayoutCache::Layout(const Text& text, float width,
         ShapedText& shaped = *entry.shaped;
         shaped.font = FontLibrary::Find(text.font);
         DecodeUtf8(entry.shownText, m_decoded);
-        ParseRichText(m_decoded, entry.rich, shaped.styled);
+        ParseRichText(std::move(m_decoded), entry.rich, shaped.styled);
         if (shaped.font) {
             ShapeText(*shaped.font, shaped);
         } else {

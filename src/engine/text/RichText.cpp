@@ -29,6 +29,16 @@ StyledText ParseRichText(const std::u32string& text, bool rich) {
     return out;
 }
 
+void ParseRichText(std::u32string&& text, bool rich, StyledText& out) {
+    if (!rich || text.find(U'<') == std::u32string::npos) {
+        out.colors.clear();
+        out.colorOf.assign(text.size(), -1);
+        out.chars.swap(text);
+        return;
+    }
+    ParseRichText(static_cast<const std::u32string&>(text), rich, out);
+}
+
 void ParseRichText(const std::u32string& text, bool rich, StyledText& out) {
     out.colors.clear();
     if (!rich || text.find(U'<') == std::u32string::npos) {

@@ -22,5 +22,7 @@ struct StyledText {
 StyledText ParseRichText(const std::u32string& text, bool rich);
 // The same into out (capacities reused).
 void ParseRichText(const std::u32string& text, bool rich, StyledText& out);
+// The same, taking text's buffer when there is no markup (text is left with out's old buffer).
+void ParseRichText(std::u32string&& text, bool rich, StyledText& out);
 
 }  // namespace Engine::TextRender
