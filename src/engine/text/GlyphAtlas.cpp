@@ -12,6 +12,14 @@ namespace Engine::TextRender {
 namespace {
 constexpr int kPadding = 1;
 
+void SetCoordinates(GlyphSlot& slot) {
+    constexpr float texel = 1.0f / GlyphAtlas::PAGE_SIZE;
+    slot.u0 = static_cast<float>(slot.x) * texel;
+    slot.u1 = static_cast<float>(slot.x + slot.width) * texel;
+    slot.v0 = static_cast<float>(slot.y + slot.height) * texel;
+    slot.v1 = static_cast<float>(slot.y) * texel;
+}
+
 }  // namespace
 
 std::vector<std::int32_t>& GlyphAtlas::Table(const Font& font, int pixelSize) {
@@ -84,6 +92,7 @@ const GlyphSlot* GlyphAtlas::Rasterise(const Font& font, std::uint32_t glyph, in
     if (slot.width > 0 && slot.height > 0) {
         Place(slot.width, slot.height, slot);
         Blit(slot, bitmap.buffer, bitmap.pitch);
+        SetCoordinates(slot);
     } else {
         slot.width = slot.height = 0;
     }
@@ -113,6 +122,7 @@ const GlyphSlot* GlyphAtlas::Box(int pixelSize) {
     }
     Place(slot.width, slot.height, slot);
     Blit(slot, pixels.data(), slot.width);
+    SetCoordinates(slot);
     m_boxes[pixelSize] = static_cast<std::int32_t>(m_slots.size());
     m_slots.push_back(slot);
     return &m_slots.back();

@@ -18,9 +18,10 @@ class Font;
 
 struct GlyphSlot {
     std::uint16_t page = 0;
-    int x = 0, y = 0;           // top-left pixel in the page
-    int width = 0, height = 0;  // 0 for glyphs with no ink (spaces)
-    int left = 0, top = 0;      // bitmap offset from the pen: right, and up from the baseline
+    int x = 0, y = 0;                      // top-left pixel in the page
+    int width = 0, height = 0;             // 0 for glyphs with no ink (spaces)
+    int left = 0, top = 0;                 // bitmap offset from the pen: right, and up from the baseline
+    float u0 = 0, v0 = 0, u1 = 0, v1 = 0;  // texture coordinates: (u0, v0) lower left, v0 > v1
 };
 
 class GlyphAtlas {

@@ -20,27 +20,8 @@ struct Line {
     double width = 0;                // font units, trailing spaces excluded
 };
 
-// Per-character advances of a paragraph (a cluster's whole advance on its first character)
-// and which characters start a cluster.
-struct Advances {
-    std::vector<std::int32_t> advance;  // font units
-    std::vector<std::uint8_t> clusterStart;
-};
-
-void Measure(const ShapedText::Paragraph& paragraph, Advances& a) {
-    const std::size_t count = paragraph.end - paragraph.begin;
-    a.advance.assign(count, 0);
-    a.clusterStart.assign(count, 0);
-    for (const ShapedGlyph& g : paragraph.glyphs) {
-        const std::size_t at = g.cluster - paragraph.begin;
-        if (at >= count) continue;
-        a.advance[at] += g.advance;
-        a.clusterStart[at] = 1;
-    }
-}
-
 void BreakParagraph(const std::u32string& chars, std::size_t index, const ShapedText::Paragraph& paragraph,
-                    const Advances& a, bool wrap, double maxWidth, std::vector<Line>& lines) {
+                    bool wrap, double maxWidth, std::vector<Line>& lines) {
     const std::size_t begin = paragraph.begin;
     const std::size_t end = paragraph.end;
     auto widthOf = [&](std::size_t from, std::size_t to) {
@@ -48,7 +29,7 @@ void BreakParagraph(const std::u32string& chars, std::size_t index, const Shaped
             --to;
         std::int64_t w = 0;
         for (std::size_t k = from; k < to; ++k)
-            w += a.advance[k - begin];
+            w += paragraph.advance[k - begin];
         return static_cast<double>(w);
     };
     std::size_t lineStart = begin;
@@ -62,21 +43,21 @@ void BreakParagraph(const std::u32string& chars, std::size_t index, const Shaped
         std::size_t breakAt = end;
         for (std::size_t j = lineStart; j < end; ++j) {
             const std::size_t at = j - begin;
-            if (j > lineStart && a.clusterStart[at] &&
+            if (j > lineStart && paragraph.clusterStart[at] &&
                 (BothIdeographs(chars[j - 1], chars[j]) || CanBreakBetween(chars[j - 1], chars[j])))
                 lastBreak = j;
-            if (wrap && j > lineStart && !IsBreakingSpace(chars[j]) && a.advance[at] > 0 &&
-                static_cast<double>(x + a.advance[at]) > maxWidth) {
+            if (wrap && j > lineStart && !IsBreakingSpace(chars[j]) && paragraph.advance[at] > 0 &&
+                static_cast<double>(x + paragraph.advance[at]) > maxWidth) {
                 if (lastBreak > lineStart) {
                     breakAt = lastBreak;
                 } else {  // one word longer than the line: split it where it overflows
                     breakAt = j;
-                    while (breakAt > lineStart + 1 && !a.clusterStart[breakAt - begin])
+                    while (breakAt > lineStart + 1 && !paragraph.clusterStart[breakAt - begin])
                         --breakAt;
                 }
                 break;
             }
-            x += a.advance[at];
+            x += paragraph.advance[at];
         }
         lines.push_back({index, lineStart, breakAt, widthOf(lineStart, breakAt)});
         lineStart = breakAt;
@@ -102,7 +83,6 @@ double BlockHeight(const Metrics& m, std::size_t lines) {
 
 // Work buffers of the layout, kept per thread so that a layout allocates nothing once warm.
 struct Work {
-    std::vector<Advances> advances;
     std::vector<Line> lines;
 };
 Work& ThreadWork() {
@@ -110,19 +90,17 @@ Work& ThreadWork() {
     return work;
 }
 
-void BreakAll(const ShapedText& shaped, const std::vector<Advances>& advances, bool wrap, double maxWidth,
-              std::vector<Line>& lines) {
+void BreakAll(const ShapedText& shaped, bool wrap, double maxWidth, std::vector<Line>& lines) {
     lines.clear();
     for (std::size_t p = 0; p < shaped.paragraphs.size(); ++p)
-        BreakParagraph(shaped.styled.chars, p, shaped.paragraphs[p], advances[p], wrap, maxWidth, lines);
+        BreakParagraph(shaped.styled.chars, p, shaped.paragraphs[p], wrap, maxWidth, lines);
 }
 
-bool Fits(const ShapedText& shaped, const std::vector<Advances>& advances, const LayoutParams& params,
-          int size) {
+bool Fits(const ShapedText& shaped, const LayoutParams& params, int size) {
     const Metrics m = MetricsAt(*shaped.font, static_cast<float>(size), params.lineSpacing);
     const double maxWidth = params.width / m.scale;
     std::vector<Line>& lines = ThreadWork().lines;
-    BreakAll(shaped, advances, params.horizontal == HorizontalWrapMode::Wrap, maxWidth, lines);
+    BreakAll(shaped, params.horizontal == HorizontalWrapMode::Wrap, maxWidth, lines);
     if (BlockHeight(m, lines.size()) > params.height + kFitSlack) return false;
     for (const Line& line : lines)
         if (line.width * m.scale > params.width + kFitSlack) return false;
@@ -159,9 +137,15 @@ void ShapeText(const Font& font, ShapedText& shaped) {
         paragraph.begin = begin;
         paragraph.end = end;
         Shape(font, std::u32string_view(chars).substr(begin, end - begin), paragraph.glyphs);
-        if (begin > 0) {
-            for (ShapedGlyph& g : paragraph.glyphs)
-                g.cluster += static_cast<std::uint32_t>(begin);
+        const std::size_t length = end - begin;
+        paragraph.advance.assign(length, 0);
+        paragraph.clusterStart.assign(length, 0);
+        for (ShapedGlyph& g : paragraph.glyphs) {
+            if (g.cluster < length) {
+                paragraph.advance[g.cluster] += g.advance;
+                paragraph.clusterStart[g.cluster] = 1;
+            }
+            g.cluster += static_cast<std::uint32_t>(begin);
         }
         if (end >= chars.size()) break;
         begin = end + 1;
@@ -184,10 +168,6 @@ void LayOut(const ShapedText& shaped, const LayoutParams& params, GlyphAtlas& at
         !std::isfinite(params.lineSpacing))
         return;
     const Font& font = *shaped.font;
-    std::vector<Advances>& advances = ThreadWork().advances;
-    if (advances.size() < shaped.paragraphs.size()) advances.resize(shaped.paragraphs.size());
-    for (std::size_t p = 0; p < shaped.paragraphs.size(); ++p)
-        Measure(shaped.paragraphs[p], advances[p]);
 
     int size = params.fontSize;
     if (params.bestFit) {
@@ -196,7 +176,7 @@ void LayOut(const ShapedText& shaped, const LayoutParams& params, GlyphAtlas& at
         size = low;
         while (low <= high) {  // largest size that fits; fitting shrinks as the size grows
             const int mid = low + (high - low) / 2;
-            if (Fits(shaped, advances, params, mid)) {
+            if (Fits(shaped, params, mid)) {
                 size = mid;
                 low = mid + 1;
             } else {
@@ -210,7 +190,7 @@ void LayOut(const ShapedText& shaped, const LayoutParams& params, GlyphAtlas& at
     const Metrics m = MetricsAt(font, static_cast<float>(size), params.lineSpacing);
     const bool wrap = params.horizontal == HorizontalWrapMode::Wrap;
     std::vector<Line>& lines = ThreadWork().lines;
-    BreakAll(shaped, advances, wrap, params.width / m.scale, lines);
+    BreakAll(shaped, wrap, params.width / m.scale, lines);
     result.lines = static_cast<int>(lines.size());
     std::size_t shown = lines.size();
     if (params.vertical == VerticalWrapMode::Truncate) {
@@ -227,7 +207,6 @@ void LayOut(const ShapedText& shaped, const LayoutParams& params, GlyphAtlas& at
 
     const int pixelSize = std::clamp(static_cast<int>(std::lround(size)), 1, GlyphAtlas::MAX_PIXEL_SIZE);
     const double k = static_cast<double>(size) / pixelSize;
-    const float texel = 1.0f / GlyphAtlas::PAGE_SIZE;
     const float scale = static_cast<float>(m.scale);
     const float kf = static_cast<float>(k);
     const std::u32string& chars = shaped.styled.chars;
@@ -267,10 +246,10 @@ void LayOut(const ShapedText& shaped, const LayoutParams& params, GlyphAtlas& at
                 q.y1 = y1;
                 q.x1 = x0 + static_cast<float>(slot->width) * kf;
                 q.y0 = y1 - static_cast<float>(slot->height) * kf;
-                q.u0 = static_cast<float>(slot->x) * texel;
-                q.u1 = static_cast<float>(slot->x + slot->width) * texel;
-                q.v0 = static_cast<float>(slot->y + slot->height) * texel;
-                q.v1 = static_cast<float>(slot->y) * texel;
+                q.u0 = slot->u0;
+                q.u1 = slot->u1;
+                q.v0 = slot->v0;
+                q.v1 = slot->v1;
                 q.r = q.g = q.b = q.a = 255;
                 q.page = slot->page;
                 result.colorOf.push_back(shaped.styled.colorOf[g.cluster]);

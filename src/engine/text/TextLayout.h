@@ -35,6 +35,10 @@ struct ShapedText {
     struct Paragraph {
         std::size_t begin = 0, end = 0;   // characters [begin, end) of styled.chars
         std::vector<ShapedGlyph> glyphs;  // clusters index styled.chars
+        // Per character of the paragraph: its cluster's whole advance on the cluster's first
+        // character (font units, so every size shares them), and whether a cluster starts there.
+        std::vector<std::int32_t> advance;
+        std::vector<std::uint8_t> clusterStart;
     };
     std::vector<Paragraph> paragraphs;
 };
