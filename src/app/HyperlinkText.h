@@ -41,6 +41,8 @@ public:
     std::u32string ShownCharacters() const;
     // The text with links replaced by their text in the link colour (rich-text markup).
     std::string RenderedText() const;
+    // Drawn as RenderedText: links in the link colour.
+    std::string DisplayText() const override { return RenderedText(); }
     std::vector<Link> Links() const;
     // The link under a point in the label's local coordinates, or null.
     std::optional<Link> LinkAt(Engine::Vector2 localPoint) const;

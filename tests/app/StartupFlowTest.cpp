@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "app/App.h"
 #include "app/BeginLogos.h"
 #include "app/HyperlinkText.h"
@@ -18,6 +20,7 @@
 #include "engine/Resources.h"
 #include "engine/SceneManager.h"
 #include "engine/Time.h"
+#include "engine/text/TextProviderImpl.h"
 #include "engine/ui/RawImage.h"
 #include "support/EngineTest.h"
 #include "ui/RegisterComponents.h"
@@ -176,6 +179,17 @@ TEST_F(StartupFlowTest, LinkColourFromTheRegistration) {
     Startup::HyperlinkText::RegisterClickCallback(nullptr, "");
     Startup::HyperlinkText::RegisterClickCallback(nullptr, "not a colour");
     EXPECT_EQ(Startup::HyperlinkText::InnerTextClolr(), Engine::Color::red());
+}
+
+TEST_F(StartupFlowTest, LinksAreDrawnInTheLinkColour) {
+    auto* label = Engine::GameObject::CreateUI("Agreement")->AddComponent<Startup::HyperlinkText>();
+    label->text = "读<a href=https://example.com/terms>协议</a>完";
+    auto provider = Engine::TextRender::MakeProvider();
+    std::vector<std::array<int, 3>> colours;
+    for (const auto& q : provider.layout(*label, 400, 100))
+        colours.push_back({q.r, q.g, q.b});
+    EXPECT_EQ(colours,
+              (std::vector<std::array<int, 3>>{{255, 255, 255}, {0, 0, 255}, {0, 0, 255}, {255, 255, 255}}));
 }
 
 TEST_F(StartupFlowTest, ExternalStorageRequests) {

@@ -175,8 +175,9 @@ TEST_F(HostUpdateTest, TagsSelectPackages) {
     auto manifest = PackageSystem::UpdateManifest(version->ResourceVersion(), 30);
     ASSERT_TRUE(Await(manifest));
     auto buildin = PackageSystem::CreatePatchDownloader({"buildin"}, 10, 3);
-    // Config tables, the script assembly and the sounds carry "buildin"; they live in three packages.
-    EXPECT_EQ(buildin->TotalDownloadCount(), 3);
+    // Config tables, the script assembly, the sounds and the font carry "buildin"; they live in
+    // four packages.
+    EXPECT_EQ(buildin->TotalDownloadCount(), 4);
     auto none = PackageSystem::CreatePatchDownloader({"no-such-tag"}, 10, 3);
     EXPECT_EQ(none->TotalDownloadCount(), 0);
 }

@@ -243,14 +243,15 @@ INSTANTIATE_TEST_SUITE_P(
                                  "the package file is malformed"},
                       LayoutCase{"AssetMissingFromTheIndex",
                                  [](const std::string&, const Packages::PackageFileReader& reader) {
-                                     // Well formed, but one asset of the manifest is left out.
+                                     // Well formed, but one asset of the manifest is left out:
+                                     // its bytes stay under another location, so the package
+                                     // keeps the size that the manifest's assets need.
                                      Packages::PackageFileWriter writer;
-                                     for (size_t i = 1; i < reader.Entries().size(); ++i) {
+                                     for (size_t i = 0; i < reader.Entries().size(); ++i) {
                                          const auto& e = reader.Entries()[i];
-                                         writer.Add(e.location, e.type, reader.Read(e).Value());
+                                         writer.Add(i == 0 ? std::string("Other/Stand-in") : e.location,
+                                                    e.type, reader.Read(e).Value());
                                      }
-                                     if (reader.Entries().size() == 1)
-                                         writer.Add("Other/Stand-in", Packages::AssetType::Text, "x");
                                      return writer.Finish();
                                  },
                                  "the package file lacks"}),

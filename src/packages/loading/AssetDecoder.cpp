@@ -5,6 +5,7 @@
 #include "engine/Texture2D.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/skeleton/SkeletonData.h"
+#include "engine/text/FontLibrary.h"
 
 namespace Packages::AssetDecoder {
 namespace {
@@ -100,6 +101,9 @@ Result<std::shared_ptr<Engine::Asset>> Decode(AssetType type, const std::string&
         case AssetType::Font: {
             auto font = std::make_shared<FontAsset>();
             font->bytes.assign(bytes.begin(), bytes.end());
+            // Labels name fonts by asset name; the text engine reads (and validates) the bytes
+            // when a label first uses it.
+            Engine::TextRender::FontLibrary::Register(BaseName(location), font->bytes);
             asset = font;
             break;
         }

@@ -1,0 +1,27 @@
+#pragma once
+// Shaping with HarfBuzz: one paragraph (no line breaks) of code points -> positioned glyphs in
+// font units, left to right, each naming the index of the first character of its cluster.
+// Glyph 0 is the font's missing glyph. Every call is counted (ShapeCalls), which lets tests see
+// that an unchanged label is not shaped again. Main thread.
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace Engine::TextRender {
+
+class Font;
+
+struct ShapedGlyph {
+    std::uint32_t glyph = 0;
+    std::uint32_t cluster = 0;  // character index inside the shaped text
+    std::int32_t advance = 0;
+    std::int32_t xOffset = 0;
+    std::int32_t yOffset = 0;
+};
+
+std::vector<ShapedGlyph> Shape(const Font& font, std::u32string_view paragraph);
+// The same into glyphs (its capacity is reused).
+void Shape(const Font& font, std::u32string_view paragraph, std::vector<ShapedGlyph>& glyphs);
+std::uint64_t ShapeCalls();
+
+}  // namespace Engine::TextRender

@@ -1,0 +1,396 @@
+// Text layout: line breaking (Latin and Chinese), alignment, spacing, best fit, overflow modes,
+// rich-text colours, the fallback box, fonts that fail, and the per-label cache.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "TextTestSupport.h"
+#include "engine/Prefab.h"
+#include "engine/text/LineBreak.h"
+#include "engine/text/RichText.h"
+#include "engine/text/Shaper.h"
+#include "engine/text/TextProviderImpl.h"
+#include "engine/ui/UISystem.h"
+
+namespace TextTest {
+namespace {
+using Engine::TextAnchor;
+using Engine::TextRender::LayoutParams;
+using Engine::TextRender::LayoutResult;
+
+LayoutParams Params(float width, float height, int size = 20) {
+    LayoutParams p;
+    p.width = width;
+    p.height = height;
+    p.fontSize = size;
+    return p;
+}
+
+struct Box {
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+};
+Box Bounds(const std::vector<Engine::TextRender::GlyphQuad>& quads) {
+    Box b;
+    for (const auto& q : quads) {
+        b.x0 = std::min(b.x0, q.x0), b.y0 = std::min(b.y0, q.y0);
+        b.x1 = std::max(b.x1, q.x1), b.y1 = std::max(b.y1, q.y1);
+    }
+    return b;
+}
+
+class LayoutTest : public TextFixture {
+protected:
+    float Width(const std::string& text, int size = 20) {
+        LayoutParams p = Params(1e6f, 1e6f, size);
+        p.horizontal = Engine::HorizontalWrapMode::Overflow;
+        return Lay(text, p).shown.at(0).width;
+    }
+};
+
+TEST(LineBreakTest, BreaksBetweenCjkAndAfterSpacesButNotAroundPunctuation) {
+    struct Case {
+        char32_t before, after;
+        bool breaks;
+    } cases[] = {
+        {U'中', U'文', true},  {U'a', U'b', false},   {U' ', U'b', true},    {U'a', U' ', false},
+        {U'文', U'，', false}, {U'文', U'。', false}, {U'（', U'中', false}, {U'中', U'（', true},
+        {U'a', U'中', true},   {U'中', U'a', true},   {U'」', U'中', true},  {U'a', U'.', false},
+        {U'“', U'a', false},   {U'中', U'！', false}, {U'中', U'、', false}, {U'中', U'）', false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Engine::TextRender::CanBreakBetween(c.before, c.after), c.breaks)
+            << static_cast<unsigned>(c.before) << " " << static_cast<unsigned>(c.after);
+}
+
+TEST(Utf8Test, BadSequencesBecomeReplacementCharacters) {
+    using Engine::TextRender::DecodeUtf8;
+    EXPECT_EQ(DecodeUtf8("a\xE4\xB8\xAD"), U"a中");
+    EXPECT_EQ(DecodeUtf8("\xF0\x9F\x98\x80"), U"\U0001F600");
+    const std::pair<std::string, std::u32string> bad[] = {
+        {"\xE4\xB8", U"\uFFFD\uFFFD"},            // truncated
+        {"\xC0\xAF", U"\uFFFD\uFFFD"},            // overlong
+        {"\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD"},  // surrogate
+        {"\xFFx", U"\uFFFDx"},
+    };
+    for (const auto& [in, out] : bad)
+        EXPECT_EQ(DecodeUtf8(in), out);
+}
+
+TEST(RichTextTest, ColourTagsNestAndBadTagsStayLiteral) {
+    struct Case {
+        std::u32string text;
+        std::u32string shown;
+        std::vector<int> colorOf;
+    } cases[] = {
+        {U"<color=#FF0000>ab</color>c", U"abc", {0, 0, -1}},
+        {U"<color=#FF000080>a<color=blue>b</color>c</color>", U"abc", {0, 1, 0}},
+        {U"a</color>", U"a</color>", {-1, -1, -1, -1, -1, -1, -1, -1, -1}},
+        {U"<color=nope>a", U"<color=nope>a", std::vector<int>(13, -1)},
+        {U"<color=#00FF00>a", U"a", {0}},
+        {U"<b>a</b><i>b</i><size=30>c</size>", U"abc", {-1, -1, -1}},
+    };
+    for (const Case& c : cases) {
+        const auto styled = Engine::TextRender::ParseRichText(c.text, true);
+        EXPECT_EQ(styled.chars, c.shown);
+        EXPECT_EQ(std::vector<int>(styled.colorOf.begin(), styled.colorOf.end()), c.colorOf);
+    }
+    const auto plain = Engine::TextRender::ParseRichText(U"<color=red>a</color>", false);
+    EXPECT_EQ(plain.chars, U"<color=red>a</color>");
+    const auto tinted = Engine::TextRender::ParseRichText(U"<color=#FF000080>a</color>", true);
+    ASSERT_EQ(tinted.colors.size(), 1u);
+    EXPECT_FLOAT_EQ(tinted.colors[0].r, 1.0f);
+    EXPECT_NEAR(tinted.colors[0].a, 128 / 255.0f, 1e-4);
+}
+
+TEST_F(LayoutTest, LatinWrapsAtSpacesAndSplitsWordsLongerThanTheLine) {
+    const float twoWords = Width("hello world");
+    const float word = std::max({Width("hello"), Width("world"), Width("again")});
+    struct Case {
+        std::string text;
+        float width;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"hello world again", twoWords + 1, {"hello world ", "again"}},
+        {"hello world again", word + 1, {"hello ", "world ", "again"}},
+        {"hello\nworld", 1000, {"hello", "world"}},
+        {"a\n\nb", 1000, {"a", "", "b"}},
+        {"hellohello", Width("hello") + 0.5f, {"hello", "hello"}},
+        {"hi   there", Width("there") + 1, {"hi   ", "there"}},
+        {"abcdef", Width("abc") + 0.5f, {"abc", "def"}},
+    };
+    for (const Case& c : cases) {
+        LayoutParams p = Params(c.width, 1000);
+        EXPECT_EQ(Lines(Lay(c.text, p)), c.lines) << c.text << " in " << c.width;
+    }
+}
+
+TEST_F(LayoutTest, ChineseBreaksBetweenCharactersAndKeepsClosingPunctuationOffTheLineStart) {
+    // Ideographs and full-width punctuation are one em wide: five per line of 100 at size 20.
+    struct Case {
+        std::string text;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"一二三四五六七八", {"一二三四五", "六七八"}}, {"一二三四五，六七", {"一二三四", "五，六七"}},
+        {"一二三四五。」六", {"一二三四", "五。」六"}}, {"一二三四（五六", {"一二三四", "（五六"}},
+        {"一二三ab cd", {"一二三ab ", "cd"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Lines(Lay(c.text, Params(100.5f, 1000))), c.lines) << c.text;
+}
+
+TEST_F(LayoutTest, AlignmentPlacesTheBlockInTheRectangle) {
+    const float w = 300, h = 200;
+    for (int anchor = 0; anchor < 9; ++anchor) {
+        LayoutParams p = Params(w, h, 40);
+        p.alignment = static_cast<TextAnchor>(anchor);
+        const LayoutResult r = Lay("中中\n中中", p);
+        const Box b = Bounds(r.quads);
+        const float cx = (b.x0 + b.x1) / 2, cy = (b.y0 + b.y1) / 2;
+        const float expectX[] = {40, w / 2, w - 40};
+        const float inkX[] = {b.x0 + 40, cx, b.x1 - 40};  // ink box of two 40-unit ideographs
+        EXPECT_NEAR(inkX[anchor % 3], expectX[anchor % 3], 4) << anchor;
+        if (anchor / 3 == 0) {
+            EXPECT_GT(b.y1, h - 14) << anchor;
+        } else if (anchor / 3 == 1) {
+            EXPECT_NEAR(cy, h / 2, 8) << anchor;
+        } else {
+            EXPECT_LT(b.y0, 14) << anchor;
+        }
+        EXPECT_GE(b.y0, 0) << anchor;
+        EXPECT_LE(b.y1, h) << anchor;
+    }
+}
+
+TEST_F(LayoutTest, LineSpacingScalesTheDistanceBetweenBaselines) {
+    auto step = [&](float spacing) {
+        LayoutParams p = Params(1000, 1000, 20);
+        p.lineSpacing = spacing;
+        const LayoutResult r = Lay("中\n中", p);
+        EXPECT_EQ(r.quads.size(), 2u);
+        return r.quads.at(0).y0 - r.quads.at(1).y0;
+    };
+    const float single = step(1);
+    EXPECT_GT(single, 20);  // at least the em
+    EXPECT_NEAR(step(2), 2 * single, 0.01);
+    EXPECT_NEAR(step(0.5f), 0.5f * single, 0.01);
+}
+
+TEST_F(LayoutTest, BestFitPicksTheLargestSizeThatFits) {
+    struct Case {
+        std::string text;
+        float width, height;
+        int min, max;
+    } cases[] = {
+        {"一二三四五六七八九十", 100, 100, 5, 60},
+        {"The quick brown fox jumps over the lazy dog", 160, 60, 4, 80},
+        {"中", 500, 500, 10, 40},          // the maximum fits
+        {"一二三四五六", 10, 10, 12, 40},  // nothing fits: the minimum
+    };
+    for (const Case& c : cases) {
+        LayoutParams p = Params(c.width, c.height);
+        p.bestFit = true;
+        p.minSize = c.min;
+        p.maxSize = c.max;
+        const int chosen = Lay(c.text, p).fontSize;
+        auto fits = [&](int size) {
+            LayoutParams fixed = Params(c.width, c.height, size);
+            fixed.vertical = Engine::VerticalWrapMode::Overflow;
+            const LayoutResult r = Lay(c.text, fixed);
+            const Box b = Bounds(r.quads);
+            bool wide = false;
+            for (const auto& line : r.shown)
+                wide = wide || line.width > c.width + 0.01f;
+            const auto& f = *font;
+            const float lineHeight = static_cast<float>(f.ascender() - f.descender() + f.lineGap()) * size /
+                                     static_cast<float>(f.unitsPerEm());
+            const float block =
+                static_cast<float>(f.ascender() - f.descender()) * size / static_cast<float>(f.unitsPerEm()) +
+                lineHeight * static_cast<float>(r.shown.size() - 1);
+            return !wide && block <= c.height + 0.01f && b.x1 <= c.width + 2;
+        };
+        if (chosen > c.min) {
+            EXPECT_TRUE(fits(chosen)) << c.text;
+        }
+        if (chosen < c.max && chosen > c.min) {
+            EXPECT_FALSE(fits(chosen + 1)) << c.text;
+        }
+        if (c.text == "中") {
+            EXPECT_EQ(chosen, 40);
+        }
+        if (c.width == 10) {
+            EXPECT_EQ(chosen, 12);
+        }
+        EXPECT_GE(chosen, c.min);
+        EXPECT_LE(chosen, c.max);
+    }
+}
+
+TEST_F(LayoutTest, TruncateDropsLinesThatDoNotFitAndOverflowKeepsThem) {
+    const std::string text = "一\n二\n三\n四\n五";
+    LayoutParams p = Params(100, 60, 20);  // two lines of about 29 units fit in 60
+    const LayoutResult truncated = Lay(text, p);
+    EXPECT_EQ(truncated.lines, 5);
+    EXPECT_EQ(truncated.shownLines, 2);
+    EXPECT_EQ(truncated.quads.size(), 2u);
+    EXPECT_GE(Bounds(truncated.quads).y0, 0);
+    p.vertical = Engine::VerticalWrapMode::Overflow;
+    const LayoutResult overflowing = Lay(text, p);
+    EXPECT_EQ(overflowing.shownLines, 5);
+    EXPECT_EQ(overflowing.quads.size(), 5u);
+    EXPECT_LT(Bounds(overflowing.quads).y0, 0);
+
+    LayoutParams wide = Params(50, 100, 20);
+    wide.horizontal = Engine::HorizontalWrapMode::Overflow;
+    const LayoutResult line = Lay("一二三四五", wide);
+    EXPECT_EQ(line.shownLines, 1);
+    EXPECT_GT(Bounds(line.quads).x1, 90);
+    wide.horizontal = Engine::HorizontalWrapMode::Wrap;
+    const LayoutResult wrapped = Lay("一二三四五", wide);
+    EXPECT_EQ(Lines(wrapped), (std::vector<std::string>{"一二", "三四", "五"}));
+    EXPECT_LE(Bounds(wrapped.quads).x1, 50);
+}
+
+TEST_F(LayoutTest, RichColourTagsColourTheirGlyphsAndTheLabelAlphaFadesThem) {
+    auto provider = Engine::TextRender::MakeProvider();
+    Engine::Text* label = Label("<color=#FF0000>红</color>白<color=#00FF0080>绿</color>");
+    label->color = Engine::Color(1, 1, 1, 1);
+    struct Rgba {
+        int r, g, b, a;
+        bool operator==(const Rgba&) const = default;
+    };
+    auto colours = [&] {
+        std::vector<Rgba> out;
+        for (const auto& q : provider.layout(*label, 1000, 50))
+            out.push_back({q.r, q.g, q.b, q.a});
+        return out;
+    };
+    EXPECT_EQ(colours(), (std::vector<Rgba>{{255, 0, 0, 255}, {255, 255, 255, 255}, {0, 255, 0, 128}}));
+    label->color = Engine::Color(0, 0, 1, 0.5f);
+    EXPECT_EQ(colours(), (std::vector<Rgba>{{255, 0, 0, 128}, {0, 0, 255, 128}, {0, 255, 0, 64}}));
+    label->supportRichText = false;
+    EXPECT_EQ(colours().size(), 51u);  // every character of the tags is drawn
+}
+
+TEST_F(LayoutTest, MissingGlyphDrawsTheBoxAndLogsOncePerCharacter) {
+    const LayoutResult r = Lay("a\u0E01b\u0E01", Params(500, 100));
+    ASSERT_EQ(r.quads.size(), 4u);
+    EXPECT_EQ(Log().Count("has no glyph for U+0E01"), 1);
+    // Both boxes sample the same atlas cell, which holds the hollow rectangle.
+    EXPECT_EQ(r.quads[1].u0, r.quads[3].u0);
+    const auto& page = Engine::TextRender::System().atlas.PageAt(r.quads[1].page);
+    const int x = static_cast<int>(r.quads[1].u0 * 1024), yTop = static_cast<int>(r.quads[1].v1 * 1024);
+    const int yBottom = static_cast<int>(r.quads[1].v0 * 1024) - 1;
+    const int xRight = static_cast<int>(r.quads[1].u1 * 1024) - 1;
+    EXPECT_EQ(page.coverage[yTop * 1024 + x], 255);
+    EXPECT_EQ(page.coverage[yBottom * 1024 + xRight], 255);
+    EXPECT_EQ(page.coverage[((yTop + yBottom) / 2) * 1024 + (x + xRight) / 2], 0);
+    Lay("\u0E01\U0001F600", Params(500, 100));
+    EXPECT_EQ(Log().Count("has no glyph for U+0E01"), 1);
+    EXPECT_EQ(Log().Count("has no glyph for U+1F600"), 1);
+}
+
+TEST_F(LayoutTest, FontsThatCannotBeUsedLogOneErrorAndFallBackToTheDefault) {
+    Engine::TextRender::FontLibrary::Register("Broken", std::vector<std::uint8_t>{'n', 'o', 't', ' ', 'a'});
+    std::string truncated(1200, '\0');
+    {
+        std::ifstream in(QovTest::SampleDir() / "BuiltinResources/Fonts/NotoSansSC-Subset.otf",
+                         std::ios::binary);
+        in.read(truncated.data(), static_cast<std::streamsize>(truncated.size()));
+    }
+    Engine::TextRender::FontLibrary::Register("Cut",
+                                              std::vector<std::uint8_t>(truncated.begin(), truncated.end()));
+    auto provider = Engine::TextRender::MakeProvider();
+    Engine::Text* reference = Label("字");
+    const auto expected = provider.layout(*reference, 100, 50);
+    ASSERT_EQ(expected.size(), 1u);
+    for (const char* name : {"Broken", "Cut", "NoSuchFont", "../Fonts/NotoSansSC-Subset"}) {
+        Log().Clear();
+        Engine::Text* label = Label("字");
+        label->font = name;
+        const auto quads = provider.layout(*label, 100, 50);
+        ASSERT_EQ(quads.size(), 1u) << name;
+        EXPECT_EQ(quads[0].u0, expected[0].u0) << name;
+        EXPECT_EQ(quads[0].x0, expected[0].x0) << name;
+        EXPECT_EQ(Log().CountType(Engine::LogType::Error), 1) << name;
+        EXPECT_EQ(Log().Count(std::string("the font '") + name + "'"), 1) << name;
+        label->text = "字字";
+        provider.layout(*label, 100, 50);
+        EXPECT_EQ(Log().CountType(Engine::LogType::Error), 1) << name;
+    }
+}
+
+TEST_F(LayoutTest, UnchangedLabelsAreNotShapedAgain) {
+    using Engine::TextRender::ShapeCalls;
+    auto provider = Engine::TextRender::MakeProvider();
+    Engine::Text* label = Label("缓存的文字 cached text");
+    const auto first = provider.layout(*label, 300, 50);
+    const auto shaped = ShapeCalls();
+    EXPECT_GT(shaped, 0u);
+    EXPECT_EQ(provider.layout(*label, 300, 50).size(), first.size());
+    EXPECT_EQ(ShapeCalls(), shaped);
+    label->color = Engine::Color(1, 0, 0, 1);  // recoloured, not shaped
+    EXPECT_EQ(provider.layout(*label, 300, 50).front().g, 0);
+    label->fontSize = 30;  // laid out again from the same shaping
+    EXPECT_GT(provider.layout(*label, 300, 50).front().x1 - provider.layout(*label, 300, 50).front().x0,
+              first.front().x1 - first.front().x0);
+    provider.layout(*label, 120, 80);
+    EXPECT_EQ(ShapeCalls(), shaped);
+    label->text = "新的文字";
+    provider.layout(*label, 120, 80);
+    EXPECT_EQ(ShapeCalls(), shaped + 1);
+    Engine::Text* other = Label("缓存的文字 cached text");  // another label: its own entry
+    provider.layout(*other, 300, 50);
+    EXPECT_EQ(ShapeCalls(), shaped + 2);
+}
+
+TEST_F(LayoutTest, PagesGrowWhenFullAndReportTheirVersions) {
+    auto provider = Engine::TextRender::MakeProvider();
+    EXPECT_EQ(provider.pageCount(), 0u);
+    EXPECT_EQ(provider.page(0).coverage, nullptr);
+    std::string many;
+    for (char32_t c = 0x4E00; c < 0x4E00 + 400; ++c)
+        AppendUtf8(many, c);
+    Engine::Text* label = Label(many, 120);
+    label->verticalOverflow = Engine::VerticalWrapMode::Overflow;
+    const auto& quads = provider.layout(*label, 2000, 100);
+    EXPECT_GT(provider.pageCount(), 1u);
+    const auto page = provider.page(0);
+    EXPECT_EQ(page.width, 1024);
+    EXPECT_EQ(page.height, 1024);
+    EXPECT_GT(page.version, 1u);
+    uint16_t lastPage = 0;
+    for (const auto& q : quads) {
+        EXPECT_GE(q.u0, 0.0f);
+        EXPECT_LE(q.u1, 1.0f);
+        EXPECT_LE(q.v1, q.v0);
+        lastPage = std::max(lastPage, q.page);
+    }
+    EXPECT_EQ(lastPage + 1u, provider.pageCount());
+}
+
+TEST_F(LayoutTest, SceneFieldsAreRead) {
+    Engine::UISystem::RegisterComponents();
+    auto prefab = Engine::Prefab::FromDocument("Label", Engine::Json::parse(R"({
+      "format": "qov-prefab", "version": 1,
+      "root": {"name": "Label", "components": [{"type": "Text", "fields": {
+        "text": "x", "lineSpacing": 1.5, "supportRichText": false, "resizeTextForBestFit": true,
+        "resizeTextMinSize": 8, "resizeTextMaxSize": 30, "horizontalOverflow": 1, "verticalOverflow": 1,
+        "fontStyle": 2, "font": "Other"}}]}})"));
+    ASSERT_TRUE(prefab);
+    auto* label = prefab->Instantiate()->GetComponent<Engine::Text>();
+    ASSERT_NE(label, nullptr);
+    EXPECT_FLOAT_EQ(label->lineSpacing, 1.5f);
+    EXPECT_FALSE(label->supportRichText);
+    EXPECT_TRUE(label->resizeTextForBestFit);
+    EXPECT_EQ(label->resizeTextMinSize, 8);
+    EXPECT_EQ(label->resizeTextMaxSize, 30);
+    EXPECT_EQ(label->horizontalOverflow, Engine::HorizontalWrapMode::Overflow);
+    EXPECT_EQ(label->verticalOverflow, Engine::VerticalWrapMode::Overflow);
+    EXPECT_EQ(label->fontStyle, Engine::FontStyle::Italic);
+    EXPECT_EQ(label->font, "Other");
+    EXPECT_EQ(Engine::Text().font, Engine::Text::DEFAULT_FONT);
+}
+
+}  // namespace
+}  // namespace TextTest
