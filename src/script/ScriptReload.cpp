@@ -69,9 +69,13 @@ struct ReloadState {
 };
 Engine::ServiceState<ReloadState> s_state;
 
+// Keeps the result and logs a failure (an error record: the console echo and the developer
+// tool's "Scripts" page show it with its file and line).
 ReloadResult Remember(ReloadResult result) {
     auto& s = s_state.Get();
     if (result.ok && !result.changed.empty()) ++s.count;
+    if (!result.ok)
+        Engine::Debug::LogError("script reload failed, the old code keeps running: " + result.error);
     s.last = result;
     return result;
 }

@@ -20,8 +20,9 @@
 //     Start and Update up again (their script objects stay), the domain's assembly and
 //     symbols become the new ones, and "Hotfix.Global"."OnReload"(names) is called when the
 //     game defines it (a failure there is logged; the reload stands).
-// What does not change: closures made by the old code (callbacks handed to native code,
-// event listeners, upvalues of functions stored elsewhere) keep running the old code;
+// A failed reload is logged as an error ("script reload failed, the old code keeps running:
+// Hotfix/Lobby.lua:3: ...") and returned. What does not change: closures made by the old code (callbacks
+// handed to native code, event listeners, upvalues of functions stored elsewhere) keep running the old code;
 // coroutines and async functions in flight finish in the old code; a module's top-level
 // assignments run again (static fields written at the top are reset unless the module keeps
 // them, e.g. `Cls.state = Cls.state or {}`); functions deleted from a source stay defined
