@@ -87,7 +87,9 @@ int Outcome(const Client::TerminalFront& front, const QuitWatch& quit, const Cli
 // goes to stdout once the server listens.
 // The tool's own console lines (the address again, the raw text of browser events) show only
 // with --log, so the terminal keeps one address line.
-void EnableDevTool(bool consoleLines) {
+void EnableDevTool(bool consoleLines, const std::string& sampleDir) {
+    if (const std::string page = Client::FindDevToolPage(sampleDir); !page.empty())
+        QOV::DevTool::DevToolUISetttings::SetPageFolder(page);
     QOV::DevTool::DevToolUISetttings::SetConsoleHook([consoleLines](const std::string& line) {
         if (consoleLines) std::printf("%s\n", line.c_str());
     });
@@ -120,7 +122,7 @@ int main(int argc, char** argv) {
     Startup::RegisterAllComponents();
     Core::AddContentFrontScriptBindings();
     Startup::StartupSequence::Install();  // the main scene's App::Init runs the start-up sequence
-    if (options.devtool) EnableDevTool(options.log);
+    if (options.devtool) EnableDevTool(options.log, options.sampleDir);
     // --dev: no fixed waits and the assembly built from the sources; otherwise a stale one is named.
     Core::FixedWaits::SetSkipped(options.dev);
     Client::PrepareAssembly(options.sampleDir, options.dev);

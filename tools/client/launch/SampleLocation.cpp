@@ -24,6 +24,15 @@ std::string FindSampleFolder(const std::string& executableFolder) {
     return installed.string();
 }
 
+std::string FindDevToolPage(const std::string& sampleDir) {
+    const fs::path parent = fs::path(sampleDir).lexically_normal().parent_path();
+    for (const fs::path& page : {parent / "devtool", parent / "web" / "devtool"}) {
+        std::error_code error;
+        if (fs::is_regular_file(page / "index.html", error)) return page.string();
+    }
+    return {};
+}
+
 std::string DefaultSampleFolder() {
     std::error_code error;
     const fs::path self = fs::read_symlink("/proc/self/exe", error);

@@ -15,5 +15,8 @@ namespace Client {
 std::string DefaultSampleFolder();
 // The same search from the executable's folder (exposed for tests).
 std::string FindSampleFolder(const std::string& executableFolder);
+// The developer tool's page beside a sample folder: "<sample>/../devtool" when installed,
+// "<sample>/../web/devtool" in the source tree; "" when neither holds an index.html.
+std::string FindDevToolPage(const std::string& sampleDir);
 
 }  // namespace Client

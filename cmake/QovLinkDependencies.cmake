@@ -1,0 +1,23 @@
+# The Debian packages the framework's libraries link, as the targets they name. Read by the
+# build (QovDependencies.cmake) and by the installed package (QovFrameworkConfig.cmake), so a
+# game built against the installed framework finds the same ones.
+find_package(Threads REQUIRED)
+find_package(OpenSSL 3 REQUIRED)
+find_package(SQLite3 REQUIRED)
+find_package(CURL REQUIRED)
+find_package(nlohmann_json 3 REQUIRED)
+find_package(Protobuf REQUIRED)
+find_package(PkgConfig REQUIRED)
+if(NOT TARGET PkgConfig::LUA)
+    pkg_check_modules(LUA REQUIRED IMPORTED_TARGET lua5.4-c++)
+endif()
+if(NOT TARGET PkgConfig::SDL2)
+    pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
+endif()
+if(NOT TARGET Qov::Stb)
+    find_path(STB_INCLUDE_DIR stb_image.h PATH_SUFFIXES stb REQUIRED)
+    find_library(STB_LIBRARY stb REQUIRED)
+    add_library(Qov::Stb INTERFACE IMPORTED)
+    target_include_directories(Qov::Stb INTERFACE ${STB_INCLUDE_DIR})
+    target_link_libraries(Qov::Stb INTERFACE ${STB_LIBRARY})
+endif()
