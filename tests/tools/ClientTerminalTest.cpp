@@ -2,11 +2,16 @@
 // read, the agreement as text, and the screens printed from the UI root's visible texts.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include "../support/EngineTest.h"
 #include "dev/LogEcho.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/Runtime.h"
 #include "engine/ui/Text.h"
+#include "launch/SampleLocation.h"
 #include "patchhost/HotUpdateMsgBoxPanel.h"
 #include "terminal/Console.h"
 #include "terminal/ProgressMeter.h"
@@ -85,6 +90,36 @@ TEST(ClientLogEcho, RecordsOfTheLevelNameTheirScriptFileAndLine) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(LogEcho::Format(c.level, c.type, c.condition, c.stack), c.line) << c.condition;
+}
+
+TEST(ClientSampleLocation, TheSampleIsFoundFromTheExecutablesFolder) {
+    namespace fs = std::filesystem;
+    const fs::path root = QovTest::MakeTempDir("sample-location");
+    const auto make = [&](const fs::path& folder) { fs::create_directories(root / folder); };
+    make("installed/bin");
+    make("installed/share/qov/sample/BuiltinResources");
+    make("installed/share/qov/devtool");
+    std::ofstream(root / "installed/share/qov/devtool/index.html") << "page";
+    make("tree/sample/BuiltinResources");
+    make("tree/build/release/tools/client");
+    make("tree/web/devtool");
+    std::ofstream(root / "tree/web/devtool/index.html") << "page";
+    make("bare/bin");
+    const struct {
+        const char* executableFolder;
+        const char* sample;
+        const char* page;
+    } cases[] = {
+        {"installed/bin", "installed/share/qov/sample", "installed/share/qov/devtool"},
+        {"tree/build/release/tools/client", "tree/sample", "tree/web/devtool"},
+        {"bare/bin", "bare/share/qov/sample", ""},  // named in the error about the missing folder
+    };
+    for (const auto& c : cases) {
+        const std::string sample = Client::FindSampleFolder((root / c.executableFolder).string());
+        EXPECT_EQ(sample, (root / c.sample).string()) << c.executableFolder;
+        const std::string page = Client::FindDevToolPage(sample);
+        EXPECT_EQ(page, *c.page ? (root / c.page).string() : "") << c.executableFolder;
+    }
 }
 
 TEST(ClientPrompt, AnswersAreYesOrNoInAnyCaseAndNothingElse) {
