@@ -113,9 +113,10 @@ void CallOnReload(lua_State* L, const std::vector<std::string>& changed) {
         return;
     }
     lua_createtable(L, static_cast<int>(changed.size()), 0);
-    for (std::size_t i = 0; i < changed.size(); ++i) {
-        lua_pushstring(L, changed[i].c_str());
-        lua_rawseti(L, -2, static_cast<lua_Integer>(i + 1));
+    lua_Integer index = 0;
+    for (const std::string& name : changed) {
+        lua_pushstring(L, name.c_str());
+        lua_rawseti(L, -2, ++index);
     }
     ScriptDomain::CallLogged(L, 1, 0, "Hotfix.Global.OnReload");
     lua_settop(L, top);

@@ -62,6 +62,11 @@ protected:
         ASSERT_TRUE(ScriptRuntimeManager::IsLoaded());
         ScriptReload::SetSourceFolder(m_dir.string());
     }
+    void TearDown() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_dir, ignored);
+        EngineTest::TearDown();
+    }
     void Write(const std::string& path, const std::string& text) {
         std::filesystem::create_directories((m_dir / path).parent_path());
         std::ofstream(m_dir / path, std::ios::trunc) << text;

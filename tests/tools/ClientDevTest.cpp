@@ -20,7 +20,15 @@ protected:
     void SetUp() override {
         m_work = QovTest::MakeTempDir("client-dev");
         m_sample = m_work / "sample";
-        fs::copy(QOV_SAMPLE_DIR, m_sample, fs::copy_options::recursive);
+        fs::create_directories(m_sample);
+        // Everything but the signing keys: the client signs with a key pair made for the run.
+        for (const auto& entry : fs::directory_iterator(QOV_SAMPLE_DIR))
+            if (entry.path().filename() != "keys")
+                fs::copy(entry.path(), m_sample / entry.path().filename(), fs::copy_options::recursive);
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(m_work, ignored);
     }
     std::string Read(const fs::path& path) const {
         std::ifstream in(path, std::ios::binary);
