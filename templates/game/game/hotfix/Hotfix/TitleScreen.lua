@@ -6,7 +6,12 @@ function TitleScreen.Show()
   local root = Core.UIRoot.Instance()
   root:InitLayers()
   local layer = root.transform:Find("GameCanvas/Normal").gameObject
-  if TitleScreen.panel and not isnull(TitleScreen.panel) then Engine.Object.Destroy(TitleScreen.panel) end
+  -- Shown again after a live reload: the old panel goes at once (its destruction waits for the
+  -- end of the frame).
+  if TitleScreen.panel and not isnull(TitleScreen.panel) then
+    TitleScreen.panel:SetActive(false)
+    Engine.Object.Destroy(TitleScreen.panel)
+  end
   local panel = Engine.GameObject.CreateUI("Title", layer)
   Core.UIHelper.SetUIPanelParent(layer, panel)
   TitleScreen.panel = panel
