@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "../support/EngineTest.h"
+#include "dev/AssemblyCheck.h"
 #include "dev/LogEcho.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
@@ -120,6 +121,35 @@ TEST(ClientSampleLocation, TheSampleIsFoundFromTheExecutablesFolder) {
         const std::string page = Client::FindDevToolPage(sample);
         EXPECT_EQ(page, *c.page ? (root / c.page).string() : "") << c.executableFolder;
     }
+}
+
+TEST(ClientAssemblyCheck, ThePackedAssemblyIsComparedWithItsSourcesAndRebuiltOnRequest) {
+    namespace fs = std::filesystem;
+    using State = Client::AssemblyStatus::State;
+    const fs::path sample = QovTest::MakeTempDir("assembly-check");
+    const fs::path sources = Client::AssemblyCheck::SourceFolder(sample.string());
+    const auto write = [&](const std::string& source) {
+        fs::create_directories(sources / "Hotfix");
+        std::ofstream(sources / "Hotfix" / "Global.lua", std::ios::trunc) << source;
+    };
+    EXPECT_EQ(Client::AssemblyCheck::Check(sample.string()).state, State::NoSources);
+    write("local Global = class('Hotfix.Global')\n");
+    EXPECT_EQ(Client::AssemblyCheck::Check(sample.string()).state, State::Stale);  // nothing packed yet
+    const auto rebuilt = Client::AssemblyCheck::Refresh(sample.string());
+    EXPECT_EQ(rebuilt.state, State::Rebuilt);
+    EXPECT_EQ(rebuilt.modules, 1);
+    EXPECT_EQ(Client::AssemblyCheck::Check(sample.string()).state, State::Current);
+    EXPECT_EQ(Client::AssemblyCheck::Refresh(sample.string()).state, State::Current);
+    write("local Global = class('Hotfix.Global')\nGlobal.x = 1\n");
+    EXPECT_EQ(Client::AssemblyCheck::Check(sample.string()).state, State::Stale);
+    write("local Global = class('Hotfix.Global'\n");
+    const auto broken = Client::AssemblyCheck::Refresh(sample.string());
+    EXPECT_EQ(broken.state, State::BuildFailed);
+    EXPECT_EQ(broken.detail.rfind("Hotfix/Global.lua:2:", 0), 0u) << broken.detail;
+    // The last good build stays packed.
+    write("local Global = class('Hotfix.Global')\n");
+    EXPECT_EQ(Client::AssemblyCheck::Check(sample.string()).state, State::Current);
+    fs::remove_all(sample);
 }
 
 TEST(ClientPrompt, AnswersAreYesOrNoInAnyCaseAndNothingElse) {
