@@ -4,7 +4,8 @@
 # measurements, never pass/fail tests. Extra arguments go to every benchmark binary.
 # core_logger prints Logger.Log's ratio to the engine log alone with one thread and with
 # threads (the goal's baseline, with the goal's verdict), flat out and paced at 100k/s.
-# bench/client_memory.sh then reports the client's peak resident memory through the sample game.
+# bench/client_memory.sh then reports the client's peak resident memory through the sample game,
+# and bench/dev_workflow.sh the developer's edit-to-screen and live-reload times.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs="${QOV_JOBS:-8}"
@@ -33,4 +34,12 @@ memory="$(bench/client_memory.sh build/bench/tools/client/qov_client 2>&1)" || m
 printf '%s\n' "$memory"
 summary+="$(printf '%s\n' "$memory" | grep '^FIGURE' || true)"$'\n'
 if [ "$memory_status" -ne 0 ]; then summary+="client_memory failed (exit $memory_status)"$'\n'; fi
+# The developer's loop: edit to first screen with and without --dev, and a live reload.
+printf '\n==== dev_workflow ====\n'
+workflow_status=0
+workflow="$(bench/dev_workflow.sh build/bench/tools/client/qov_client build/bench/tools/hotfix_builder/hotfix_builder 2>&1)" ||
+    workflow_status=$?
+printf '%s\n' "$workflow"
+summary+="$(printf '%s\n' "$workflow" | grep -E '^(FIGURE|RATIO)' || true)"$'\n'
+if [ "$workflow_status" -ne 0 ]; then summary+="dev_workflow failed (exit $workflow_status)"$'\n'; fi
 printf '\n==== summary ====\n%s' "$summary"

@@ -3,9 +3,12 @@
 add_library(qov_build_flags INTERFACE)
 # GCC 12 reports false array-bounds, stringop and maybe-uninitialized warnings inside the
 # standard library once inlining is on.
-target_compile_options(qov_build_flags INTERFACE -Wall -Wextra -Wpedantic -Wno-missing-field-initializers
+# Warnings, sanitizers and -Werror are this tree's own (BUILD_INTERFACE): a game built against
+# the installed framework gets the definitions and link options only.
+set_target_properties(qov_build_flags PROPERTIES EXPORT_NAME BuildFlags)
+target_compile_options(qov_build_flags INTERFACE $<BUILD_INTERFACE:-Wall -Wextra -Wpedantic -Wno-missing-field-initializers
                                                  $<$<CXX_COMPILER_ID:GNU>:-Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread
-                                                 -Wno-maybe-uninitialized>)
+                                                 -Wno-maybe-uninitialized>>)
 # Asio and Beast are compiled once, in src/async/AsioImpl.cpp.
 target_compile_definitions(qov_build_flags INTERFACE BOOST_ASIO_SEPARATE_COMPILATION
                                                      BOOST_BEAST_SEPARATE_COMPILATION
@@ -13,25 +16,25 @@ target_compile_definitions(qov_build_flags INTERFACE BOOST_ASIO_SEPARATE_COMPILA
 # Stack listings name functions from the dynamic symbol table.
 target_link_options(qov_build_flags INTERFACE -rdynamic)
 if(QOV_SANITIZE STREQUAL "address")
-    target_compile_options(qov_build_flags INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
-                                                     -fno-sanitize-recover=undefined)
-    target_link_options(qov_build_flags INTERFACE -fsanitize=address,undefined)
+    target_compile_options(qov_build_flags INTERFACE $<BUILD_INTERFACE:-fsanitize=address,undefined -fno-omit-frame-pointer
+                                                     -fno-sanitize-recover=undefined>)
+    target_link_options(qov_build_flags INTERFACE $<BUILD_INTERFACE:-fsanitize=address,undefined>)
 elseif(QOV_SANITIZE STREQUAL "thread")
-    target_compile_options(qov_build_flags INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
-    target_link_options(qov_build_flags INTERFACE -fsanitize=thread)
+    target_compile_options(qov_build_flags INTERFACE $<BUILD_INTERFACE:-fsanitize=thread -fno-omit-frame-pointer>)
+    target_link_options(qov_build_flags INTERFACE $<BUILD_INTERFACE:-fsanitize=thread>)
 elseif(NOT QOV_SANITIZE STREQUAL "")
     message(FATAL_ERROR "QOV_SANITIZE must be empty, 'address' or 'thread'")
 endif()
 if(QOV_FUZZ)
     # clang-14 cannot emit UBSan's function check for C++20 coroutines ("Cannot represent a
     # difference across sections"), so that one check is left out of fuzz builds.
-    target_compile_options(qov_build_flags INTERFACE -fsanitize=fuzzer-no-link,address,undefined
-                                                     -fno-sanitize=function)
-    target_link_options(qov_build_flags INTERFACE -fsanitize=address,undefined)
+    target_compile_options(qov_build_flags INTERFACE $<BUILD_INTERFACE:-fsanitize=fuzzer-no-link,address,undefined
+                                                     -fno-sanitize=function>)
+    target_link_options(qov_build_flags INTERFACE $<BUILD_INTERFACE:-fsanitize=address,undefined>)
 endif()
 # Sanitizer builds keep warnings on but not fatal (GCC 12 reports false positives under ASan).
 if(QOV_SANITIZE STREQUAL "" AND NOT QOV_FUZZ)
-    target_compile_options(qov_build_flags INTERFACE -Werror)
+    target_compile_options(qov_build_flags INTERFACE $<BUILD_INTERFACE:-Werror>)
 endif()
 
 # Precompiled headers: the heavy headers nearly every file includes, compiled once per target.
@@ -52,9 +55,26 @@ function(qov_library folder alias)
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
     add_library(qov_${folder} STATIC ${sources})
     add_library(Qov::${alias} ALIAS qov_${folder})
-    target_include_directories(qov_${folder} PUBLIC "${PROJECT_SOURCE_DIR}/src")
+    target_include_directories(qov_${folder} PUBLIC "$<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/src>")
     target_link_libraries(qov_${folder} PUBLIC qov_build_flags ${ARG_DEPENDS} PRIVATE ${ARG_PRIVATE_DEPENDS})
     qov_precompile(qov_${folder})
+    qov_install_library(qov_${folder} ${alias} "${CMAKE_CURRENT_SOURCE_DIR}" "include/qov/${folder}"
+                        INCLUDE_ROOT "include/qov")
+endfunction()
+
+# qov_install_library(<target> <exported name> <header folder> <header destination> [INCLUDE_ROOT dir])
+# Installs a static library as Qov::<exported name> of the QovFramework package, with every .h
+# below the header folder (sub-folders kept); INCLUDE_ROOT (default: the header destination)
+# is the include directory its users get once installed.
+function(qov_install_library target exportName headerFolder destination)
+    cmake_parse_arguments(ARG "" "INCLUDE_ROOT" "" ${ARGN})
+    if(NOT ARG_INCLUDE_ROOT)
+        set(ARG_INCLUDE_ROOT "${destination}")
+    endif()
+    set_target_properties(${target} PROPERTIES EXPORT_NAME ${exportName})
+    target_include_directories(${target} INTERFACE "$<INSTALL_INTERFACE:${ARG_INCLUDE_ROOT}>")
+    install(TARGETS ${target} EXPORT QovFrameworkTargets ARCHIVE DESTINATION lib)
+    install(DIRECTORY "${headerFolder}/" DESTINATION "${destination}" FILES_MATCHING PATTERN "*.h")
 endfunction()
 
 # qov_test(<name> [THREADS] [NO_SANITIZE] [DEPENDS targets...] [SOURCES files...] [TIMEOUT seconds])

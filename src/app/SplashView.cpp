@@ -4,6 +4,7 @@
 #include <iterator>
 #include <vector>
 
+#include "core/FixedWaits.h"
 #include "core/StageClock.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
@@ -66,18 +67,18 @@ Engine::Routine SplashView::Play(const StartupSettings& settings) {
             }
         }
         int wait = Core::StageClock::BeginWait(LOGO_WAIT);
-        co_yield Engine::WaitForSeconds{0.5f};
+        co_yield Engine::WaitForSeconds{Core::FixedWaits::Seconds(0.5f)};
         Core::StageClock::EndWait(wait);
         StartCoroutine(CrossFadeColor(Engine::Ref<Engine::Graphic>(_rawImgLogo.Get()), Engine::Color::white(),
                                       logo.transition));
         wait = Core::StageClock::BeginWait(LOGO_WAIT);
-        co_yield Engine::WaitForSeconds{logo.transition + logo.delay};
+        co_yield Engine::WaitForSeconds{Core::FixedWaits::Seconds(logo.transition + logo.delay)};
         Core::StageClock::EndWait(wait);
         if (i + 1 < logos.size()) {
             StartCoroutine(CrossFadeColor(Engine::Ref<Engine::Graphic>(_rawImgLogo.Get()),
                                           Engine::Color::black(), logo.transition));
             wait = Core::StageClock::BeginWait(LOGO_WAIT);
-            co_yield Engine::WaitForSeconds{logo.transition};
+            co_yield Engine::WaitForSeconds{Core::FixedWaits::Seconds(logo.transition)};
             Core::StageClock::EndWait(wait);
         }
     }

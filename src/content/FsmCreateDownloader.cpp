@@ -4,6 +4,7 @@
 #include "content/PatchEventDispatcher.h"
 #include "content/PatchNodeSupport.h"
 #include "content/PatchUpdater.h"
+#include "core/FixedWaits.h"
 #include "core/StageClock.h"
 #include "engine/Log.h"
 #include "packages/PackageSystem.h"
@@ -12,7 +13,7 @@ namespace Core {
 namespace {
 Engine::Routine CreateDownloader() {
     const int wait = StageClock::BeginWait(PatchNodeSupport::HALF_SECOND_WAIT);
-    co_yield Engine::WaitForSecondsRealtime{PatchNodeSupport::kHalfSecond};
+    co_yield Engine::WaitForSecondsRealtime{FixedWaits::Seconds(PatchNodeSupport::kHalfSecond)};
     StageClock::EndWait(wait);
     Engine::Debug::Log("创建补丁下载器.");
     auto downloader = Packages::PackageSystem::CreatePatchDownloader({"buildin", "other", "level1"}, 10, 3);

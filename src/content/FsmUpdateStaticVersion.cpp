@@ -4,6 +4,7 @@
 #include "content/PatchEventDispatcher.h"
 #include "content/PatchNodeSupport.h"
 #include "content/PatchUpdater.h"
+#include "core/FixedWaits.h"
 #include "core/StageClock.h"
 #include "engine/Log.h"
 #include "packages/PackageSystem.h"
@@ -12,7 +13,7 @@ namespace Core {
 namespace {
 Engine::Routine GetStaticVersion() {
     const int wait = StageClock::BeginWait(PatchNodeSupport::HALF_SECOND_WAIT);
-    co_yield Engine::WaitForSecondsRealtime{PatchNodeSupport::kHalfSecond};
+    co_yield Engine::WaitForSecondsRealtime{FixedWaits::Seconds(PatchNodeSupport::kHalfSecond)};
     StageClock::EndWait(wait);
     auto operation = Packages::PackageSystem::UpdateStaticVersion(30);
     // A named wait: GCC 12 destroys a temporary in a co_yield expression twice.

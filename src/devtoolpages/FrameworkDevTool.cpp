@@ -5,7 +5,9 @@
 #include "devtoolpages/DownloadsPage.h"
 #include "devtoolpages/EventsPage.h"
 #include "devtoolpages/ReflProcessor.h"
+#include "devtoolpages/ScriptErrorLog.h"
 #include "devtoolpages/ScriptMemoryPage.h"
+#include "devtoolpages/ScriptsPage.h"
 #include "devtoolpages/SoundsPage.h"
 #include "devtoolpages/TimersPage.h"
 #include "qovfx/QOVDevTool.h"
@@ -18,10 +20,12 @@ std::vector<DevTooUI> Pages() {
             DevTooUI::Of<DownloadsPage>("Downloads", "downloads"),
             DevTooUI::Of<ChannelsPage>("Channels", "channels"),
             DevTooUI::Of<SoundsPage>("Sounds", "sounds"),
-            DevTooUI::Of<ScriptMemoryPage>("Script memory", "script")};
+            DevTooUI::Of<ScriptMemoryPage>("Script memory", "script"),
+            DevTooUI::Of<ScriptsPage>("Scripts", "scripts")};
 }
 
 void Install() {
+    ScriptErrorLog::Start();
     for (auto& page : Pages())
         Qovfx::QOVDevTool::MarkPage(std::move(page));
     Qovfx::QOVDevTool::SetProcessorInstaller([](const std::shared_ptr<DevToolService>& service) {

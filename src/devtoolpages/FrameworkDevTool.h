@@ -1,9 +1,10 @@
 #pragma once
 // FrameworkDevTool: what the framework's layers add to the developer tool: the "refl" and
 // "apimsg" processors and the live pages (timers, events, downloads, channels, sounds,
-// script). Install hands them to the publisher framework's host (Qovfx::QOVDevTool); a host
-// process calls it once before the framework initialises. Main thread; after a test reset,
-// call it again.
+// script memory, scripts). Install hands them to the publisher framework's host
+// (Qovfx::QOVDevTool) and starts the script error log of the "Scripts" page; a host process
+// calls it once before the framework initialises. Main thread; after a test reset, call it
+// again.
 #include <vector>
 
 #include "devtool/imgui/DevTooUI.h"

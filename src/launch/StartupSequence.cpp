@@ -8,6 +8,7 @@
 #include "async/Await.h"
 #include "audio/SoundManager.h"
 #include "content/AssetsManager.h"
+#include "core/FixedWaits.h"
 #include "core/Logger.h"
 #include "core/Observable.h"
 #include "core/StageClock.h"
@@ -120,7 +121,7 @@ Async::Task<void> StartupSequence::Run(Engine::Ref<App> appRef) {
         screen->OnMessage(Core::StringHelper::ToLanguage(LAUNCHING_TEXT));
     }
     const int wait = Core::StageClock::BeginWait(HAND_OVER_WAIT);
-    auto pause = Async::Delay(HAND_OVER_DELAY);
+    auto pause = Async::Delay(Core::FixedWaits::Seconds(HAND_OVER_DELAY));
     co_await pause;
     Core::StageClock::EndWait(wait);
 

@@ -22,6 +22,19 @@ void ScriptBehaviourAdaptor::Link(const ScriptRef& instance) {
     lua_setfield(L, object, "transform");
     PushObject<ScriptBehaviourAdaptor>(L, this);
     lua_setfield(L, object, "behaviour");
+    lua_settop(L, top);
+    RefreshMethods();
+}
+
+void ScriptBehaviourAdaptor::RefreshMethods() {
+    lua_State* L = m_instance.State();
+    if (!L) {
+        return;
+    }
+    const int top = lua_gettop(L);
+    m_instance.Push(L);
+    const int object = lua_gettop(L);
+    m_awake = m_start = m_update = ScriptRef();
     if (ScriptClass::PushClassOf(L, object)) {
         const int cls = lua_gettop(L);
         auto cache = [&](const char* name, ScriptRef& slot) {

@@ -20,6 +20,9 @@ public:
     // instance: the script object (table) whose class has the methods.
     void Link(const ScriptRef& instance);
     void Create();
+    // Looks Awake, Start and Update up again in the object's class (after a script reload
+    // replaced the class's methods); the object and its fields stay as they are.
+    void RefreshMethods();
     const ScriptRef& Instance() const { return m_instance; }
     const std::string& ClassName() const { return m_className; }
 

@@ -107,6 +107,10 @@ void ScriptClass::Forget(lua_State* L) {
     lua_pop(L, 1);
 }
 
+void ScriptClass::PushClassTable(lua_State* L) {
+    lua_getfield(L, LUA_REGISTRYINDEX, kClasses);
+}
+
 bool ScriptClass::Push(lua_State* L, const std::string& fullName) {
     lua_getfield(L, LUA_REGISTRYINDEX, kClasses);
     lua_getfield(L, -1, fullName.c_str());

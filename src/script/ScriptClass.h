@@ -33,6 +33,8 @@ class ScriptClass {
 public:
     static void Install(lua_State* L);  // the class model (called when the domain opens)
     static void Forget(lua_State* L);   // drops every defined class (failed assembly load)
+    // Pushes the table of defined classes (full name -> class); the script reload reads it.
+    static void PushClassTable(lua_State* L);
 
     // Pushes the class named fullName; false (nothing pushed) when there is none.
     static bool Push(lua_State* L, const std::string& fullName);

@@ -302,6 +302,13 @@ void ScriptDomain::RunModules() {
     }
 }
 
+void ScriptDomain::ReplaceAssembly(ScriptAssembly assembly, ScriptSymbols symbols) {
+    auto& s = State();
+    s.assembly = std::make_unique<ScriptAssembly>(std::move(assembly));
+    s.symbols = std::make_unique<ScriptSymbols>(std::move(symbols));
+    s.loaded = true;
+}
+
 bool ScriptDomain::IsAssemblyLoaded() {
     return s_state.Exists() && s_state.Get().loaded;
 }

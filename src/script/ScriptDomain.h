@@ -64,6 +64,9 @@ public:
     // Runs the loaded modules in assembly order (require), so that they define their classes.
     // Throws the first module's failure (ScriptException).
     static void RunModules();
+    // Makes assembly and symbols the loaded ones without compiling or running anything: the
+    // script reload (ScriptReload.h) calls it once the changed modules ran.
+    static void ReplaceAssembly(ScriptAssembly assembly, ScriptSymbols symbols);
     static bool IsAssemblyLoaded();
     static const ScriptAssembly* Assembly();
     static const ScriptSymbols* Symbols();

@@ -11,6 +11,7 @@
 #include "app/PrivacyView.h"
 #include "app/SplashView.h"
 #include "app/StartupSettings.h"
+#include "core/FixedWaits.h"
 #include "engine/Application.h"
 #include "engine/DeviceProfile.h"
 #include "engine/GameObject.h"
@@ -91,6 +92,23 @@ TEST_F(StartupFlowTest, LaterStartGoesStraightToTheLogosWithoutRequests) {
     StepFrames(50, 0.1f);
     EXPECT_TRUE(InMainScene());
     EXPECT_TRUE(Engine::Permission::Requests().empty());
+}
+
+TEST_F(StartupFlowTest, SkippedFixedWaitsShowEveryLogoAndReachTheMainSceneAtOnce) {
+    Engine::PlayerPrefs::SetInt(StartupLife::PRIVACY_STATE_KEY, 1);
+    Core::FixedWaits::SetSkipped(true);
+    StartupLife* life = LoadStartup();
+    ASSERT_NE(life, nullptr);
+    // Both logos are still shown, one after the other, without their 4.5 s.
+    std::vector<std::string> textures;
+    for (int frame = 0; frame < 12 && !InMainScene(); ++frame) {
+        if (auto* splash = life->splashView.Get())
+            if (auto* image = splash->_rawImgLogo.Get())
+                if (textures.empty() || textures.back() != image->texture) textures.push_back(image->texture);
+        StepFrames(1, 0.1f);
+    }
+    EXPECT_TRUE(InMainScene());
+    EXPECT_EQ(textures.size(), 2u);
 }
 
 TEST_F(StartupFlowTest, DecliningQuits) {

@@ -6,6 +6,7 @@
 #include "content/PatchEventMessageDefine.h"
 #include "content/PatchUpdater.h"
 #include "core/EventManager.h"
+#include "core/FixedWaits.h"
 #include "engine/Behaviour.h"
 #include "engine/GameObject.h"
 #include "engine/Time.h"
@@ -106,6 +107,18 @@ TEST_F(PatchFlowTest, NothingToDownloadSkipsTheDownloadState) {
     EXPECT_TRUE(Log().Contains("没有发现需要下载的资源"));
     // Four half-second waits of real time (at 60 frames a second) plus the requests.
     EXPECT_GE(Engine::Time::frameCount() - startFrame, 4 * 30);
+}
+
+TEST_F(PatchFlowTest, SkippedFixedWaitsLeaveTheSameStatesWithoutTheHalfSeconds) {
+    Pack(1);
+    FirstUpdateOutsideTheFlow();
+    Core::FixedWaits::SetSkipped(true);
+    InitHost();
+    const int startFrame = Engine::Time::frameCount();
+    ASSERT_TRUE(RunFlow());
+    EXPECT_EQ(states, (std::vector<int>{0, 1, 2, 4}));
+    // Each pause still yields once, so the steps keep their order; the half seconds are gone.
+    EXPECT_LT(Engine::Time::frameCount() - startFrame, 30);
 }
 
 TEST_F(PatchFlowTest, VersionFailureIsRetriedOnRequest) {

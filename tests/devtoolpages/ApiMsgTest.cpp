@@ -72,10 +72,12 @@ TEST_F(ApiMsgTest, CallsAreAnsweredWithTheResponseAndSendsWithNull) {
     // unless the server's echo of it (a push of the same name) has arrived already.
     const auto frame = BuildFrame("channels");
     EXPECT_EQ(frame.texts.at("text.main-state"), "connected, 127.0.0.1:" + std::to_string(m_server->Port()));
-    const std::string& newest = frame.texts.at("text.main-msg-0");
-    const bool echoFirst = newest.find("push note") != std::string::npos;
-    const std::string& request = echoFirst ? frame.texts.at("text.main-msg-1") : newest;
-    EXPECT_NE(request.find(R"(request note {"text":)"), std::string::npos) << newest << "\n" << request;
+    const std::string& newest = frame.texts.at("collapsebegin.main-msg-0");
+    const bool echoFirst = newest.find("in  push  note") != std::string::npos;
+    const std::string row = echoFirst ? "1" : "0";
+    const std::string& request = frame.texts.at("collapsebegin.main-msg-" + row);
+    EXPECT_NE(request.find("out  request  note"), std::string::npos) << newest << "\n" << request;
+    EXPECT_NE(frame.texts.at("element.main-body-" + row).find(R"("text": )"), std::string::npos);
     // The once-handlers are gone after their answers.
     EXPECT_FALSE(Network::NetworkManager::Main().HasResponse("answer"));
     EXPECT_FALSE(Network::NetworkManager::Main().HasResponse("hello"));

@@ -112,6 +112,7 @@ protected:
             if (!p.contains("xid")) continue;
             const std::string xid = p["xid"].get<std::string>();
             if (p.contains("text")) out.texts[xid] = p["text"].get<std::string>();
+            if (p.contains("title")) out.texts[xid] = p["title"].get<std::string>();
             if (p.contains("id") && xid.rfind("button.", 0) == 0)
                 out.buttons[xid] = p["id"].get<std::string>();
         }

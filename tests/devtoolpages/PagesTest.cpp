@@ -1,13 +1,19 @@
 // The framework pages show live state: each builds a frame with the expected rows.
+#include <filesystem>
+#include <fstream>
+
 #include "../support/AudioTestUtil.h"
 #include "FrameworkFixture.h"
 #include "app/ScriptRuntimeManager.h"
 #include "audio/SoundManager.h"
 #include "content/PatchUpdater.h"
 #include "core/EventManager.h"
+#include "devtoolpages/ChannelsPage.h"
 #include "devtoolpages/ScriptMemoryPage.h"
 #include "network/NetworkManager.h"
+#include "script/AssemblyBuilder.h"
 #include "script/ScriptDomain.h"
+#include "script/ScriptReload.h"
 
 namespace {
 
@@ -18,8 +24,8 @@ struct PageMessage : Core::IEventMessage {};
 class PagesTest : public FrameworkTest::FrameworkFixture {};
 
 TEST_F(PagesTest, EveryFrameworkPageIsInTheSidebar) {
-    EXPECT_EQ(Qovfx::QOVDevTool::Sample()->PageCount(), 6u);
-    for (const char* id : {"timers", "events", "downloads", "channels", "sounds", "script"}) {
+    EXPECT_EQ(Qovfx::QOVDevTool::Sample()->PageCount(), 7u);
+    for (const char* id : {"timers", "events", "downloads", "channels", "sounds", "script", "scripts"}) {
         SCOPED_TRACE(id);
         BuildFrame(id);
         ASSERT_NE(Qovfx::QOVDevTool::Sample()->SelectedPage(), nullptr);
@@ -86,8 +92,33 @@ TEST_F(PagesTest, ChannelsPageShowsStateAndLastMessages) {
     Network::NetworkManager::Main().Send("login", std::string(R"({"user":"dev"})"), false);
     const auto frame = BuildFrame("channels");
     EXPECT_EQ(frame.texts.at("text.main-total"), "1 messages recorded");
-    const std::string row = frame.texts.at("text.main-msg-0");
-    EXPECT_NE(row.find(R"(request login {"user":"dev"})"), std::string::npos) << row;
+    // One folded row per message: direction, time, kind, name; the body as indented JSON.
+    EXPECT_EQ(frame.texts.at("collapsebegin.main-msg-0"), "#1  0.00 s  out  request  login  (14 bytes)");
+    EXPECT_EQ(frame.texts.at("element.main-body-0"), "{\n  \"user\": \"dev\"\n}");
+}
+
+TEST_F(PagesTest, ChannelMessageBodiesAreIndentedJsonOrTheirTextAsItIs) {
+    using Kind = Network::ChannelRecordKind;
+    const struct {
+        Network::ChannelRecordEntry entry;
+        const char* headline;
+        const char* body;
+    } cases[] = {
+        {{Kind::Response, "login", R"({"ok":true,"gold":[1,2]})", 24, true, 1.5, 7},
+         "#7  1.50 s  in  response  login  (24 bytes)",
+         "{\n  \"ok\": true,\n  \"gold\": [\n    1,\n    2\n  ]\n}"},
+        {{Kind::Push, "notice", "", 0, false, 2.25, 8}, "#8  2.25 s  in  push  notice  (0 bytes)", "null"},
+        {{Kind::Received, "", "0a0b0c", 300, true, 3, 9},
+         "#9  3.00 s  in  received  (300 bytes)",
+         "0a0b0c\n… (300 bytes in all)"},
+        {{Kind::Sent, "", "{\"cut", 900, true, 0.5, 2},
+         "#2  0.50 s  out  sent  (900 bytes)",
+         "{\"cut\n… (900 bytes in all)"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(QOV::DevTool::Framework::ChannelsPage::Headline(c.entry), c.headline);
+        EXPECT_EQ(QOV::DevTool::Framework::ChannelsPage::Body(c.entry), c.body);
+    }
 }
 
 TEST_F(PagesTest, SoundsPageListsPlayingRecordsAndStopsThem) {
@@ -125,4 +156,42 @@ TEST_F(PagesTest, ScriptPageShowsTheHeapAndCollects) {
     EXPECT_EQ(BuildFrame("script").texts.at("text.script-last-collect").rfind("collected: ", 0), 0u);
 }
 
+TEST_F(PagesTest, ScriptsPageListsModulesReloadsThemAndShowsTheLastErrors) {
+    const auto none = BuildFrame("scripts");
+    EXPECT_EQ(none.texts.at("text.scripts-none"), "no hot-fix assembly loaded");
+    EXPECT_EQ(none.buttons.count("button.scripts-reload"), 0u);
+    EXPECT_EQ(none.texts.at("text.scripts-errors-none"), "none");
+
+    const auto dir = QovTest::MakeTempDir("scripts-page");
+    std::filesystem::create_directories(dir / "Hotfix");
+    const auto write = [&](const std::string& source) {
+        std::ofstream(dir / "Hotfix" / "Probe.lua", std::ios::trunc) << source;
+    };
+    write("Probe = 1\n");
+    auto built = Script::AssemblyBuilder::FromFolder(dir.string());
+    Script::ScriptDomain::RecordMainThread();
+    Script::ScriptDomain::LoadAssembly(built.assembly, built.symbols);
+    Script::ScriptDomain::RunModules();
+    Script::ScriptReload::SetSourceFolder(dir.string());
+    const auto loaded = BuildFrame("scripts");
+    EXPECT_EQ(loaded.texts.at("text.scripts-module-0"),
+              "Hotfix.Probe  " + (dir / "Hotfix/Probe.lua").string());
+
+    write("Probe = 2 +\n");
+    Click(loaded.buttons.at("button.scripts-reload"));
+    const auto failed = BuildFrame("scripts");
+    EXPECT_EQ(failed.texts.at("text.scripts-last-reload")
+                  .rfind("reload failed, the old code keeps running: Hotfix/Probe.lua:2:", 0),
+              0u)
+        << failed.texts.at("text.scripts-last-reload");
+    const std::string error = failed.texts.at("text.scripts-error-0");
+    EXPECT_NE(error.find("  Hotfix/Probe.lua:2  script reload failed"), std::string::npos) << error;
+
+    write("Probe = 3\n");
+    Click(failed.buttons.at("button.scripts-reload"));
+    EXPECT_EQ(BuildFrame("scripts").texts.at("text.scripts-last-reload"), "reloaded: Hotfix.Probe");
+    lua_getglobal(Script::ScriptDomain::L(), "Probe");
+    EXPECT_EQ(lua_tointeger(Script::ScriptDomain::L(), -1), 3);
+    lua_pop(Script::ScriptDomain::L(), 1);
+}
 }  // namespace

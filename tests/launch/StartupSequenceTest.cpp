@@ -17,6 +17,7 @@
 #include "async/Await.h"
 #include "audio/SoundManager.h"
 #include "content/AssetsManager.h"
+#include "core/FixedWaits.h"
 #include "core/Logger.h"
 #include "core/Observable.h"
 #include "core/StageClock.h"
@@ -157,6 +158,18 @@ TEST_F(StartupSequenceTest, ReachesTheEntryAtLeastOneSecondAfterProgressOne) {
     EXPECT_GE(waits.back().endFrame - waits.back().beginFrame, 20) << "1 s of 0.05 s frames";
     EXPECT_LE(waits.back().endFrame - waits.back().beginFrame, 21);
     EXPECT_TRUE(Log().Contains("launch stages (ms, fixed waits excluded): main scene, App.Init, settings "));
+}
+
+TEST_F(StartupSequenceTest, SkippedFixedWaitsHandOverInTheFrameAfterProgressOne) {
+    Core::FixedWaits::SetSkipped(true);
+    Serve(std::string(R"({"clientVersion":"1.0.0"})"), {});
+    MakeScene();
+    ASSERT_TRUE(StepUntil([&] { return Log().Contains("hotfix entry at"); }));
+    const auto& waits = Core::StageClock::Waits();
+    ASSERT_FALSE(waits.empty());
+    EXPECT_STREQ(waits.back().name, Startup::StartupSequence::HAND_OVER_WAIT);
+    EXPECT_LE(waits.back().endFrame - waits.back().beginFrame, 1);
+    EXPECT_EQ(m_screen->messages.back(), "加载完成正在启动...");
 }
 
 TEST_F(StartupSequenceTest, ARemoteConfigurationFailureStopsBeforeTheAssemblyAndTheSdk) {

@@ -2,10 +2,17 @@
 // read, the agreement as text, and the screens printed from the UI root's visible texts.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include "../support/EngineTest.h"
+#include "dev/AssemblyCheck.h"
+#include "dev/LogEcho.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/Runtime.h"
 #include "engine/ui/Text.h"
+#include "launch/SampleLocation.h"
 #include "patchhost/HotUpdateMsgBoxPanel.h"
 #include "terminal/Console.h"
 #include "terminal/ProgressMeter.h"
@@ -27,6 +34,14 @@ TEST(ClientProgress, TheLineShowsPercentSizesRateAndTimeLeft) {
     meter.Sample(10.0, 0.0f, 0, 4194304);
     meter.Sample(12.0, 0.5f, 2097152, 4194304);  // 2 MiB in 2 s
     EXPECT_EQ(meter.Text(false), " 50%  2.00/4.00 MB  1.0 MB/s  2 s left");
+    // Three of four files but a quarter of the bytes: the line shows the bytes.
+    ProgressMeter files;
+    files.Sample(1.0, 0.75f, 1048576, 4194304);
+    EXPECT_EQ(files.Text(true).substr(0, 27), "[#####---------------]  25%");
+    // Before the total is known, the fraction passed in stands.
+    ProgressMeter unsized;
+    unsized.Sample(1.0, 0.5f, 0, 0);
+    EXPECT_EQ(unsized.Text(false).substr(0, 4), " 50%");
 }
 
 TEST(ClientProgress, PlainLinesComeAtMostOncePerSecondOrTenPercentAndAtTheEnd) {
@@ -45,9 +60,96 @@ TEST(ClientProgress, PlainLinesComeAtMostOncePerSecondOrTenPercentAndAtTheEnd) {
     };
     ProgressMeter meter;
     for (const auto& step : steps) {
-        meter.Sample(step.at, step.fraction, 0, 100);
+        meter.Sample(step.at, 0.0f, static_cast<std::int64_t>(step.fraction * 100 + 0.5f), 100);
         EXPECT_EQ(meter.PlainLineDue(step.at), step.due) << "at " << step.at;
     }
+}
+
+TEST(ClientLogEcho, RecordsOfTheLevelNameTheirScriptFileAndLine) {
+    using Client::LogEcho;
+    using Engine::LogType;
+    const struct {
+        LogEcho::Level level;
+        LogType type;
+        const char* condition;
+        const char* stack;
+        std::optional<std::string> line;
+    } cases[] = {
+        {LogEcho::Level::Errors, LogType::Error, "Hotfix/Lobby.lua:12: attempt to index a nil value", "",
+         "qov_client: error: Hotfix/Lobby.lua:12: attempt to index a nil value"},
+        // Debug.LogError from a script: the value, then the traceback in the message.
+        {LogEcho::Level::Errors, LogType::Error,
+         "no gold\nstack traceback:\n\t[C]: in function 'Engine.Debug.LogError'\n\tHotfix/Game/Shop.lua:40: "
+         "in ?",
+         "", "qov_client: error: no gold (at Hotfix/Game/Shop.lua:40)"},
+        {LogEcho::Level::Errors, LogType::Exception, "bad packet", "Hotfix/Net.lua:3: in function",
+         "qov_client: error: bad packet (at Hotfix/Net.lua:3)"},
+        {LogEcho::Level::Errors, LogType::Warning, "slow frame", "", std::nullopt},
+        {LogEcho::Level::Warnings, LogType::Warning, "slow frame", "", "qov_client: warning: slow frame"},
+        {LogEcho::Level::Warnings, LogType::Log, "hello", "", std::nullopt},
+        {LogEcho::Level::Off, LogType::Error, "Hotfix/Lobby.lua:1: x", "", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LogEcho::Format(c.level, c.type, c.condition, c.stack), c.line) << c.condition;
+}
+
+TEST(ClientSampleLocation, TheSampleIsFoundFromTheExecutablesFolder) {
+    namespace fs = std::filesystem;
+    const fs::path root = QovTest::MakeTempDir("sample-location");
+    const auto make = [&](const fs::path& folder) { fs::create_directories(root / folder); };
+    make("installed/bin");
+    make("installed/share/qov/sample/BuiltinResources");
+    make("installed/share/qov/devtool");
+    std::ofstream(root / "installed/share/qov/devtool/index.html") << "page";
+    make("tree/sample/BuiltinResources");
+    make("tree/build/release/tools/client");
+    make("tree/web/devtool");
+    std::ofstream(root / "tree/web/devtool/index.html") << "page";
+    make("bare/bin");
+    const struct {
+        const char* executableFolder;
+        const char* sample;
+        const char* page;
+    } cases[] = {
+        {"installed/bin", "installed/share/qov/sample", "installed/share/qov/devtool"},
+        {"tree/build/release/tools/client", "tree/sample", "tree/web/devtool"},
+        {"bare/bin", "bare/share/qov/sample", ""},  // named in the error about the missing folder
+    };
+    for (const auto& c : cases) {
+        const std::string sample = Client::FindSampleFolder((root / c.executableFolder).string());
+        EXPECT_EQ(sample, (root / c.sample).string()) << c.executableFolder;
+        const std::string page = Client::FindDevToolPage(sample);
+        EXPECT_EQ(page, *c.page ? (root / c.page).string() : "") << c.executableFolder;
+    }
+}
+
+TEST(ClientAssemblyCheck, ThePackedAssemblyIsComparedWithItsSourcesAndRebuiltOnRequest) {
+    namespace fs = std::filesystem;
+    using State = Client::AssemblyStatus::State;
+    const fs::path sample = QovTest::MakeTempDir("assembly-check");
+    const fs::path sources = Client::AssemblyCheck::SourceFolder(sample.string());
+    const auto write = [&](const std::string& source) {
+        fs::create_directories(sources / "Hotfix");
+        std::ofstream(sources / "Hotfix" / "Global.lua", std::ios::trunc) << source;
+    };
+    EXPECT_EQ(Client::AssemblyCheck::Check(sample.string()).state, State::NoSources);
+    write("local Global = class('Hotfix.Global')\n");
+    EXPECT_EQ(Client::AssemblyCheck::Check(sample.string()).state, State::Stale);  // nothing packed yet
+    const auto rebuilt = Client::AssemblyCheck::Refresh(sample.string());
+    EXPECT_EQ(rebuilt.state, State::Rebuilt);
+    EXPECT_EQ(rebuilt.modules, 1);
+    EXPECT_EQ(Client::AssemblyCheck::Check(sample.string()).state, State::Current);
+    EXPECT_EQ(Client::AssemblyCheck::Refresh(sample.string()).state, State::Current);
+    write("local Global = class('Hotfix.Global')\nGlobal.x = 1\n");
+    EXPECT_EQ(Client::AssemblyCheck::Check(sample.string()).state, State::Stale);
+    write("local Global = class('Hotfix.Global'\n");
+    const auto broken = Client::AssemblyCheck::Refresh(sample.string());
+    EXPECT_EQ(broken.state, State::BuildFailed);
+    EXPECT_EQ(broken.detail.rfind("Hotfix/Global.lua:2:", 0), 0u) << broken.detail;
+    // The last good build stays packed.
+    write("local Global = class('Hotfix.Global')\n");
+    EXPECT_EQ(Client::AssemblyCheck::Check(sample.string()).state, State::Current);
+    fs::remove_all(sample);
 }
 
 TEST(ClientPrompt, AnswersAreYesOrNoInAnyCaseAndNothingElse) {

@@ -122,6 +122,23 @@ ToolProcess::~ToolProcess() {
     if (m_out >= 0) ::close(m_out);
 }
 
+int ToolProcess::Stop(int signal, std::chrono::seconds wait) {
+    if (m_pid <= 0) return -1;
+    ::kill(m_pid, signal);
+    int raw = 0;
+    const auto end = Clock::now() + wait;
+    while (::waitpid(m_pid, &raw, WNOHANG) != m_pid) {
+        if (Clock::now() > end) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, &raw, 0);
+            break;
+        }
+        Pump(std::chrono::milliseconds(10));
+    }
+    m_pid = -1;
+    return StatusOf(raw);
+}
+
 bool ToolProcess::Running() {
     int raw = 0;
     return ::waitpid(m_pid, &raw, WNOHANG) == 0;

@@ -31,6 +31,8 @@ public:
     std::optional<std::string> WaitForLine(const std::string& text,
                                            std::chrono::milliseconds timeout = std::chrono::seconds(20));
     bool Running();
+    // Sends signal and waits for the exit (SIGKILL after the wait); the exit status.
+    int Stop(int signal, std::chrono::seconds wait = std::chrono::seconds(10));
 
 private:
     void Pump(std::chrono::milliseconds wait);

@@ -51,6 +51,12 @@ std::variant<ClientOptions, int> ParseClientOptions(int argc, char** argv, Clien
               "start the developer tool when the store SDK starts (port 5566 or the next free one) and print "
               "its page address",
               options.devtool)
+        .Flag("--dev",
+              "development run: skip the fixed waits, build the hot-fix assembly from the script sources "
+              "when it differs, warnings and errors on stderr, keep running after the game quits (Ctrl-C)",
+              options.dev)
+        .Flag("--watch", "with --dev: reload edited scripts into the running game", options.watch)
+        .Flag("--quiet", "no error records of the engine log on stderr", options.quiet)
         .Epilog(
             "Prompts (the privacy agreement and every message box) read one line from stdin: y or yes\n"
             "answers positively, n or no negatively, anything else asks again. At the end of the input\n"
@@ -61,6 +67,8 @@ std::variant<ClientOptions, int> ParseClientOptions(int argc, char** argv, Clien
     if (auto exit = parser.Parse(argc, argv)) return *exit;
     if (options.yes && options.declinePrivacy)
         return parser.Fail("--yes and --decline-privacy contradict each other");
+    if (options.watch && !options.dev) return parser.Fail("--watch needs --dev");
+    if (options.quiet && options.log) return parser.Fail("--quiet and --log contradict each other");
     if (options.nginx && options.contentUrl)
         return parser.Fail("--nginx serves the local content; it cannot go with --content-url");
     if (options.contentUrl && options.gameServer)

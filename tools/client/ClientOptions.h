@@ -38,6 +38,9 @@ struct ClientOptions {
     bool nginx = false;                     // serve the content through nginx instead of the built-in server
     bool log = false;                       // the engine log on the console as well
     bool devtool = false;                   // start the developer tool and print its page address
+    bool dev = false;                       // development: no fixed waits, assembly built from the sources
+    bool watch = false;                     // with dev: reload edited scripts into the running game
+    bool quiet = false;                     // no error records of the engine log on stderr
     std::optional<std::string> contentUrl;  // an outside content server
     std::optional<GameServerAddress> gameServer;  // an outside game server
 };

@@ -3,10 +3,16 @@
 // logos), which loads the main scene, whose App runs the start-up sequence up to the game's
 // entry; the game then runs and quits by itself. The terminal front end shows the screens,
 // progress and prompts. Exit statuses: ClientOptions.h.
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 
 #include "ClientOptions.h"
+#include "core/FixedWaits.h"
+#include "dev/DevSession.h"
+#include "dev/LogEcho.h"
 #include "devtool/DevToolUISetttings.h"
 #include "devtoolpages/FrameworkDevTool.h"
 #include "engine/Application.h"
@@ -19,6 +25,7 @@
 #include "engine/audio/AudioSystem.h"
 #include "launch/Launcher.h"
 #include "launch/RegisterAllComponents.h"
+#include "launch/SampleLocation.h"
 #include "launch/StartupSequence.h"
 #include "network/NetworkManager.h"
 #include "packages/PackageSystem.h"
@@ -80,7 +87,9 @@ int Outcome(const Client::TerminalFront& front, const QuitWatch& quit, const Cli
 // goes to stdout once the server listens.
 // The tool's own console lines (the address again, the raw text of browser events) show only
 // with --log, so the terminal keeps one address line.
-void EnableDevTool(bool consoleLines) {
+void EnableDevTool(bool consoleLines, const std::string& sampleDir) {
+    if (const std::string page = Client::FindDevToolPage(sampleDir); !page.empty())
+        QOV::DevTool::DevToolUISetttings::SetPageFolder(page);
     QOV::DevTool::DevToolUISetttings::SetConsoleHook([consoleLines](const std::string& line) {
         if (consoleLines) std::printf("%s\n", line.c_str());
     });
@@ -96,7 +105,7 @@ void EnableDevTool(bool consoleLines) {
 
 int main(int argc, char** argv) {
     Client::ClientOptions defaults;
-    defaults.sampleDir = QOV_SAMPLE_DIR;
+    defaults.sampleDir = Client::DefaultSampleFolder();
     defaults.dataDir = (std::filesystem::current_path() / "qov-data").string();
     const auto parsed = Client::ParseClientOptions(argc, argv, defaults);
     if (const int* exit = std::get_if<int>(&parsed)) return *exit;
@@ -113,7 +122,13 @@ int main(int argc, char** argv) {
     Startup::RegisterAllComponents();
     Core::AddContentFrontScriptBindings();
     Startup::StartupSequence::Install();  // the main scene's App::Init runs the start-up sequence
-    if (options.devtool) EnableDevTool(options.log);
+    if (options.devtool) EnableDevTool(options.log, options.sampleDir);
+    // --dev: no fixed waits and the assembly built from the sources; otherwise a stale one is named.
+    Core::FixedWaits::SetSkipped(options.dev);
+    Client::PrepareAssembly(options.sampleDir, options.dev);
+    const Client::LogEcho echo(options.log || options.quiet ? Client::LogEcho::Level::Off
+                               : options.dev                ? Client::LogEcho::Level::Warnings
+                                                            : Client::LogEcho::Level::Errors);
 
     int exitCode = 0;
     {
@@ -126,9 +141,18 @@ int main(int argc, char** argv) {
                                      .showGameLog = !options.log});
         if (!Engine::SceneManager::LoadScene("Startup"))
             return Report(Client::EXIT_FAILED, "no startup scene");
+        std::optional<Client::DevSession> dev;
+        if (options.dev) dev.emplace(options.sampleDir, options.watch);
         const QuitWatch quit(options.runSeconds);
+        const auto runStart = std::chrono::steady_clock::now();
         Engine::Runtime::Run({.maxSeconds = options.runSeconds});
         exitCode = Outcome(front, quit, options);
+        if (dev && exitCode == Client::EXIT_QUIT) {
+            const double ran =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - runStart).count();
+            Client::DevSession::KeepRunning(options.runSeconds > 0 ? std::max(0.001, options.runSeconds - ran)
+                                                                   : 0);
+        }
         Network::NetworkManager::Main().CloseConnection("client stopped", false);
         Packages::PackageSystem::Shutdown();
     }

@@ -19,6 +19,9 @@ void ProgressMeter::Sample(double nowSeconds, float fraction, std::int64_t doneB
         m_firstBytes = doneBytes;
     }
     m_nowSeconds = nowSeconds;
+    // The bar and the percentage follow the bytes; the file count is the in-game display's.
+    if (totalBytes > 0)
+        fraction = static_cast<float>(static_cast<double>(doneBytes) / static_cast<double>(totalBytes));
     m_fraction = std::clamp(fraction, 0.0f, 1.0f);
     m_done = doneBytes;
     m_total = totalBytes;

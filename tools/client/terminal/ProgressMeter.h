@@ -5,7 +5,9 @@
 //   console.Live(meter.Text(true));                     // terminal: redrawn in place
 //   if (meter.PlainLineDue(now)) console.Line(meter.Text(false));   // elsewhere: rate-limited
 //
-// Text: "[########------------]  40%  1.50/6.00 MB  2.1 MB/s  3 s left" (the bar on a terminal
+// The fraction shown is that of the bytes (doneBytes / totalBytes); the fraction passed in (the
+// patch flow's file count) stands only while the total is unknown (0).
+// Text: "[########------------]  40%  2.40/6.00 MB  2.1 MB/s  2 s left" (the bar on a terminal
 // only). The rate is the bytes since the first sample over the real time since it; the time
 // left is the remaining bytes at that rate ("--" before a rate is known). Off a terminal a line
 // is due at most once per second or per 10 percent of progress, and once more at completion.

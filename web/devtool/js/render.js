@@ -51,6 +51,7 @@ export class Renderer {
   key(ctx, cmd, p) {
     const n = (ctx.counts.get(cmd) || 0) + 1;
     ctx.counts.set(cmd, n);
+    if (p.key) return `k:${p.key}`;  // a stable key from the page (e.g. a message's number)
     return p.xid ? `x:${p.xid}` : `${cmd}:${n}`;
   }
 
@@ -274,7 +275,7 @@ export class Renderer {
       case Cmd.ListEnd: this.pop(ctx); this.pop(ctx); break;
       case Cmd.CollapseBegin: {
         const key = this.key(ctx, cmd, p);
-        const open = this.ui.has(key) ? this.ui.get(key) : true;
+        const open = this.ui.has(key) ? this.ui.get(key) : p.open !== false;
         const card = applyCommon(h('div', 'card mb-2'), p);
         const head = h('div', 'card-header py-2 devt-collapse-head');
         head.dataset.key = key;
