@@ -270,7 +270,7 @@ TEST_P(GameChannelTest, ReadsTheBuildChannel) {
 INSTANTIATE_TEST_SUITE_P(Settings, GameChannelTest,
                          ::testing::Values(ChannelCase{"TapTap", Core::GameChannel::TapTap, false},
                                            ChannelCase{"GooglePlay", Core::GameChannel::GooglePlay, false},
-                                           ChannelCase{"2", Core::GameChannel::TapTap, false},
+                                           ChannelCase{"2", Core::GameChannel::iOS, true},
                                            ChannelCase{"", Core::GameChannel::iOS, false},
                                            ChannelCase{nullptr, Core::GameChannel::iOS, false},
                                            ChannelCase{"Nope", Core::GameChannel::iOS, true}),
