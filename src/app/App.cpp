@@ -209,6 +209,11 @@ void App::Init() {
             break;
         }
     }
+    // The view starts blank and empty, whatever it held before.
+    if (_startupScreen) {
+        _startupScreen->OnMessage("");
+        _startupScreen->SetProgress(0);
+    }
     if (const auto& sequence = s_state.Get().startupSequence) sequence(*this);
 }
 
