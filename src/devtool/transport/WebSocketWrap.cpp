@@ -46,14 +46,41 @@ void WebSocketWrap::ServerInitialization(WebSocketServer& server) {
     server.AddWebSocketService("/", [this] {
         auto processor = std::make_shared<WebSocketProcessor>();
         processor->OnReceiveCallback = [this](const std::string& text) { OnReceiveCallback(text); };
-        processor->OnClosed = [this] { OnClose(); };
+        std::weak_ptr<WebSocketProcessor> weak = processor;
+        processor->OnClosed = [this, weak] {
+            OnClose();
+            OnProcessorClosed(weak.lock().get());
+        };
         processor->OnSocketOpened = [this] { OnOpened(); };
         std::lock_guard lock(m_processorLock);
+        std::erase_if(m_connections, [](const auto& w) { return w.expired(); });
+        m_connections.push_back(processor);
         m_processor = processor;
         return processor;
     });
     server.SetAccessToken(m_token);
     server.SetDocumentRoot(DevToolUISetttings::pageFolder());
+}
+
+// The latest connection went away: messages go to the newest connection still open (a page
+// that was open before some other client came and left), which gets the cached frame again so
+// it shows the present state. Without one they collect on the closed object, as before.
+void WebSocketWrap::OnProcessorClosed(const WebSocketProcessor* closed) {
+    std::shared_ptr<WebSocketProcessor> next;
+    {
+        std::lock_guard lock(m_processorLock);
+        if (!closed || m_processor.get() != closed) return;
+        for (auto it = m_connections.rbegin(); it != m_connections.rend(); ++it) {
+            auto candidate = it->lock();
+            if (candidate && candidate.get() != closed && candidate->IsOpen()) {
+                next = std::move(candidate);
+                break;
+            }
+        }
+        if (!next) return;
+        m_processor = next;
+    }
+    OnOpened();
 }
 
 void WebSocketWrap::Start() {
