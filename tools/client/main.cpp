@@ -7,6 +7,8 @@
 #include <filesystem>
 
 #include "ClientOptions.h"
+#include "GameFailureWatch.h"
+#include "StandardDescriptors.h"
 #include "devtool/DevToolUISetttings.h"
 #include "devtoolpages/FrameworkDevTool.h"
 #include "engine/Application.h"
@@ -60,13 +62,20 @@ private:
 };
 
 // How the run ended, as an exit status (ClientOptions.h) with one line on stderr unless 0.
-int Outcome(const Client::TerminalFront& front, const QuitWatch& quit, const Client::ClientOptions& options) {
+int Outcome(const Client::TerminalFront& front, const QuitWatch& quit,
+            const Client::GameFailureWatch& failure, const Client::ClientOptions& options) {
     if (front.DeclinedPrivacy()) return Report(Client::EXIT_DECLINED, "the privacy agreement was declined");
     if (!quit.QuitInTime()) {
         char seconds[32];
         std::snprintf(seconds, sizeof seconds, "%g", options.runSeconds);
         return Report(Client::EXIT_FAILED, std::string("the game did not quit within --seconds ") + seconds);
     }
+    if (!front.GaveUp().empty())
+        return Report(Client::EXIT_FAILED,
+                      "--yes gave up after " + std::to_string(Client::Prompter::AUTO_RETRIES) +
+                          " retries: " + front.GaveUp().substr(0, front.GaveUp().find('\n')));
+    if (!failure.Failure().empty())
+        return Report(Client::EXIT_FAILED, "the game ended on an error: " + failure.Failure());
     if (Startup::StartupSequence::HandedOver()) return Client::EXIT_QUIT;
     if (front.AnsweredNo())
         return Report(Client::EXIT_DECLINED,
@@ -95,6 +104,7 @@ void EnableDevTool(bool consoleLines) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    Tools::OpenClosedStandardDescriptors();  // before anything below opens a file
     Client::ClientOptions defaults;
     defaults.sampleDir = QOV_SAMPLE_DIR;
     defaults.dataDir = (std::filesystem::current_path() / "qov-data").string();
@@ -127,8 +137,9 @@ int main(int argc, char** argv) {
         if (!Engine::SceneManager::LoadScene("Startup"))
             return Report(Client::EXIT_FAILED, "no startup scene");
         const QuitWatch quit(options.runSeconds);
+        const Client::GameFailureWatch failure;
         Engine::Runtime::Run({.maxSeconds = options.runSeconds});
-        exitCode = Outcome(front, quit, options);
+        exitCode = Outcome(front, quit, failure, options);
         Network::NetworkManager::Main().CloseConnection("client stopped", false);
         Packages::PackageSystem::Shutdown();
     }
