@@ -7,6 +7,7 @@
 #include "app/SplashView.h"
 #include "app/StartupLife.h"
 #include "app/StartupScreen.h"
+#include "content/FileHelper.h"
 #include "content/LanguageManager.h"
 #include "core/Logger.h"
 #include "core/Observable.h"
@@ -164,6 +165,8 @@ void App::Awake() {
     s_state.Get().ins = Engine::Ref<App>(this);
     InitAppConfig();
     InitLogger();
+    // Saves that a kill interrupted may have left their temporary files behind.
+    Core::FileHelper::RemoveStaleTemporaryFiles(Engine::Application::persistentDataPath());
 }
 
 void App::InitAppConfig() {
