@@ -47,7 +47,7 @@ Result<VersionFile> VersionFile::Parse(std::string_view text) {
     if (text.size() > std::size_t{64} * 1024) return R::Fail("version file is larger than 64 KiB");
     std::string error;
     Json j = Engine::TryParseJson(text, error);
-    if (j.is_discarded()) return R::Fail("version file is not JSON: " + error);
+    if (j.is_discarded()) return R::Fail("version file is not a JSON object (" + error + ")");
     if (!j.is_object()) return R::Fail("version file is not a JSON object");
     auto str = [&](const char* key) -> const std::string* {
         auto it = j.find(key);

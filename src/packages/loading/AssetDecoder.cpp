@@ -34,7 +34,7 @@ Result<std::shared_ptr<Engine::Asset>> Decode(AssetType type, const std::string&
     auto parseJson = [&](const char* what) -> std::optional<Json> {
         Json j = Engine::TryParseJson(bytes, jsonError);
         if (j.is_discarded()) {
-            jsonError = std::string(what) + " " + location + ": " + jsonError;
+            jsonError = location + ": " + what + " is not valid JSON (" + jsonError + ")";
             return std::nullopt;
         }
         return j;
