@@ -180,7 +180,7 @@ OptionParser& OptionParser::Custom(std::string name, std::string metavar, std::s
                       .reader = std::move(reader)});
 }
 
-OptionParser& OptionParser::OptionalSecond(std::string name, std::string metavar,
+OptionParser& OptionParser::OptionalSecond(const std::string& name, std::string metavar,
                                            std::optional<std::string>& target) {
     if (Option* option = Find(name)) {
         option->second = &target;

@@ -54,7 +54,8 @@ public:
     OptionParser& Custom(std::string name, std::string metavar, std::string help, std::string shownDefault,
                          Reader reader);
     // Takes the next argument as a second value unless it starts with "--".
-    OptionParser& OptionalSecond(std::string name, std::string metavar, std::optional<std::string>& target);
+    OptionParser& OptionalSecond(const std::string& name, std::string metavar,
+                                 std::optional<std::string>& target);
     OptionParser& Positional(std::string name, std::string help, std::string& target, bool required = true);
     // Extra lines at the end of the usage.
     OptionParser& Epilog(std::string text);
