@@ -13,6 +13,7 @@
 #include "engine/Application.h"
 #include "engine/GameObject.h"
 #include "engine/Json.h"
+#include "engine/JsonParse.h"
 #include "engine/Log.h"
 #include "network/WebHelper.h"
 #include "patchhost/HotUpdateMsgBoxPanel.h"
@@ -116,7 +117,7 @@ Async::Task<void> AssetsManager::DownloadRemoteConfig() {
         Startup::App::Quit();
         co_return;
     }
-    const Engine::Json json = Engine::Json::parse(text);
+    const Engine::Json json = Engine::ParseJson(text);
     const auto state = json.is_object() ? json.find("state") : json.end();
     if (json.is_object() && state != json.end() && state->is_number_integer()) {
         const auto value = state->get<std::int64_t>();
