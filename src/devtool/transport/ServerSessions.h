@@ -3,8 +3,8 @@
 // the state of one listening run (WebSocketServer::Impl: the io_context, the acceptor, the live
 // sessions). The sessions themselves (an HTTP session per accepted connection, a WebSocket
 // session after an upgrade) are in ServerSessions.cpp.
-// Threads: Config is guarded by its lock (set from the main thread, read on the server thread);
-// everything else of Impl is the server thread's.
+// Threads: ServerConfig is guarded by its lock (set from the main thread, read on the server
+// thread); everything else of Impl is the server thread's.
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
@@ -26,7 +26,7 @@
 namespace QOV::DevTool {
 
 // What the public object sets, read by every run of the server.
-struct Config {
+struct ServerConfig {
     std::mutex lock;
     std::map<std::string, WebSocketServer::BehaviorFactory> services;
     std::string token;
@@ -43,7 +43,7 @@ struct WebSocketServer::Impl : std::enable_shared_from_this<WebSocketServer::Imp
     boost::asio::io_context ioc{1};
     boost::asio::ip::tcp::acceptor acceptor{ioc};
     std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> work;
-    std::shared_ptr<Config> config;
+    std::shared_ptr<ServerConfig> config;
     std::shared_ptr<Async::AcceptLoop> acceptLoop;
     std::chrono::milliseconds requestTimeout = WebSocketServer::DEFAULT_REQUEST_TIMEOUT;
     std::chrono::milliseconds headerTimeout = WebSocketServer::DEFAULT_HEADER_TIMEOUT;

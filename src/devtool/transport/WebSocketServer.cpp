@@ -44,7 +44,7 @@ void WebSocketBehavior::CloseConnection() {
 // ---- WebSocketServer ------------------------------------------------------------------------
 
 namespace {
-std::shared_ptr<Config> ConfigOf(const std::shared_ptr<WebSocketServer::Impl>& impl) {
+std::shared_ptr<ServerConfig> ConfigOf(const std::shared_ptr<WebSocketServer::Impl>& impl) {
     return impl->config;
 }
 }  // namespace
@@ -70,7 +70,7 @@ WebSocketServer::WebSocketServer(const std::string& url) {
     m_address = host;
     m_port = port;
     m_impl = std::make_shared<Impl>();
-    m_impl->config = std::make_shared<Config>();
+    m_impl->config = std::make_shared<ServerConfig>();
 }
 
 WebSocketServer::~WebSocketServer() {

@@ -64,23 +64,28 @@ void WebSocketWrap::ServerInitialization(WebSocketServer& server) {
 
 // The latest connection went away: messages go to the newest connection still open (a page
 // that was open before some other client came and left), which gets the cached frame again so
-// it shows the present state. Without one they collect on the closed object, as before.
+// it shows the present state. Without one they collect on the closed object.
 void WebSocketWrap::OnProcessorClosed(const WebSocketProcessor* closed) {
-    std::shared_ptr<WebSocketProcessor> next;
+    // The connections' own locks are taken with m_processorLock released: a connection's open
+    // sequence holds its lock while it sends through this wrap (which takes m_processorLock).
+    std::vector<std::shared_ptr<WebSocketProcessor>> newestFirst;
     {
         std::lock_guard lock(m_processorLock);
         if (!closed || m_processor.get() != closed) return;
-        for (auto it = m_connections.rbegin(); it != m_connections.rend(); ++it) {
-            auto candidate = it->lock();
-            if (candidate && candidate.get() != closed && candidate->IsOpen()) {
-                next = std::move(candidate);
-                break;
-            }
-        }
-        if (!next) return;
-        m_processor = next;
+        for (auto it = m_connections.rbegin(); it != m_connections.rend(); ++it)
+            if (auto candidate = it->lock(); candidate && candidate.get() != closed)
+                newestFirst.push_back(std::move(candidate));
     }
-    OnOpened();
+    for (auto& candidate : newestFirst) {
+        if (!candidate->IsOpen()) continue;
+        {
+            std::lock_guard lock(m_processorLock);
+            if (m_processor.get() != closed) return;  // a newer connection came meanwhile
+            m_processor = candidate;
+        }
+        OnOpened();
+        return;
+    }
 }
 
 void WebSocketWrap::Start() {
