@@ -6,6 +6,13 @@ namespace Engine {
 
 namespace {
 
+// One open object or array while a document is read: its last member name or element index.
+struct JsonLevel {
+    bool array = false;
+    std::string key;
+    std::size_t index = 0;
+};
+
 // Builds the document through the library's own DOM builder, counting levels on the way, so a
 // refused document is never built past the limit (the parser itself does not recurse).
 template <class Document>
@@ -14,7 +21,10 @@ public:
     using string_t = typename Document::string_t;
     using binary_t = typename Document::binary_t;
 
-    LimitedBuilder(Document& root, int maxDepth) : m_dom(root, false), m_maxDepth(maxDepth) {}
+    LimitedBuilder(Document& root, int maxDepth, std::vector<JsonLevel>& levels)
+        : m_dom(root, false), m_maxDepth(maxDepth), m_levels(levels) {
+        m_levels.clear();
+    }
 
     bool null() { return Value() && m_dom.null(); }
     bool boolean(bool value) { return Value() && m_dom.boolean(value); }
@@ -46,11 +56,7 @@ public:
     const std::string& Error() const { return m_error; }
 
 private:
-    struct Level {
-        bool array;
-        std::string key;
-        std::size_t index = 0;
-    };
+    using Level = JsonLevel;
 
     // A scalar value ends at once: the next element of an array has the next index.
     bool Value() {
@@ -62,7 +68,9 @@ private:
             m_error = "JSON nested deeper than " + std::to_string(m_maxDepth) + " levels at " + Path();
             return false;
         }
-        m_levels.push_back(Level{array, {}, 0});
+        m_levels.emplace_back();
+        m_levels.back().array = array;
+        m_levels.back().index = 0;
         return true;
     }
     bool Close() {
@@ -85,7 +93,7 @@ private:
 
     nlohmann::detail::json_sax_dom_parser<Document> m_dom;
     int m_maxDepth;
-    std::vector<Level> m_levels;
+    std::vector<Level>& m_levels;
     std::string m_error;
 };
 
@@ -97,8 +105,11 @@ Document Parse(std::string_view text, std::string& error, const JsonLimits& limi
                 std::to_string(limits.maxBytes) + " bytes";
         return Document(Document::value_t::discarded);
     }
+    // The level stack of this thread, kept between documents: reading a small document (a
+    // config row) then allocates nothing for it.
+    thread_local std::vector<JsonLevel> levels;
     Document root;
-    LimitedBuilder<Document> builder(root, limits.maxDepth);
+    LimitedBuilder<Document> builder(root, limits.maxDepth, levels);
     if (!Document::sax_parse(text.begin(), text.end(), &builder) || !builder.Error().empty()) {
         error = builder.Error().empty() ? "JSON text could not be read" : builder.Error();
         return Document(Document::value_t::discarded);
