@@ -29,7 +29,9 @@ void Prompter::Ask(const std::string& question, const std::string& yesLabel, con
         if (answered == 0) return Answer(true, "--yes");
         if (answered > AUTO_RETRIES) {
             m_gaveUp = question;
-            return Answer(false, "--yes: asked again after 3 retries; giving up");
+            const std::string why =
+                "--yes: asked again after " + std::to_string(AUTO_RETRIES) + " retries; giving up";
+            return Answer(false, why.c_str());
         }
         const int pause = 1 << (answered - 1);  // 1, 2, 4 s
         m_console.Line("(--yes: asked again; answering yes in " + std::to_string(pause) + " s)");
