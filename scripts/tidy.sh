@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Runs the committed .clang-tidy over src/ and fails on any finding.
-#   scripts/tidy.sh              the .cpp files of src/ changed since the commit recorded in
-#                                scripts/tidy-base (a header's change also checks the .cpp
+# Runs the committed .clang-tidy over src/ and tools/ and fails on any finding.
+#   scripts/tidy.sh              the .cpp files of src/ and tools/ changed since the commit
+#                                recorded in scripts/tidy-base (a header's change also checks the .cpp
 #                                beside it), plus files not yet committed; every file when
 #                                .clang-tidy changed or the base is not in this clone
 #   scripts/tidy.sh --since REV  the same against REV
-#   scripts/tidy.sh --all        every .cpp file of src/ (about 6 minutes with 2 jobs for 229
-#                                files, measured), too long for every test run
+#   scripts/tidy.sh --all        every .cpp file of src/ and tools/ (about 6 minutes with 2 jobs
+#                                for 229 files of src/, measured), too long for every test run
 # scripts/tidy-base names a commit at which an --all run was clean; move it forward after one.
 # Compile commands come from a configure-only tree (build/tidy, clang, no precompiled headers),
 # so nothing is built.
@@ -35,7 +35,7 @@ if [ -n "$base" ] && ! git diff --quiet "$base" -- .clang-tidy; then
     base=""
 fi
 if [ -z "$base" ]; then
-    mapfile -t files < <(find src -name '*.cpp' | sort)
+    mapfile -t files < <(find src tools -name '*.cpp' | sort)
 else
     declare -A picked=()
     while IFS= read -r changed; do
@@ -45,7 +45,7 @@ else
             *) continue ;;
         esac
         if [ -f "$candidate" ]; then picked["$candidate"]=1; fi
-    done < <( (git diff --name-only "$base" -- src; git ls-files --others --exclude-standard src) | sort -u)
+    done < <( (git diff --name-only "$base" -- src tools; git ls-files --others --exclude-standard src tools) | sort -u)
     files=("${!picked[@]}")
 fi
 if [ ${#files[@]} -eq 0 ]; then

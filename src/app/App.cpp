@@ -7,6 +7,7 @@
 #include "app/SplashView.h"
 #include "app/StartupLife.h"
 #include "app/StartupScreen.h"
+#include "content/FileHelper.h"
 #include "content/LanguageManager.h"
 #include "core/Logger.h"
 #include "core/Observable.h"
@@ -164,6 +165,8 @@ void App::Awake() {
     s_state.Get().ins = Engine::Ref<App>(this);
     InitAppConfig();
     InitLogger();
+    // Saves that a kill interrupted may have left their temporary files behind.
+    Core::FileHelper::RemoveStaleTemporaryFiles(Engine::Application::persistentDataPath());
 }
 
 void App::InitAppConfig() {
@@ -208,6 +211,11 @@ void App::Init() {
             _startupScreen = screen;
             break;
         }
+    }
+    // The view starts blank and empty, whatever it held before.
+    if (_startupScreen) {
+        _startupScreen->OnMessage("");
+        _startupScreen->SetProgress(0);
     }
     if (const auto& sequence = s_state.Get().startupSequence) sequence(*this);
 }

@@ -5,6 +5,7 @@
 #include "app/Adapt_IMessage.h"
 #include "app/ScriptBindingTable.h"
 #include "engine/GameObject.h"
+#include "engine/JsonParse.h"
 #include "engine/Log.h"
 #include "engine/RectTransform.h"
 #include "engine/Texture2D.h"
@@ -196,10 +197,11 @@ int JsonDecode(lua_State* L) {
     }
     size_t n = 0;
     const char* text = lua_tolstring(L, 1, &n);
-    Engine::Json value = Engine::Json::parse(text, text + n, nullptr, false);
+    std::string error;
+    Engine::Json value = Engine::TryParseJson(std::string_view(text, n), error);
     if (value.is_discarded()) {
         lua_pushnil(L);
-        lua_pushliteral(L, "not valid JSON");
+        lua_pushstring(L, ("not valid JSON: " + error).c_str());
         return 2;
     }
     Script::PushJson(L, value);

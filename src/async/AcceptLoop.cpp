@@ -64,7 +64,7 @@ void AcceptLoop::OnAccept(const boost::system::error_code& ec, tcp::socket socke
     if (m_failing) Engine::Debug::Log(m_options.name + ": accepting again");
     m_failing = false;
     m_backoff = m_options.minBackoff;
-    if (m_open->load() >= m_options.maxConnections) {
+    if (m_open->load() >= m_options.maxConnections && !(m_options.makeRoom && m_options.makeRoom())) {
         ++m_rejected;
         boost::system::error_code ignored;
         socket.close(ignored);  // over the cap: refused at once

@@ -14,7 +14,9 @@
 // failure are logged once per episode and retried after a back-off that doubles from
 // `minBackoff` to `maxBackoff`, so the loop neither dies nor spins; an aborted handshake
 // (ECONNABORTED) is retried at once. A connection past `maxConnections` is accepted and closed at
-// once, so the peer learns at once and the backlog does not fill with it.
+// once, so the peer learns at once and the backlog does not fill with it, unless `makeRoom`
+// (when set) closes a connection of its choice to admit the new one (it returns true then; the
+// count drops once that connection's slot is released, so it may pass the cap briefly).
 // Threads: everything runs on the acceptor's executor (one thread); OpenCount() and the slots
 // may be read and dropped on any thread.
 // Tests: tests/tools exhaust a server's descriptors in a child process with a lowered limit.
@@ -39,7 +41,8 @@ public:
         std::size_t maxConnections = 256;
         std::chrono::milliseconds minBackoff{10};
         std::chrono::milliseconds maxBackoff{1000};
-        std::string name = "server";  // in log lines
+        std::string name = "server";     // in log lines
+        std::function<bool()> makeRoom;  // at the cap, on the executor: true when it closed one
     };
 
     static std::shared_ptr<AcceptLoop> Start(boost::asio::ip::tcp::acceptor& acceptor, Options options,

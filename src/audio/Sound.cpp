@@ -7,6 +7,7 @@ namespace Audio {
 
 void Sound::Stop() {
     if (auto* source = currentSource.Get()) {
+        if (source->isPlaying() || source->isPaused()) stoppedAt = source->time();
         source->Stop();
     }
 }

@@ -8,6 +8,7 @@
 // (Pause(false) resumes it); SetEventTrigger / SetEventTriggerCustom arm the trigger that the
 // manager's per-frame step fires once when the playback position reaches timeToTrigger.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,10 @@ public:
 
     // Ends the record's life: Refs to it read null from now on.
     void DestroyRecord() { m_destroyed = true; }
+
+    // Where playback was cut short (Stop() or stopAt) since the last play, or none when it
+    // ran on to its end: the per-frame step fires a trigger only at a time playback reached.
+    std::optional<float> stoppedAt;
 
     // A record from scene data: the fields above by name; "clip" is a content location loaded
     // through the asset loader, "tTarget" and "targetForTrigger" are object links.

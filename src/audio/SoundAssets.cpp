@@ -12,9 +12,21 @@ struct SoundAssetsState {
     std::map<std::string, Packages::AssetHandle> handles;
 };
 Engine::ServiceState<SoundAssetsState> s_assets;
+
+SoundAssets::Route& InstalledRoute() {
+    static SoundAssets::Route route;
+    return route;
+}
 }  // namespace
 
+void SoundAssets::SetRoute(Route route) {
+    InstalledRoute() = std::move(route);
+}
+
 std::shared_ptr<Engine::AudioClip> SoundAssets::LoadClip(const std::string& location) {
+    if (const auto& route = InstalledRoute(); route.load) {
+        return route.load(location);
+    }
     if (!Packages::PackageSystem::IsInitialized()) {
         return nullptr;
     }
@@ -33,7 +45,11 @@ std::shared_ptr<Engine::AudioClip> SoundAssets::LoadClip(const std::string& loca
     return clip;
 }
 
-void SoundAssets::Unload(const std::string& location, bool /*force*/) {
+void SoundAssets::Unload(const std::string& location, bool force) {
+    if (const auto& route = InstalledRoute(); route.unload) {
+        route.unload(location, force);
+        return;
+    }
     auto& handles = s_assets.Get().handles;
     auto it = handles.find(location);
     if (it == handles.end()) {
@@ -44,6 +60,9 @@ void SoundAssets::Unload(const std::string& location, bool /*force*/) {
 }
 
 bool SoundAssets::IsHeld(const std::string& location) {
+    if (const auto& route = InstalledRoute(); route.isHeld) {
+        return route.isHeld(location);
+    }
     return s_assets.Get().handles.count(location) > 0;
 }
 

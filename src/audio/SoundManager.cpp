@@ -590,6 +590,7 @@ std::shared_ptr<Sound> SoundManager::Play(const std::string& name, float delay, 
     }
     // 15. Trigger.
     record->canShootEvent = record->timeToTrigger >= -1;
+    record->stoppedAt.reset();
     if (record->timeToTrigger == -1) {
         record->timeToTrigger = length;
     }
@@ -687,6 +688,7 @@ void SoundManager::FramePass() {
             continue;
         }
         if (record->stopAt > 0 && voice->time() >= record->stopAt) {
+            record->stoppedAt = voice->time();
             voice->Stop();
         }
         if (Busy(*voice)) {
@@ -696,8 +698,9 @@ void SoundManager::FramePass() {
             ++i;
             continue;
         }
-        // The voice has finished: a trigger set at (or past) the clip's end fires now.
-        if (record->canShootEvent) {
+        // The voice has finished: a trigger set at (or past) the clip's end fires now if the
+        // voice ran to its end; a stop before the trigger's time leaves it unfired.
+        if (record->canShootEvent && (!record->stoppedAt || *record->stoppedAt >= record->timeToTrigger)) {
             record->canShootEvent = false;
             if (auto* target = record->targetForTrigger.Get()) {
                 target->SendMessage(record->functionForTrigger);
@@ -735,6 +738,7 @@ void SoundManager::StopAllSounds() {
             continue;
         }
         if (voice->isPlaying()) {
+            playing[i]->stoppedAt = voice->time();
             voice->Stop();
         } else {
             voice->SetClip(nullptr);

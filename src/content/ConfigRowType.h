@@ -20,6 +20,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/JsonParse.h"
+
 namespace Core {
 
 // A converted row: the object and the identity of the type that made it.
@@ -60,7 +62,7 @@ public:
         static const ConfigRowType type(std::move(name), std::type_index(typeid(T)),
                                         [](std::string_view json) {
                                             return std::static_pointer_cast<void>(
-                                                std::make_shared<T>(nlohmann::json::parse(json).get<T>()));
+                                                std::make_shared<T>(Engine::ParseSortedJson(json).get<T>()));
                                         });
         return type;
     }

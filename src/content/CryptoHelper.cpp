@@ -3,6 +3,7 @@
 #include <openssl/err.h>
 #include <openssl/evp.h>
 
+#include <cstring>
 #include <memory>
 
 #include "core/Logger.h"
@@ -107,6 +108,20 @@ std::optional<CryptoHelper::Bytes> CryptoHelper::FromBase64(std::string_view tex
     }
     if (!isAlphabet(text.front()) || (padding == 0 && !isAlphabet(text.back()))) {
         return std::nullopt;
+    }
+    // Before padding, the last character's low bits carry nothing and must be zero: "QR=="
+    // and "QQ==" would otherwise decode to the same byte.
+    if (padding > 0) {
+        const std::size_t last = text.size() - padding - 1;
+        const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        const char* at = std::strchr(alphabet, text[last]);
+        if (at == nullptr || *at == '\0') {
+            return std::nullopt;
+        }
+        const auto value = static_cast<unsigned>(at - alphabet);
+        if ((value & (padding == 1 ? 0x03U : 0x0FU)) != 0) {
+            return std::nullopt;
+        }
     }
     Bytes out(text.size() / 4 * 3);
     const int n = EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(text.data()),

@@ -1,15 +1,18 @@
 #include "content/FileHelper.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "content/CryptoHelper.h"
 #include "core/Logger.h"
@@ -46,8 +49,51 @@ bool WriteFully(int fd, const std::uint8_t* data, std::size_t size) {
     return true;
 }
 
+// The temporary files of ReplaceFile are ".<name>.tmp<pid>-<n>".
+constexpr std::string_view TEMP_MARK = ".tmp";
+
+// The writing process of a temporary file of ours and the name of its target, or none when the
+// name is not of that pattern.
+std::optional<std::pair<pid_t, std::string>> ParseTemporaryName(const std::string& name) {
+    if (name.size() < 2 || name[0] != '.') return std::nullopt;
+    const std::size_t mark = name.rfind(TEMP_MARK);
+    if (mark == std::string::npos || mark < 2) return std::nullopt;
+    const std::string_view tail = std::string_view(name).substr(mark + TEMP_MARK.size());
+    const std::size_t dash = tail.find('-');
+    if (dash == std::string_view::npos || dash == 0 || dash + 1 == tail.size()) return std::nullopt;
+    if (tail.find_first_not_of("0123456789-") != std::string_view::npos ||
+        tail.find('-', dash + 1) != std::string_view::npos)
+        return std::nullopt;
+    pid_t pid = 0;
+    const auto [end, error] = std::from_chars(tail.data(), tail.data() + dash, pid);
+    if (error != std::errc() || end != tail.data() + dash || pid <= 0) return std::nullopt;
+    return std::make_pair(pid, name.substr(1, mark - 1));
+}
+
+// A writer that is gone: not this process (whose other threads may be writing) and no process
+// of that number runs (a live one, even another user's, may be writing still).
+bool WriterIsGone(pid_t pid) {
+    return pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+int RemoveStale(const fs::path& folder, const std::string* onlyFor) {
+    int removed = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const auto parsed = ParseTemporaryName(it->path().filename().string());
+        if (!parsed || (onlyFor && parsed->second != *onlyFor) || !WriterIsGone(parsed->first)) continue;
+        std::error_code removeError;
+        if (it->is_regular_file(removeError) && fs::remove(it->path(), removeError)) {
+            ++removed;
+            Logger::LogWarning("removed " + it->path().string() + ", left by an interrupted write");
+        }
+    }
+    return removed;
+}
+
 // Temporary file in the target's folder, flushed to the disk, then renamed over the target;
-// the folder is flushed as well so that the rename survives a power cut.
+// the folder is flushed as well so that the rename survives a power cut. Temporary files that
+// earlier, killed writes of the same file left behind are removed first.
 bool ReplaceFile(const std::string& path, std::span<const std::uint8_t> bytes) {
     std::error_code ec;
     const fs::path target(path);
@@ -57,8 +103,10 @@ bool ReplaceFile(const std::string& path, std::span<const std::uint8_t> bytes) {
         Logger::LogWarning("cannot create the folder " + folder.string() + ": " + ec.message());
         return false;
     }
+    const std::string name = target.filename().string();
+    RemoveStale(folder, &name);
     std::string tempName = ".";
-    tempName.append(target.filename().string()).append(".tmp").append(std::to_string(::getpid()));
+    tempName.append(name).append(TEMP_MARK).append(std::to_string(::getpid()));
     tempName.append("-").append(std::to_string(s_tempCounter.fetch_add(1)));
     const std::string temp = (folder / tempName).string();
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -87,6 +135,10 @@ bool ReplaceFile(const std::string& path, std::span<const std::uint8_t> bytes) {
 }
 
 }  // namespace
+
+int FileHelper::RemoveStaleTemporaryFiles(const std::string& folder) {
+    return RemoveStale(fs::path(folder), nullptr);
+}
 
 std::string FileHelper::DecryptFilePath(const std::string& fileName) {
     return Helper::PlatformHelper::AppDataPath() + ByteHelper::StringToHexString(fileName);

@@ -48,6 +48,10 @@ public:
     static void DeleteDir(const std::string& dirName);
     // Copies the files of the tree that the target does not have yet ("/" between parts).
     static void CopyDirectory(const std::string& sourceDirPath, const std::string& saveDirPath);
+    // Removes the temporary files that killed writes left in folder (".<name>.tmp<pid>-<n>",
+    // of processes that no longer run; each removal logged as a warning); the count removed.
+    // Each write also removes those of its own file. App start-up runs it on the data folder.
+    static int RemoveStaleTemporaryFiles(const std::string& folder);
     // Writes the texture as PNG to the data folder + "CaptureScreenshot_yyyyMMdd-HHmmss.png"
     // (local time) and returns the path; "" when the texture is null or the write fails.
     static std::string WriteCaptureScreenshot(const std::shared_ptr<Engine::Texture2D>& texture);

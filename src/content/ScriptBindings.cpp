@@ -5,6 +5,7 @@
 #include "content/AssetsManager.h"
 #include "content/ConfigManager.h"
 #include "content/FileHelper.h"
+#include "engine/JsonParse.h"
 #include "engine/ServiceState.h"
 #include "engine/TextAsset.h"
 #include "engine/Texture2D.h"
@@ -48,7 +49,7 @@ const ConfigRowType& RowTypeAt(lua_State* L, int index, const char* fn) {
         slot = std::make_unique<ConfigRowType>(
             table, std::type_index(typeid(ScriptRow)), [cls](std::string_view json) {
                 lua_State* S = Script::ScriptDomain::L();
-                Engine::Json value = Engine::Json::parse(json);  // throws on bad JSON, as native rows do
+                Engine::Json value = Engine::ParseJson(json);  // throws on bad JSON, as native rows do
                 Script::PushJson(S, value);
                 if (cls.IsValid() && lua_istable(S, -1)) {
                     cls.Push(S);

@@ -15,14 +15,25 @@ namespace Core {
 namespace {
 
 // The log may hold what other users of the machine must not read: owner-only, also when an
-// earlier run left the file with wider rights.
+// earlier run left the file with wider rights. A link is never followed (a link put in the data
+// folder must not make the client append to a file elsewhere), and only a plain file or a pipe
+// (a reader the developer set up) is written; anything else is refused with errno set.
 int OpenForAppend(const std::string& fileName) {
-    const int fd = ::open(fileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    if (fd >= 0) ::fchmod(fd, 0600);
+    const int fd = ::open(fileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return fd;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !(S_ISREG(info.st_mode) || S_ISFIFO(info.st_mode))) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    if (S_ISREG(info.st_mode)) ::fchmod(fd, 0600);
     return fd;
 }
 
 std::string CannotOpen(const std::string& fileName) {
+    if (errno == ELOOP) return "cannot open " + fileName + ": it is a symbolic link";
+    if (errno == EINVAL) return "cannot open " + fileName + ": not a plain file";
     return "cannot open " + fileName + ": " + std::strerror(errno);
 }
 

@@ -15,7 +15,8 @@
 // between them go out in one writev(2). Empty chunks are skipped.
 //
 // The file is created owner-only (0600, also when an earlier run left wider rights) and its
-// missing folders owner-only (0700). It stays open between calls and is opened again after it
+// missing folders owner-only (0700); a link at its name is refused, not followed, and only a
+// plain file or a pipe is written. It stays open between calls and is opened again after it
 // was deleted, after a failed write and after Close. A failure loses the text of the chunks
 // that were being written when it happened (the caller reports the returned reason); the next
 // chunk tries again.

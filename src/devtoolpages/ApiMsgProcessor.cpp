@@ -1,6 +1,7 @@
 #include "devtoolpages/ApiMsgProcessor.h"
 
 #include "core/Observable.h"
+#include "engine/JsonParse.h"
 #include "engine/Runtime.h"
 #include "engine/Time.h"
 #include "network/Async2SyncResponse.h"
@@ -19,7 +20,8 @@ std::optional<std::string> Payload(const Json& param) {
 
 Json ResultValue(const MainChannel::Result& result) {
     if (!result) return nullptr;
-    Json parsed = Json::parse(*result, nullptr, false);
+    std::string error;
+    Json parsed = Engine::TryParseJson(*result, error);
     if (parsed.is_discarded()) return *result;
     return parsed;
 }

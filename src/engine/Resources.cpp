@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "engine/JsonParse.h"
 #include "engine/Log.h"
 #include "engine/Prefab.h"
 #include "engine/ServiceState.h"
@@ -82,9 +83,11 @@ std::shared_ptr<TextAsset> Resources::LoadTextAsset(std::string_view name) {
 std::optional<Json> Resources::LoadJson(std::string_view name) {
     auto asset = LoadTextAsset(name);
     if (!asset) return std::nullopt;
-    Json document = Json::parse(asset->bytes.begin(), asset->bytes.end(), nullptr, false);
+    std::string error;
+    Json document = TryParseJson(
+        std::string_view(reinterpret_cast<const char*>(asset->bytes.data()), asset->bytes.size()), error);
     if (document.is_discarded()) {
-        Debug::LogError("Resources: '" + std::string(name) + "' is not valid JSON");
+        Debug::LogError("Resources: '" + std::string(name) + "' is not valid JSON: " + error);
         return std::nullopt;
     }
     return document;

@@ -1,14 +1,17 @@
 #include "network/JResponse.h"
 
+#include "engine/JsonParse.h"
 #include "network/NetPlatform.h"
 
 namespace Network {
 
 void JsonDataResponse::OnResponse(const std::optional<std::string>& result) {
-    Engine::Json value = Engine::Json::parse(result.value_or(""), nullptr, false);
+    std::string error;
+    Engine::Json value = Engine::TryParseJson(result.value_or(""), error);
     if (value.is_discarded() || !value.is_object()) {
-        Platform::LogError("JsonDataResponse " + Name() +
-                           ": the result is not a JSON object: " + result.value_or("null"));
+        Platform::LogError("JsonDataResponse " + Name() + ": the result is not a JSON object (" +
+                           (error.empty() ? "another kind of value" : error) +
+                           "): " + result.value_or("null"));
         return;
     }
     value[RESPONSE_NAME] = Name();

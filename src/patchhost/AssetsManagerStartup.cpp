@@ -13,6 +13,7 @@
 #include "engine/Application.h"
 #include "engine/GameObject.h"
 #include "engine/Json.h"
+#include "engine/JsonParse.h"
 #include "engine/Log.h"
 #include "network/WebHelper.h"
 #include "patchhost/HotUpdateMsgBoxPanel.h"
@@ -32,7 +33,8 @@ Async::Task<void> ShowAndWait(const char* text) {
     }
 }
 
-// "1.2.10" -> {1, 2, 10}; every component decimal digits that fit a signed 32-bit integer.
+// "1.2.10" -> {1, 2, 10}; every component decimal digits that fit a signed 32-bit integer, or
+// empty, which counts as 0 ("1.2." is {1, 2, 0}), as it does when the digits are read whole.
 std::vector<std::int32_t> VersionComponents(std::string_view version) {
     std::vector<std::int32_t> components;
     std::size_t start = 0;
@@ -42,9 +44,8 @@ std::vector<std::int32_t> VersionComponents(std::string_view version) {
             version.substr(start, dot == std::string_view::npos ? dot : dot - start);
         std::int32_t value = 0;
         const auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), value);
-        const bool digitsOnly =
-            !part.empty() && part.find_first_not_of("0123456789") == std::string_view::npos;
-        if (!digitsOnly || error != std::errc() || end != part.data() + part.size()) {
+        const bool digitsOnly = part.find_first_not_of("0123456789") == std::string_view::npos;
+        if (!digitsOnly || (!part.empty() && (error != std::errc() || end != part.data() + part.size()))) {
             throw std::invalid_argument("the version \"" + std::string(version) +
                                         "\" is not in a correct format");
         }
@@ -101,18 +102,14 @@ Async::Task<void> AssetsManager::DownloadRemoteConfig() {
         throw std::runtime_error("no application configuration");
     }
     std::string text;
-    std::exception_ptr requestError;
     try {
         text = co_await GetRemoteJson(config->RemoteChannel);
-    } catch (const Helper::WebRequestException&) {
-        requestError = std::current_exception();
-    }
-    // A failed request is reported as an empty answer is, then fails Initialise with its error.
-    if (requestError) {
+    } catch (const Helper::WebRequestException& e) {
+        // No box here: the start-up sequence's failure box tells the player, and the log keeps
+        // what went wrong (an HTTP status reads "HTTP/1.1 404", a lost connection curl's text).
         SetRemoteJson(std::nullopt);
-        co_await ShowAndWait("未连接到服务器");
-        Startup::App::Quit();
-        std::rethrow_exception(requestError);
+        Logger::LogError(std::string("remote JSON request failed: ") + e.what());
+        throw;
     }
     SetRemoteJson(text);
     if (text.empty()) {
@@ -120,7 +117,7 @@ Async::Task<void> AssetsManager::DownloadRemoteConfig() {
         Startup::App::Quit();
         co_return;
     }
-    const Engine::Json json = Engine::Json::parse(text);
+    const Engine::Json json = Engine::ParseJson(text);
     const auto state = json.is_object() ? json.find("state") : json.end();
     if (json.is_object() && state != json.end() && state->is_number_integer()) {
         const auto value = state->get<std::int64_t>();

@@ -1,6 +1,7 @@
 #include "patchhost/RegisterContentComponents.h"
 
 #include "content/AssetsManager.h"
+#include "content/SoundClipRoute.h"
 #include "engine/ComponentRegistry.h"
 #include "patchhost/HotUpdateMsgBoxPanel.h"
 #include "patchhost/PackageUpdater.h"
@@ -16,6 +17,7 @@ void RegisterContentComponents() {
     ComponentRegistry::Register<PatchWindow>("PatchWindow");
     ComponentRegistry::Register<SceneObjectPool>("SceneObjectPool");
     ComponentRegistry::Register<PackageUpdater>("PackageUpdater");
+    RouteSoundClipsThroughAssetsManager();
 }
 
 }  // namespace Core

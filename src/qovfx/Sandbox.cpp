@@ -4,6 +4,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "engine/JsonParse.h"
 #include "engine/Log.h"
 #include "engine/Resources.h"
 #include "engine/ServiceState.h"
@@ -281,9 +282,10 @@ bool Sandbox::LoadFile(const std::string& path, std::string& error) {
     }
     std::stringstream text;
     text << in.rdbuf();
-    const Engine::Json document = Engine::Json::parse(text.str(), nullptr, false);
+    std::string parseError;
+    const Engine::Json document = Engine::TryParseJson(text.str(), parseError);
     if (document.is_discarded()) {
-        error = path + ": not JSON";
+        error = path + ": not JSON: " + parseError;
         return false;
     }
     if (!Configure(document, error)) {

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/JsonParse.h"
 #include "script/ScriptError.h"
 
 namespace Script {
@@ -42,8 +43,14 @@ ModuleSymbols ScriptSymbols::Describe(const std::string& name, const std::string
 }
 
 ScriptSymbols ScriptSymbols::Read(const std::vector<std::uint8_t>& bytes, const ScriptAssembly& assembly) {
-    nlohmann::json doc = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
-    if (doc.is_discarded() || !doc.is_object()) {
+    nlohmann::json doc;
+    try {
+        doc = Engine::ParseSortedJson(
+            std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    } catch (const Engine::JsonParseError& e) {
+        throw AssemblyError(std::string("symbols are not a JSON object (") + e.what() + ")");
+    }
+    if (!doc.is_object()) {
         throw AssemblyError("symbols are not a JSON object");
     }
     if (doc.value("format", "") != "qov-script-symbols") {

@@ -1,7 +1,6 @@
 #include "sdk/GameChannelManager.h"
 
 #include <array>
-#include <charconv>
 #include <exception>
 #include <string>
 #include <utility>
@@ -45,13 +44,8 @@ bool GameChannelManager::TryParse(std::string_view text, GameChannel& channel) {
             channel = value;
             return true;
         }
-    // A number is the enumeration's value, as an enumeration parse accepts it.
-    int number = -1;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-    if (error != std::errc() || end != text.data() + text.size()) return false;
-    if (number < 0 || number >= static_cast<int>(CHANNELS.size())) return false;
-    channel = static_cast<GameChannel>(number);
-    return true;
+    // Only names count: a number is not a channel name (a stray "2" must not pick a store).
+    return false;
 }
 
 GameChannel GameChannelManager::currentChannel() {

@@ -58,8 +58,11 @@ Async::Task<void> QOVSDK::LoginAsync(int type, Core::LoginChannel loginChannel) 
         co_return;
     }
     m_loginChannel = loginChannel;
-    Qovfx::QOVAccountService::Signin(
-        result.data, [this](const Qovfx::QOVResult<Qovfx::SigninData>& signin) { OnCallBack(signin); });
+    Qovfx::QOVAccountService::Signin(result.data,
+                                     [this, alive](const Qovfx::QOVResult<Qovfx::SigninData>& signin) {
+                                         if (alive.expired()) return;
+                                         OnCallBack(signin);
+                                     });
 }
 
 void QOVSDK::OnCallBack(const Qovfx::QOVResult<Qovfx::SigninData>& result) {
@@ -230,9 +233,12 @@ void QOVSDK::PurchaseProductTapTap(const std::string& shopId, std::function<void
 
 void QOVSDK::PurchaseProduct(const std::string& shopId, std::function<void()> action, int type) {
     _taptapSdk_buyShop = std::move(action);
-    Qovfx::QOVIAP::PurchaseProduct(
-        type, shopId, nullptr,
-        [this](const Qovfx::QOVResult<Qovfx::IAPDeal>& result) { OnBuyShopCallback(result); });
+    const std::weak_ptr<int> alive = m_alive;
+    Qovfx::QOVIAP::PurchaseProduct(type, shopId, nullptr,
+                                   [this, alive](const Qovfx::QOVResult<Qovfx::IAPDeal>& result) {
+                                       if (alive.expired()) return;
+                                       OnBuyShopCallback(result);
+                                   });
 }
 
 Async::Task<void> QOVSDK::OnBuyShopCallback(Qovfx::QOVResult<Qovfx::IAPDeal> result) {

@@ -2,10 +2,10 @@
 // SkeletonDataLoader: loads skeleton data by content location ("Skeleton/hero", relative to
 // the content root, no extension) for the UI skeleton players, and releases it again.
 //
-// It stands in for the asset manager's LoadAsync/Unload pair and goes to the package system
-// directly: LoadAsync keeps one package handle per successful load, Unload(path) releases one
-// of the handles kept for that path (nothing when none is kept), so two players that show
-// the same data each hold and release their own. A missing asset, one that is not skeleton
+// It loads through the asset manager (AssetsManager::LoadAsync, which keeps the handle under
+// the location) and counts the loads per path: Unload(path) drops one count (nothing when none
+// is held), and the last one calls AssetsManager::Unload(path, false), so two players that show
+// the same data do not release it under each other. A missing asset, one that is not skeleton
 // data, or a package system that is not initialised fails the task with the reason.
 // Tests replace the loading with SetLoaderForTests to decide when and in which order loads
 // finish. State lives in an engine service state (reset with the engine). Main thread only.

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <fstream>
 
 #include "content/LanguageManager.h"
@@ -102,6 +106,18 @@ TEST_F(AppTest, CreationAppliesTheConfigurationAndStartsLogging) {
     const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text.find("当前使用环境"), std::string::npos);
     EXPECT_NE(text.find("应用程序结束"), std::string::npos);
+}
+
+TEST_F(AppTest, CreationRemovesTemporaryFilesOfInterruptedSaves) {
+    const pid_t ended = ::fork();
+    if (ended == 0) ::_exit(0);
+    ::waitpid(ended, nullptr, 0);
+    const std::filesystem::path data = Engine::Application::persistentDataPath();
+    std::filesystem::create_directories(data);
+    const auto stale = data / (".73617665.tmp" + std::to_string(ended) + "-0");
+    std::ofstream(stale) << "half a save";
+    CreateApp();
+    EXPECT_FALSE(std::filesystem::exists(stale));
 }
 
 TEST_F(AppTest, ConfiguredLanguageAppliesWhicheverIsCreatedFirst) {

@@ -66,7 +66,9 @@ TEST_F(StartupScreenTest, MissingControlsAreSkipped) {
     EXPECT_FLOAT_EQ(bare->mProgress, 0.5f);
 }
 
-TEST_F(StartupScreenTest, AppFindsTheStartupScreenAtInit) {
+TEST_F(StartupScreenTest, AppFindsTheStartupScreenAtInitAndClearsIt) {
+    screen->OnMessage("left over");
+    screen->SetProgress(0.5f);
     Engine::GameObject* root = Engine::GameObject::Create("App");
     root->SetActive(false);
     auto* app = root->AddComponent<Startup::App>();
@@ -74,6 +76,8 @@ TEST_F(StartupScreenTest, AppFindsTheStartupScreenAtInit) {
     root->SetActive(true);
     StepFrames(1);
     EXPECT_EQ(app->_startupScreen, screen);
+    EXPECT_EQ(label->text, "");
+    EXPECT_FLOAT_EQ(screen->mProgress, 0);
 }
 
 }  // namespace

@@ -265,5 +265,39 @@ TEST_F(SoundPlayTest, TriggersFireOnceAtTheirTime) {
     }
 }
 
+// A stop before the trigger's time leaves it unfired, whichever way the voice is stopped; a
+// trigger the playback already passed has fired and stays fired.
+TEST_F(SoundPlayTest, AStopBeforeTheTriggerTimeNeverFiresIt) {
+    MakeManager();
+    auto* target = Engine::GameObject::Create("Target")->AddComponent<Receiver>();
+    struct Case {
+        const char* name;
+        float triggerAt;
+        std::function<void()> stop;
+        int calls;
+    };
+    const Case cases[] = {
+        {"record stop at 0.2 s", 0.8f, [] { SoundManager::Stop("pad"); }, 0},
+        {"track stop at 0.2 s", 0.8f, [] { SoundManager::Stop(Audio::soundTrack::EffectSound); }, 0},
+        {"stop all at 0.2 s", 0.8f, [] { SoundManager::StopAllSounds(); }, 0},
+        {"end trigger, stop at 0.2 s", -1, [] { SoundManager::Stop("pad"); }, 0},
+        {"already reached at 0.1 s", 0.1f, [] { SoundManager::Stop("pad"); }, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        target->calls = 0;
+        auto record = AddConstant("pad", 1.0f);
+        record->SetEventTriggerCustom("OnHit", target->gameObject(), c.triggerAt);
+        SoundManager::Play("pad");
+        while (record->currentSource.Get() && record->currentSource.Get()->time() < 0.2f)
+            Frame();
+        c.stop();
+        for (int f = 0; f < 14; ++f)
+            Frame();
+        EXPECT_EQ(target->calls, c.calls);
+        SoundManager::RemoveAllSounds();
+    }
+}
+
 }  // namespace
 }  // namespace SoundTest

@@ -5,6 +5,7 @@
 #include "ContentServer.h"
 #include "ContentTestSupport.h"
 #include "async/Await.h"
+#include "audio/SoundAssets.h"
 #include "content/AssetsManager.h"
 #include "engine/Prefab.h"
 #include "engine/SceneManager.h"
@@ -53,6 +54,23 @@ TEST_F(AssetsManagerTest, HandlesAreKeptByLocationUntilUnload) {
     EXPECT_TRUE(Held("Atlas/Cards/c01"));
     EXPECT_TRUE(AssetsManager::IsHasAsset("Audio/click"));
     EXPECT_FALSE(AssetsManager::IsHasAsset("Audio/none"));
+}
+
+// The sound manager's clips are the asset manager's: held under their location, and released by
+// its Unload (what a script's AssetsManager.Unload("Audio/click", true) calls).
+TEST_F(AssetsManagerTest, SoundClipsAreHeldAndReleasedByTheAssetManager) {
+    auto clip = Audio::SoundAssets::LoadClip("Audio/click");
+    ASSERT_TRUE(clip);
+    EXPECT_TRUE(Held("Audio/click"));
+    EXPECT_TRUE(Audio::SoundAssets::IsHeld("Audio/click"));
+    const Packages::AssetHandle handle = AssetsManager::LoadedAssets().at("Audio/click");
+    AssetsManager::Unload("Audio/click", true);
+    EXPECT_FALSE(Held("Audio/click"));
+    EXPECT_FALSE(Audio::SoundAssets::IsHeld("Audio/click"));
+    EXPECT_FALSE(handle.IsValid()) << "the clip's hold is released";
+    ASSERT_TRUE(Audio::SoundAssets::LoadClip("Audio/click"));
+    Audio::SoundAssets::Unload("Audio/click", true);  // the sound manager's removal
+    EXPECT_FALSE(Held("Audio/click"));
 }
 
 TEST_F(AssetsManagerTest, AsynchronousLoadsStoreOnlyWhatTheyFound) {

@@ -61,7 +61,9 @@ TEST_F(CryptoHelperTest, Base64MatchesTheStandardVectors) {
         ASSERT_TRUE(back) << text;
         EXPECT_EQ(std::string(back->begin(), back->end()), plain);
     }
-    for (const char* bad : {"Zg=", "Zg=a", "Z===", "Zm9v\n", " Zm9v", "Zm*v", "=Zm9"})
+    // The last four: padding bits that are not zero (non-canonical spellings of "A", "f" and "fo").
+    for (const char* bad :
+         {"Zg=", "Zg=a", "Z===", "Zm9v\n", " Zm9v", "Zm*v", "=Zm9", "QR==", "Zh==", "Zm9=", "Zm+="})
         EXPECT_FALSE(CryptoHelper::FromBase64(bad)) << bad;
 }
 

@@ -115,6 +115,48 @@ TEST_F(FileHelperTest, ASaveInterruptedByAKilledProcessLeavesTheOldFileWhole) {
     }
 }
 
+// The number of a process that has ended.
+pid_t EndedProcess() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+// Temporary files that killed writes left are removed by the next write of the same file, and
+// by a sweep of the folder (App start-up); those of live writers and other names stay.
+TEST_F(FileHelperTest, StaleTemporaryFilesOfKilledWritesAreRemoved) {
+    const fs::path folder = DataDir() / "sweep";
+    fs::create_directories(folder);
+    const std::string dead = std::to_string(EndedProcess());
+    const std::vector<std::string> stale = {".slot.tmp" + dead + "-0", ".slot.tmp" + dead + "-17"};
+    const std::string otherStale = ".other.tmp" + dead + "-3";
+    const std::vector<std::string> kept = {
+        ".slot.tmp1-0",                                     // pid 1 runs: a writer may be busy
+        ".slot.tmp" + std::to_string(::getpid()) + "-999",  // this process: another thread's
+        ".slot.tmpnotes",
+        ".slot.tmp" + dead,
+        "slot.tmp" + dead + "-1",
+        ".slot.tmp" + dead + "-1-2"};
+    for (const auto& name : stale)
+        std::ofstream(folder / name) << std::string(1000, 'x');
+    for (const auto& name : kept)
+        std::ofstream(folder / name) << "keep";
+    std::ofstream(folder / otherStale) << "x";
+
+    ASSERT_TRUE(FileHelper::WriteAllText((folder / "slot").string(), "saved"));
+    for (const auto& name : stale)
+        EXPECT_FALSE(fs::exists(folder / name)) << name;
+    EXPECT_TRUE(fs::exists(folder / otherStale)) << "a write cleans up after its own file only";
+    EXPECT_TRUE(Log().Contains("left by an interrupted write"));
+
+    EXPECT_EQ(FileHelper::RemoveStaleTemporaryFiles(folder.string()), 1);
+    EXPECT_FALSE(fs::exists(folder / otherStale));
+    for (const auto& name : kept)
+        EXPECT_TRUE(fs::exists(folder / name)) << name;
+    EXPECT_EQ(Read(folder / "slot"), "saved");
+}
+
 TEST_F(FileHelperTest, CopyDirectoryCopiesWhatIsMissingWithSlashes) {
     const fs::path source = DataDir() / "src";
     const fs::path target = DataDir() / "dst";

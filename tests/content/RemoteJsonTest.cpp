@@ -120,7 +120,11 @@ INSTANTIATE_TEST_SUITE_P(
         RemoteCase{"VersionTooLarge", R"({"clientVersion":"1.99999999999"})", "1.0.0", "", false, false,
                    "correct format"},
         RemoteCase{"NotJson", "{\"state\":", "1.0.0", "", false, false, "parse"},
-        RemoteCase{"RequestFails", std::nullopt, "1.0.0", "未连接到服务器", true, false, "404"}),
+        RemoteCase{"EmptyComponentCountsAsZero", R"({"clientVersion":"1.2."})", "1.2.0", "", false, true, ""},
+        RemoteCase{"EmptyComponentStillTooOld", R"({"clientVersion":"1..3"})", "1.0.2",
+                   "当前版本过低,请下载最新版本进行游玩", true, false, "初始化Remote文件失败"},
+        // No box of its own: the start-up sequence's failure box follows (StartupSequenceTest).
+        RemoteCase{"RequestFails", std::nullopt, "1.0.0", "", false, false, "HTTP/1.1 404"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RemoteFixture, ASecondInitialiseFetchesNothing) {

@@ -118,6 +118,43 @@ TEST_F(LogFileTest, AnOlderNameThatIsALinkOrAFifoIsReplacedWithoutBlocking) {
     }
 }
 
+// The log's own name is never followed elsewhere: a link (dangling or not) or a folder there is
+// refused with its reason, and the link's target is left as it was.
+TEST_F(LogFileTest, ALogNameThatIsALinkOrAFolderIsRefused) {
+    struct Case {
+        const char* name;
+        bool link;
+        bool dangling;
+        const char* reason;
+    };
+    for (const Case& c : {Case{"link", true, false, "it is a symbolic link"},
+                          Case{"dangling", true, true, "it is a symbolic link"},
+                          Case{"folder", false, false, "Is a directory"}}) {
+        const std::filesystem::path dir = Dir() / c.name;
+        std::error_code ec;
+        Core::LogFile::CreateOwnerOnlyDirectories(dir.string(), ec);
+        ASSERT_FALSE(ec);
+        const std::filesystem::path log = dir / Logger::LOG_FILE;
+        const std::filesystem::path target = dir / "elsewhere.txt";
+        if (c.link) {
+            if (!c.dangling) std::ofstream(target) << "keep";
+            std::filesystem::create_symlink(target, log);
+        } else {
+            std::filesystem::create_directory(log);
+        }
+        Core::LogFile file;
+        file.SetPath(log.string());
+        const std::string failure = Append(file, "record\r\n");
+        EXPECT_NE(failure.find(c.reason), std::string::npos) << c.name << ": " << failure;
+        if (c.link) {
+            EXPECT_EQ(std::filesystem::exists(target), !c.dangling) << c.name;
+            if (!c.dangling) {
+                EXPECT_EQ(ReadFile(target), "keep");
+            }
+        }
+    }
+}
+
 // Through Logger: the writer releases the replaced file once it has nothing waiting, and quit
 // releases what is left.
 TEST_F(LogFileTest, LoggerLeavesNoReplacedFileOpenAfterQuit) {

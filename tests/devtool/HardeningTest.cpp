@@ -128,7 +128,7 @@ TEST_F(DevToolHardening, SocketOpensOnlyWithoutOriginOrFromThePageItself) {
     service->Destroy();
 }
 
-TEST_F(DevToolHardening, IdleConnectionsAreDroppedAndTheCapRefusesAtOnce) {
+TEST_F(DevToolHardening, IdleConnectionsAreDroppedAndTheCapMakesRoomForNewOnes) {
     WebSocketServer server("ws://127.0.0.1:0");
     server.AddWebSocketService("/", [] { return std::make_shared<WebSocketBehavior>(); });
     server.SetLimits(2, std::chrono::milliseconds(300));
@@ -144,15 +144,63 @@ TEST_F(DevToolHardening, IdleConnectionsAreDroppedAndTheCapRefusesAtOnce) {
     }
     server.Stop();
 
-    server.SetLimits(2, std::chrono::seconds(60));
+    // Headers get the short limit even when the request limit is long.
+    server.SetLimits(2, std::chrono::seconds(60), std::chrono::milliseconds(300));
+    server.Start();
+    auto half = Open(ioc, server.Port());
+    net::write(*half, net::buffer(std::string("GET / HTTP/1.1\r\nHost: x\r\n")));
+    EXPECT_TRUE(ClosedByServer(*half, std::chrono::seconds(5))) << "unfinished headers, long before 60 s";
+    server.Stop();
+
+    // At the cap a new connection closes the oldest one that is not a WebSocket.
+    server.SetLimits(2, std::chrono::seconds(60), std::chrono::seconds(60));
     server.Start();
     auto first = Open(ioc, server.Port());
     auto second = Open(ioc, server.Port());
-    auto third = Open(ioc, server.Port());
-    EXPECT_TRUE(ClosedByServer(*third)) << "past the cap: closed at once, long before the time limit";
     EXPECT_FALSE(ClosedByServer(*first, std::chrono::milliseconds(100)));
-    first.reset();  // frees a place
-    EXPECT_TRUE(WaitFor([&] { return HttpGet(server.Port(), "/") == 404; })) << "served again";
+    auto third = Open(ioc, server.Port());
+    EXPECT_TRUE(ClosedByServer(*first)) << "the oldest half-open connection made room";
+    EXPECT_FALSE(ClosedByServer(*second, std::chrono::milliseconds(100)));
+    EXPECT_FALSE(ClosedByServer(*third, std::chrono::milliseconds(100))) << "the new one is served";
+    second.reset();
+    third.reset();
+    // Two WebSockets fill the cap: nothing can be closed for a third, which is closed at once.
+    std::unique_ptr<WsTestClient> a, b;
+    const auto connect = [&](std::unique_ptr<WsTestClient>& client) {
+        return WaitFor([&] {  // the two connections just closed free their places soon
+            try {
+                client = std::make_unique<WsTestClient>(server.Port(), "/");
+                return true;
+            } catch (const std::exception&) {
+                return false;
+            }
+        });
+    };
+    ASSERT_TRUE(connect(a));
+    ASSERT_TRUE(connect(b));
+    auto refused = Open(ioc, server.Port());
+    EXPECT_TRUE(ClosedByServer(*refused, std::chrono::seconds(1)));
+    EXPECT_FALSE(a->Closed());
+    EXPECT_FALSE(b->Closed());
+    server.Stop();
+}
+
+// Half-open requests far past the cap of 64 do not lock out a client that completes its
+// request: each new connection makes room by closing the oldest unfinished one.
+TEST_F(DevToolHardening, AFloodOfHalfOpenRequestsDoesNotLockOutTheTokenHolder) {
+    WebSocketServer server("ws://127.0.0.1:0");
+    server.AddWebSocketService("/", [] { return std::make_shared<WebSocketBehavior>(); });
+    server.SetAccessToken("0123456789abcdef0123456789abcdef");
+    server.Start();
+    net::io_context ioc;
+    std::vector<std::unique_ptr<tcp::socket>> flood;
+    for (int i = 0; i < 300; ++i) {
+        flood.push_back(Open(ioc, server.Port()));
+        net::write(*flood.back(), net::buffer(std::string("GET / HTTP/1.1\r\nHost: x\r\n")));
+    }
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(UpgradeStatus(server.Port(), "/?token=0123456789abcdef0123456789abcdef"), 101);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << "admitted at once";
     server.Stop();
 }
 

@@ -322,6 +322,24 @@ TEST_F(DevToolProtocol, SecondBrowserReplacesTheFirst) {
     EXPECT_FALSE(first->Next(200ms));
 }
 
+// Another client that connects and leaves (even a bare connect and close) hands the updates back
+// to the page that is still open: it gets the cached frame at once and every later frame.
+TEST_F(DevToolProtocol, AClientThatComesAndGoesLeavesThePageItsUpdates) {
+    auto page = Connect();
+    ASSERT_TRUE(page->NextOfType(FRAME));
+    for (const bool bare : {true, false}) {
+        auto other = Connect(!bare);
+        if (!bare) {
+            ASSERT_TRUE(other->NextOfType(FRAME));
+        }
+        other->Close();
+        EXPECT_TRUE(page->NextOfType(FRAME)) << (bare ? "bare" : "page-like") << ": the cached frame again";
+        page->SendJson(Evt("devt_main", "click", "proto"));
+        UpdateAfterEvents();
+        EXPECT_TRUE(page->NextOfType(FRAME)) << (bare ? "bare" : "page-like") << ": the next frame";
+    }
+}
+
 TEST_F(DevToolProtocol, AccessTokenIsRequiredForSocketAndPage) {
     EXPECT_EQ(UpgradeStatus(m_port, "/"), 403);
     EXPECT_EQ(UpgradeStatus(m_port, "/?token=wrong"), 403);

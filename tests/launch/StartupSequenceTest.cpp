@@ -127,7 +127,9 @@ TEST_F(StartupSequenceTest, ReachesTheEntryAtLeastOneSecondAfterProgressOne) {
     EXPECT_TRUE(Startup::StartupSequence::HandedOver());
     const double progressOneAt = m_screen->progressOneAt;
     ASSERT_GE(progressOneAt, 0);
-    EXPECT_EQ(m_screen->messages.front(), "<init>");
+    ASSERT_GE(m_screen->messages.size(), 2u);
+    EXPECT_EQ(m_screen->messages[0], "") << "App.Init clears the view first";
+    EXPECT_EQ(m_screen->messages[1], "<init>");
     EXPECT_NE(std::find(m_screen->messages.begin(), m_screen->messages.end(), "正在加载..."),
               m_screen->messages.end());
     EXPECT_EQ(m_screen->messages.back(), "加载完成正在启动...");
@@ -189,13 +191,14 @@ TEST_F(StartupSequenceTest, ARemoteConfigurationFailureStopsBeforeTheAssemblyAnd
         StepFrames(1, 0.05f);
         closeBoxes();
     }
-    // Only the asset manager's own box: it already asked to quit, so no second box follows.
-    EXPECT_EQ(boxes, std::vector<std::string>{"未连接到服务器"});
-    EXPECT_TRUE(Log().Contains("404")) << "the request's error ends the sequence";
+    // One box, the start-up failure box; the log names the HTTP status.
+    EXPECT_EQ(boxes, std::vector<std::string>{Startup::StartupSequence::FAILED_TEXT});
+    EXPECT_TRUE(Log().Contains("remote JSON request failed: HTTP/1.1 404"))
+        << "the request's error ends the sequence";
     EXPECT_FALSE(ScriptRuntimeManager::IsLoaded());
     EXPECT_FALSE(Log().Contains("初始化成功QOVSDK"));
     EXPECT_FALSE(Log().Contains("hotfix entry at"));
-    EXPECT_TRUE(Engine::Application::isQuitRequested());  // the asset manager's box quits
+    EXPECT_TRUE(Engine::Application::isQuitRequested());  // closing the failure box quits
 }
 
 TEST_F(StartupSequenceTest, AFailedStepShowsTheFailureBoxAndQuitsWhenItCloses) {

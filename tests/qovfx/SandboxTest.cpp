@@ -76,6 +76,27 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"DevToolNotAnObject", R"({"devTool": true})", "sandbox.devTool"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A sandbox file nested 100,000 levels deep is refused while it is read, naming where it went
+// too deep, instead of overflowing the stack when the document is copied.
+TEST_F(SandboxTest, ADeeplyNestedFileIsRefusedWithThePath) {
+    const std::string path = (DataDir() / "deep-sandbox.json").string();
+    {
+        std::ofstream out(path);
+        out << R"({"format": "qovfx-sandbox", "version": 1, "accounts": )";
+        for (int i = 0; i < 100000; ++i)
+            out << R"({"accounts": )";
+        out << "1";
+        for (int i = 0; i < 100001; ++i)
+            out << "}";
+    }
+    std::string error;
+    EXPECT_FALSE(Sandbox::LoadFile(path, error));
+    EXPECT_NE(
+        error.find(path + ": not JSON: JSON nested deeper than 64 levels at accounts.accounts.accounts"),
+        std::string::npos)
+        << error.substr(0, 300);
+}
+
 TEST_F(SandboxTest, AntiAddictionStatesFollowPlayTimeOnly) {
     std::string error;
     Engine::Json document = Minimal();

@@ -270,7 +270,7 @@ TEST_P(GameChannelTest, ReadsTheBuildChannel) {
 INSTANTIATE_TEST_SUITE_P(Settings, GameChannelTest,
                          ::testing::Values(ChannelCase{"TapTap", Core::GameChannel::TapTap, false},
                                            ChannelCase{"GooglePlay", Core::GameChannel::GooglePlay, false},
-                                           ChannelCase{"2", Core::GameChannel::TapTap, false},
+                                           ChannelCase{"2", Core::GameChannel::iOS, true},
                                            ChannelCase{"", Core::GameChannel::iOS, false},
                                            ChannelCase{nullptr, Core::GameChannel::iOS, false},
                                            ChannelCase{"Nope", Core::GameChannel::iOS, true}),
@@ -311,5 +311,36 @@ TEST_F(QOVSDKLifetimeTest, AnswersAfterTheBridgeIsGoneReachNothing) {
     EXPECT_EQ(calls, 0) << "the framework was already initialised; only CheckState answers now";
     later.CheckState();
     EXPECT_EQ(calls, 1);
+}
+
+// The bridge destroyed at every point of a sign-in and a purchase in flight (login, sign-in,
+// pay-limit check, purchase, verifier, mark processed): nothing of it is touched afterwards
+// (ASan sees every access) and no callback of it runs.
+TEST_F(QOVSDKLifetimeTest, DestroyedAtEachPendingStepNothingRunsAfterwards) {
+    std::string error;
+    ASSERT_TRUE(Qovfx::Sandbox::Configure(Engine::Json::parse(R"({"format": "qovfx-sandbox", "version": 1,
+        "latencySeconds": 0.1, "loginProviders": [{"provider": 29}],
+        "purchases": [{"sku": "gem", "outcome": "success"}]})"),
+                                          error))
+        << error;
+    int completed = 0;  // flows that ran to their end while the bridge lived
+    for (int frames = 0; frames <= 12; ++frames) {
+        SCOPED_TRACE(frames);
+        bool destroyed = false;
+        int after = 0;
+        auto sdk = std::make_unique<Core::QOVSDK>();
+        sdk->OnInit();
+        const auto done = [&] { destroyed ? ++after : ++completed; };
+        sdk->GameLoginChannel(done, 29, Core::LoginChannel::TapTap);
+        sdk->TapTapAddShop("gem", "Gem", "", 6);
+        sdk->InitAp(0);
+        sdk->PurchaseProductTapTap("gem", done, 3, [&](std::int64_t) { done(); });
+        StepFrames(frames, 0.05f);
+        sdk.reset();
+        destroyed = true;
+        StepFrames(30, 0.05f);
+        EXPECT_EQ(after, 0);
+    }
+    EXPECT_GT(completed, 0) << "the later destruction points come after both flows finished";
 }
 }  // namespace

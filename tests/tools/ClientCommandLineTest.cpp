@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -90,6 +91,17 @@ TEST(ClientCommandLine, RefusedValuesAndCombinationsAreOneLineAndStatusTwo) {
     }
 }
 
+// With descriptor 0 closed (not /dev/null) the privacy prompt reads an empty input, answers no
+// and the run ends declined, instead of waiting for ever on whatever took descriptor 0.
+TEST(ClientCommandLine, AClosedStandardInputAnswersTheFirstPromptNo) {
+    const std::string data = DataDir("closed-stdin");
+    std::filesystem::remove_all(data);
+    const auto r = ToolTest::Run(QOV_TOOL_CLIENT, {"--seconds", "30", "--data", data},
+                                 std::chrono::seconds(60), ToolTest::Stdin::Closed);
+    EXPECT_EQ(r.status, 3) << r.out << r.err;
+    EXPECT_NE(r.err.find("the privacy agreement was declined"), std::string::npos) << r.err;
+}
+
 TEST(ClientCommandLine, AnUnreachableServerIsOneLineNamingItAndStatusOne) {
     RefusingPort closed;
     ASSERT_GT(closed.Port(), 0);
@@ -114,7 +126,7 @@ TEST(ClientCommandLine, AnUnreachableServerIsOneLineNamingItAndStatusOne) {
 }
 
 TEST(ClientCommandLine, AContentServerWithoutTheRemoteJsonEndsInTheBoxAndStatusOne) {
-    // Reachable, but it serves nothing: the asset manager's box, then the quit before the game.
+    // Reachable, but it serves nothing: the start-up failure box, then the quit before the game.
     const std::string empty = DataDir("empty-server");
     std::filesystem::create_directories(empty);
     ToolTest::ToolProcess server(QOV_TOOL_CONTENT_SERVER, {"--port", "0", empty});
@@ -129,11 +141,68 @@ TEST(ClientCommandLine, AContentServerWithoutTheRemoteJsonEndsInTheBoxAndStatusO
                                   "http://127.0.0.1:" + std::to_string(port)},
                                  std::chrono::seconds(60));
     EXPECT_EQ(r.status, 1) << r.out << r.err;
-    EXPECT_NE(r.out.find("[box] 未连接到服务器"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("[box] 启动失败，请检查网络后重新打开游戏"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("未连接到服务器"), std::string::npos) << "one text for a start-up that cannot go on";
     EXPECT_EQ(r.out.find("加载完成正在启动..."), std::string::npos) << r.out;
     EXPECT_NE(
         r.err.find("qov_client: the start-up failed before the game started (see " + data + "/Log.txt)"),
         std::string::npos)
+        << r.err;
+}
+
+// A content server whose remote JSON is fine but which has no packages: the patch flow's failure
+// box comes back after every retry. --yes retries it three times with growing pauses, then
+// answers no, and the run ends with status 1 and one line naming the box.
+TEST(ClientCommandLine, WithYesAFailureBoxThatKeepsComingBackEndsTheRunAfterThreeRetries) {
+    const std::string root = DataDir("no-packages-server");
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(root + "/remote");
+    std::ofstream(root + "/remote/inner_test") << R"({"state":0})";
+    ToolTest::ToolProcess server(QOV_TOOL_CONTENT_SERVER, {"--port", "0", root});
+    const auto serving = server.WaitForLine("serving");
+    ASSERT_TRUE(serving);
+    const std::string data = DataDir("no-packages");
+    std::filesystem::remove_all(data);
+    const auto started = std::chrono::steady_clock::now();
+    const auto r =
+        ToolTest::Run(QOV_TOOL_CLIENT,
+                      {"--yes", "--seconds", "60", "--data", data, "--content-url",
+                       "http://127.0.0.1:" + std::to_string(ToolTest::PortAfterLastColon(*serving))},
+                      std::chrono::seconds(90));
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_EQ(Lines(r.err), 1) << r.err;
+    const std::string lead = "qov_client: --yes gave up after 3 retries: ";
+    ASSERT_EQ(r.err.rfind(lead, 0), 0u) << r.err;
+    const std::string box = r.err.substr(lead.size(), r.err.size() - lead.size() - 1);
+    ASSERT_EQ(box.rfind("[box] ", 0), 0u) << box;
+    std::size_t shown = 0;
+    for (std::size_t at = r.out.find(box); at != std::string::npos; at = r.out.find(box, at + 1))
+        ++shown;
+    EXPECT_EQ(shown, 5u) << "the first answer, three retries, the refusal\n" << r.out;
+    EXPECT_GE(took, std::chrono::seconds(7)) << "pauses of 1, 2 and 4 s";
+}
+
+// The game stops on a script error (a battle without enemy cards): the run ends with status 1
+// and the error's first line, although the game then quits by itself.
+TEST(ClientCommandLine, AGameThatStopsOnAnErrorIsStatusOne) {
+    const std::string data = DataDir("game-error");
+    std::filesystem::remove_all(data);
+    std::filesystem::create_directories(data);
+    const std::string rules = data + "/rules.txt";
+    std::ofstream(rules) << "fixed login {\"name\":\"P\",\"level\":1,\"gold\":1,\"deck\":[2001]}\n"
+                         << "fixed battle_start {\"battleId\":1,\"seed\":1,\"enemy\":[]}\n";
+    ToolTest::ToolProcess server(QOV_TOOL_GAME_SERVER,
+                                 {"--port", "0", "--heartbeat", "1000", "--rules", rules});
+    const auto listening = server.WaitForLine("listening on");
+    ASSERT_TRUE(listening);
+    const auto r = ToolTest::Run(QOV_TOOL_CLIENT,
+                                 {"--yes", "--seconds", "60", "--data", data + "/client", "--game-server",
+                                  "127.0.0.1:" + std::to_string(ToolTest::PortAfterLastColon(*listening))},
+                                 std::chrono::seconds(90));
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_EQ(Lines(r.err), 1) << r.err;
+    EXPECT_EQ(r.err.rfind("qov_client: the game ended on an error: game: stopped by an error: ", 0), 0u)
         << r.err;
 }
 

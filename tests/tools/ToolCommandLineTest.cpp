@@ -70,6 +70,35 @@ TEST(ToolCommandLine, BadOptionsAndValuesAreOneLineAndStatusTwo) {
     }
 }
 
+// A URL or host option with a CR, LF or other control character is refused, and the refusal
+// itself stays one line (the characters are shown escaped).
+TEST(ToolCommandLine, AddressOptionsRefuseControlCharacters) {
+    const std::vector<Tool> tools = AllTools();
+    const auto tool = [&](const char* name) {
+        return *std::find_if(tools.begin(), tools.end(),
+                             [&](const Tool& t) { return t.name == std::string(name); });
+    };
+    struct Case {
+        const char* tool;
+        std::vector<std::string> args;
+        const char* part;
+    };
+    const std::vector<Case> cases = {
+        {"qov_client", {"--content-url", "http://127.0.0.1:1/\r\nforged line"}, "without control characters"},
+        {"qov_client", {"--content-url=http://127.0.0.1:1/\x1b[2J"}, "without control characters"},
+        {"qov_client", {"--game-server", "127.0.0.1\n:80"}, "wants HOST:PORT"},
+        {"content_server", {"--address", "127.0.0.1\n"}, "without control characters"},
+        {"devtool_sample", {"--address", "127.0.0.1\r"}, "without control characters"},
+        {"game_server", {"--host", "\t127.0.0.1"}, "without control characters"},
+    };
+    for (const Case& c : cases) {
+        const auto r = ToolTest::Run(tool(c.tool).path, c.args);
+        ExpectOneErrorLine(r, tool(c.tool), c.part);
+        EXPECT_EQ(r.err.find('\r'), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("\\x"), std::string::npos) << "shown escaped: " << r.err;
+    }
+}
+
 TEST(ToolCommandLine, MissingFoldersAndFilesAreClearErrors) {
     const std::string missing = "/nonexistent/qov-missing";
     struct Case {

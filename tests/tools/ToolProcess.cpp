@@ -21,7 +21,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Forks and execs path; stdout (and stderr, or into errFd) go to the pipes returned.
-int Spawn(const std::string& path, const std::vector<std::string>& args, int fdLimit, int outFd, int errFd) {
+int Spawn(const std::string& path, const std::vector<std::string>& args, int fdLimit, int outFd, int errFd,
+          Stdin in = Stdin::DevNull) {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(path.c_str()));
     for (const auto& a : args)
@@ -32,8 +33,11 @@ int Spawn(const std::string& path, const std::vector<std::string>& args, int fdL
     if (pid == 0) {
         ::dup2(outFd, 1);
         ::dup2(errFd, 2);
-        const int devNull = ::open("/dev/null", O_RDONLY);
-        if (devNull >= 0) ::dup2(devNull, 0);
+        if (in == Stdin::Closed) {
+            ::close(0);
+        } else if (const int devNull = ::open("/dev/null", O_RDONLY); devNull >= 0) {
+            ::dup2(devNull, 0);
+        }
         // Only the three standard descriptors are inherited.
         for (int fd = 3; fd < 1024; ++fd)
             ::close(fd);
@@ -64,10 +68,11 @@ void ReadAvailable(int fd, std::string& into) {
 
 }  // namespace
 
-RunResult Run(const std::string& path, const std::vector<std::string>& args, std::chrono::seconds timeout) {
+RunResult Run(const std::string& path, const std::vector<std::string>& args, std::chrono::seconds timeout,
+              Stdin in) {
     int out[2], err[2];
     if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-    const int pid = Spawn(path, args, 0, out[1], err[1]);
+    const int pid = Spawn(path, args, 0, out[1], err[1], in);
     ::close(out[1]);
     ::close(err[1]);
     ::fcntl(out[0], F_SETFL, O_NONBLOCK);

@@ -15,9 +15,12 @@ struct RunResult {
     std::string out, err;
 };
 
+// What the child's descriptor 0 is: /dev/null, or closed (as a careless parent may leave it).
+enum class Stdin { DevNull, Closed };
+
 // Runs to completion (killed after the timeout).
 RunResult Run(const std::string& path, const std::vector<std::string>& args,
-              std::chrono::seconds timeout = std::chrono::seconds(30));
+              std::chrono::seconds timeout = std::chrono::seconds(30), Stdin in = Stdin::DevNull);
 
 class ToolProcess {
 public:

@@ -14,7 +14,8 @@ std::optional<GameServerAddress> ParseGameServerAddress(const std::string& text)
     if (!port || *port < 1 || *port > 65535 || text[colon + 1] == '+' || text[colon + 1] == '-')
         return std::nullopt;
     GameServerAddress address{text.substr(0, colon), static_cast<std::uint16_t>(*port)};
-    if (address.host.find_first_of(" \t/") != std::string::npos) return std::nullopt;
+    if (address.host.find_first_of(" /") != std::string::npos || Tools::HasControlCharacter(address.host))
+        return std::nullopt;
     return address;
 }
 
@@ -30,10 +31,11 @@ std::variant<ClientOptions, int> ParseClientOptions(int argc, char** argv, Clien
               options.offline)
         .Flag("--nginx", "serve the content through the system's nginx on a free loopback port",
               options.nginx)
-        .Text("--content-url", "URL",
-              "an outside content server (http://HOST:PORT/PATH) serving remote/<channel> and the packages, "
-              "instead of the local one",
-              options.contentUrl)
+        .Address(
+            "--content-url", "URL",
+            "an outside content server (http://HOST:PORT/PATH) serving remote/<channel> and the packages, "
+            "instead of the local one",
+            options.contentUrl)
         .Custom("--game-server", "HOST:PORT",
                 "an outside game server instead of the local one (written into the remote JSON)", "local",
                 [&options](std::string_view value) -> std::optional<std::string> {
@@ -61,9 +63,13 @@ std::variant<ClientOptions, int> ParseClientOptions(int argc, char** argv, Clien
             "Prompts (the privacy agreement and every message box) read one line from stdin: y or yes\n"
             "answers positively, n or no negatively, anything else asks again. At the end of the input\n"
             "a prompt is answered no (the run never waits on a closed input and never accepts on its own).\n"
-            "Exit status: 0 the game quit normally; 1 the start-up failed, a server is unreachable or\n"
-            "--seconds ran out; 2 bad command line; 3 the player declined the privacy agreement or a\n"
-            "prompt that ends the run.");
+            "With --yes a question that comes back (a failure box whose retry failed) is answered yes after\n"
+            "1, 2 and 4 s, then no.\n"
+            "Exit status: 0 the game quit normally; 1 the start-up failed, a server is unreachable, the "
+            "game\n"
+            "ended on an error (a failed hand-over or a script error), --yes gave up retrying, or --seconds\n"
+            "ran out; 2 bad command line; 3 the player declined the privacy agreement or a prompt that ends\n"
+            "the run.");
     if (auto exit = parser.Parse(argc, argv)) return *exit;
     if (options.yes && options.declinePrivacy)
         return parser.Fail("--yes and --decline-privacy contradict each other");

@@ -10,6 +10,8 @@
 #include <optional>
 
 #include "ClientOptions.h"
+#include "GameFailureWatch.h"
+#include "StandardDescriptors.h"
 #include "core/FixedWaits.h"
 #include "dev/DevSession.h"
 #include "dev/LogEcho.h"
@@ -67,13 +69,20 @@ private:
 };
 
 // How the run ended, as an exit status (ClientOptions.h) with one line on stderr unless 0.
-int Outcome(const Client::TerminalFront& front, const QuitWatch& quit, const Client::ClientOptions& options) {
+int Outcome(const Client::TerminalFront& front, const QuitWatch& quit,
+            const Client::GameFailureWatch& failure, const Client::ClientOptions& options) {
     if (front.DeclinedPrivacy()) return Report(Client::EXIT_DECLINED, "the privacy agreement was declined");
     if (!quit.QuitInTime()) {
         char seconds[32];
         std::snprintf(seconds, sizeof seconds, "%g", options.runSeconds);
         return Report(Client::EXIT_FAILED, std::string("the game did not quit within --seconds ") + seconds);
     }
+    if (!front.GaveUp().empty())
+        return Report(Client::EXIT_FAILED,
+                      "--yes gave up after " + std::to_string(Client::Prompter::AUTO_RETRIES) +
+                          " retries: " + front.GaveUp().substr(0, front.GaveUp().find('\n')));
+    if (!failure.Failure().empty())
+        return Report(Client::EXIT_FAILED, "the game ended on an error: " + failure.Failure());
     if (Startup::StartupSequence::HandedOver()) return Client::EXIT_QUIT;
     if (front.AnsweredNo())
         return Report(Client::EXIT_DECLINED,
@@ -104,6 +113,7 @@ void EnableDevTool(bool consoleLines, const std::string& sampleDir) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    Tools::OpenClosedStandardDescriptors();  // before anything below opens a file
     Client::ClientOptions defaults;
     defaults.sampleDir = Client::DefaultSampleFolder();
     defaults.dataDir = (std::filesystem::current_path() / "qov-data").string();
@@ -144,9 +154,10 @@ int main(int argc, char** argv) {
         std::optional<Client::DevSession> dev;
         if (options.dev) dev.emplace(options.sampleDir, options.watch);
         const QuitWatch quit(options.runSeconds);
+        const Client::GameFailureWatch failure;
         const auto runStart = std::chrono::steady_clock::now();
         Engine::Runtime::Run({.maxSeconds = options.runSeconds});
-        exitCode = Outcome(front, quit, options);
+        exitCode = Outcome(front, quit, failure, options);
         if (dev && exitCode == Client::EXIT_QUIT) {
             const double ran =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - runStart).count();

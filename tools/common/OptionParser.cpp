@@ -1,5 +1,6 @@
 #include "OptionParser.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -14,6 +15,11 @@ std::string Got(std::string_view value) {
     return ", got '" + std::string(value) + "'";
 }
 
+std::optional<std::string> RefuseControl(std::string_view value) {
+    if (!HasControlCharacter(value)) return std::nullopt;
+    return "wants a value without control characters" + Got(value);
+}
+
 template <class T>
 std::string ShowNumber(T value) {
     std::ostringstream out;
@@ -22,6 +28,13 @@ std::string ShowNumber(T value) {
 }
 
 }  // namespace
+
+bool HasControlCharacter(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7f;
+    });
+}
 
 OptionParser::OptionParser(std::string program, std::string summary)
     : m_program(std::move(program)), m_summary(std::move(summary)) {}
@@ -167,7 +180,7 @@ OptionParser& OptionParser::Custom(std::string name, std::string metavar, std::s
                       .reader = std::move(reader)});
 }
 
-OptionParser& OptionParser::OptionalSecond(std::string name, std::string metavar,
+OptionParser& OptionParser::OptionalSecond(const std::string& name, std::string metavar,
                                            std::optional<std::string>& target) {
     if (Option* option = Find(name)) {
         option->second = &target;
@@ -187,6 +200,28 @@ OptionParser& OptionParser::Epilog(std::string text) {
     return *this;
 }
 
+OptionParser& OptionParser::Address(std::string name, std::string metavar, std::string help,
+                                    std::string& target) {
+    Text(std::move(name), std::move(metavar), std::move(help), target);
+    m_options.back().reader = [&target](std::string_view value) -> std::optional<std::string> {
+        if (auto error = RefuseControl(value)) return error;
+        target = std::string(value);
+        return std::nullopt;
+    };
+    return *this;
+}
+
+OptionParser& OptionParser::Address(std::string name, std::string metavar, std::string help,
+                                    std::optional<std::string>& target) {
+    Text(std::move(name), std::move(metavar), std::move(help), target);
+    m_options.back().reader = [&target](std::string_view value) -> std::optional<std::string> {
+        if (auto error = RefuseControl(value)) return error;
+        target = std::string(value);
+        return std::nullopt;
+    };
+    return *this;
+}
+
 OptionParser::Option* OptionParser::Find(std::string_view name) {
     for (auto& option : m_options)
         if (option.name == name) return &option;
@@ -194,7 +229,17 @@ OptionParser::Option* OptionParser::Find(std::string_view name) {
 }
 
 int OptionParser::Fail(const std::string& message) const {
-    std::fprintf(stderr, "%s: %s (see --help)\n", m_program.c_str(), message.c_str());
+    std::string shown;
+    for (const char c : message) {
+        if (HasControlCharacter(std::string_view(&c, 1))) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", static_cast<unsigned char>(c));
+            shown += escaped;
+        } else {
+            shown += c;
+        }
+    }
+    std::fprintf(stderr, "%s: %s (see --help)\n", m_program.c_str(), shown.c_str());
     return 2;
 }
 

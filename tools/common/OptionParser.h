@@ -35,6 +35,11 @@ public:
     OptionParser& Text(std::string name, std::string metavar, std::string help, std::string& target);
     OptionParser& Text(std::string name, std::string metavar, std::string help,
                        std::optional<std::string>& target);
+    // A URL, host or address: like Text, but a value with a control character (a CR or LF would
+    // forge lines in the log and on stderr) is refused.
+    OptionParser& Address(std::string name, std::string metavar, std::string help, std::string& target);
+    OptionParser& Address(std::string name, std::string metavar, std::string help,
+                          std::optional<std::string>& target);
     // Whole numbers in [min, max].
     OptionParser& Integer(std::string name, std::string metavar, std::string help, std::int64_t min,
                           std::int64_t max, std::int64_t& target);
@@ -49,7 +54,8 @@ public:
     OptionParser& Custom(std::string name, std::string metavar, std::string help, std::string shownDefault,
                          Reader reader);
     // Takes the next argument as a second value unless it starts with "--".
-    OptionParser& OptionalSecond(std::string name, std::string metavar, std::optional<std::string>& target);
+    OptionParser& OptionalSecond(const std::string& name, std::string metavar,
+                                 std::optional<std::string>& target);
     OptionParser& Positional(std::string name, std::string help, std::string& target, bool required = true);
     // Extra lines at the end of the usage.
     OptionParser& Epilog(std::string text);
@@ -57,7 +63,8 @@ public:
     // None: go on with the parsed values. Otherwise the exit status to return from main.
     std::optional<int> Parse(int argc, const char* const* argv);
     std::string Usage() const;
-    // One error line on stderr, "<program>: <message> (see --help)"; returns 2.
+    // One error line on stderr, "<program>: <message> (see --help)"; returns 2. Control
+    // characters in the message are written as \xNN, so it stays one line.
     int Fail(const std::string& message) const;
 
     // Strict readers, shared with the tools' own checks.
@@ -94,6 +101,9 @@ private:
     std::vector<Option> m_options;
     std::vector<Argument> m_positionals;
 };
+
+// Whether text holds a control character (below 0x20, or DEL).
+bool HasControlCharacter(std::string_view text);
 
 // Checks for paths given on a command line: an error text, or none when the path is usable.
 std::optional<std::string> CheckFolder(const std::string& what, const std::string& path);

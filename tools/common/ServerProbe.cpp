@@ -16,7 +16,7 @@ namespace Tools {
 
 std::optional<HttpUrl> ParseHttpUrl(const std::string& url) {
     constexpr std::string_view scheme = "http://";
-    if (url.rfind(scheme, 0) != 0) return std::nullopt;
+    if (url.rfind(scheme, 0) != 0 || HasControlCharacter(url)) return std::nullopt;
     const std::string rest = url.substr(scheme.size());
     const std::size_t slash = rest.find('/');
     const std::string authority = rest.substr(0, slash);

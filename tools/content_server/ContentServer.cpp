@@ -57,7 +57,7 @@ struct Server::Impl {
         }
         return std::nullopt;
     }
-    void Serve(std::shared_ptr<tcp::socket> socket);
+    void Serve(const std::shared_ptr<tcp::socket>& socket);
     void StartWorker(tcp::socket socket, Async::AcceptLoop::Slot slot);
     bool Answer(tcp::socket& socket, const http::request<http::empty_body>& req);
 };
@@ -234,7 +234,7 @@ bool Server::Impl::Answer(tcp::socket& socket, const http::request<http::empty_b
     return WriteAll(socket, body) && req.keep_alive();
 }
 
-void Server::Impl::Serve(std::shared_ptr<tcp::socket> socket) {
+void Server::Impl::Serve(const std::shared_ptr<tcp::socket>& socket) {
     boost::beast::flat_buffer buffer;
     while (!stopping) {
         http::request<http::empty_body> req;
@@ -272,13 +272,13 @@ void Server::Impl::StartWorker(tcp::socket accepted, Async::AcceptLoop::Slot slo
     sockets.push_back(socket);
     Worker& worker = workers.emplace_back();
     worker.thread = std::thread([this, socket, slot = std::move(slot), &worker]() mutable {
-        Serve(std::move(socket));
+        Serve(socket);
         slot.reset();  // the connection no longer counts against the cap
         worker.done = true;
     });
 }
 
-Server::Server(std::string root, uint16_t port, std::string address, Limits limits)
+Server::Server(std::string root, uint16_t port, const std::string& address, Limits limits)
     : m_impl(std::make_unique<Impl>()) {
     m_impl->root = std::move(root);
     m_impl->limits = limits;

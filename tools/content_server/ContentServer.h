@@ -49,7 +49,7 @@ struct Limits {
 
 class Server {
 public:
-    explicit Server(std::string root, uint16_t port = 0, std::string address = "127.0.0.1",
+    explicit Server(std::string root, uint16_t port = 0, const std::string& address = "127.0.0.1",
                     Limits limits = {});
     ~Server();
     Server(const Server&) = delete;

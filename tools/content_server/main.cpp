@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
     Tools::OptionParser parser("content_server",
                                "Serves the files below ROOT over HTTP (GET, HEAD, byte ranges).");
     parser.Port("--port", "port to listen on (0: any free one)", port)
-        .Text("--address", "ADDR", "address to bind (0.0.0.0: every interface)", address)
+        .Address("--address", "ADDR", "address to bind (0.0.0.0: every interface)", address)
         .Integer("--max-connections", "N", "connections served at once; more are closed at once", 1, 100000,
                  limits.maxConnections)
         .Number("--header-timeout", "S", "seconds a request may take to arrive before it is dropped", 0.01,

@@ -54,8 +54,8 @@ int main(int argc, char** argv) {
     Tools::OptionParser parser("devtool_sample",
                                "Runs the developer tool with the sample pages and prints the page address.");
     parser.Port("--port", "port to listen on (0: any free one; taken: the next ones)", port)
-        .Text("--address", "ADDR", "address to bind and show (default 127.0.0.1; 0.0.0.0: every interface)",
-              address)
+        .Address("--address", "ADDR",
+                 "address to bind and show (default 127.0.0.1; 0.0.0.0: every interface)", address)
         .Number("--seconds", "S", "run this long (0: until interrupted)", 0, 1e9, seconds)
         .Text("--token", "T", "access token to keep from an earlier run (16 characters or more)", token)
         .Text("--data", "DIR", "folder of the log file (made owner-only when missing)", dataDir)

@@ -32,7 +32,7 @@ Bytes EncodeHandshake(std::uint8_t type, std::uint64_t publicKey) {
     Bytes out(kHandshakeSize);
     out[0] = type;
     for (int k = 0; k < 8; ++k)
-        out[std::size_t(1 + k)] = std::uint8_t(publicKey >> (8 * k));
+        out[std::size_t(k) + 1] = std::uint8_t(publicKey >> (8 * k));
     return out;
 }
 
@@ -177,7 +177,7 @@ private:
     void OnClientHandshake() {
         std::uint64_t key = 0;
         for (int k = 0; k < 8; ++k)
-            key |= std::uint64_t(m_handshake[std::size_t(1 + k)]) << (8 * k);
+            key |= std::uint64_t(m_handshake[std::size_t(k) + 1]) << (8 * k);
         Record([&](SessionRecord& r) {
             r.clientHandshake.assign(m_handshake.begin(), m_handshake.end());
             r.clientPublicKey = key;

@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
     std::string rulesPath, faultName, welcomeName;
     std::optional<std::string> welcomeResult;
     Tools::OptionParser parser("game_server", "The reference game server (see docs/GAME_SERVER.md).");
-    parser.Text("--host", "ADDR", "address to bind (0.0.0.0: every interface)", options.host)
+    parser.Address("--host", "ADDR", "address to bind (0.0.0.0: every interface)", options.host)
         .Port("--port", "port to listen on (0: any free one)", options.port)
         .Integer("--heartbeat", "MS", "heartbeat period in milliseconds (0: none)", 0, 86400000,
                  options.heartbeatPeriodMs)

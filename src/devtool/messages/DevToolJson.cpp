@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "engine/JsonParse.h"
+
 namespace QOV::DevTool::JsonIO {
 
 std::string Dump(const Json& value) {
@@ -73,13 +75,10 @@ Json ReadObject(const Json& obj, const char* key) {
 }
 
 Json ParseLimited(const std::string& text, int maxDepth) {
-    Json::parser_callback_t limit = [maxDepth](int depth, Json::parse_event_t event, Json&) {
-        if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) &&
-            depth >= maxDepth)
-            throw UIFormatError("document nested deeper than " + std::to_string(maxDepth) + " levels");
-        return true;
-    };
-    return Json::parse(text, limit);
+    std::string error;
+    Json document = Engine::TryParseJson(text, error, {.maxDepth = maxDepth});
+    if (document.is_discarded()) throw UIFormatError(error);
+    return document;
 }
 
 void RequireObject(const Json& value, const char* what) {

@@ -10,14 +10,17 @@
 // anything else is answered 403. An upgrade that carries an Origin header must come from the
 // page itself (Origin "http://" + the Host asked for); any other origin is answered 403.
 // Limits: the server binds exactly the address of its URL. At most maxConnections are open at
-// once (more are closed at once); a request or upgrade not complete within requestTimeout is
-// dropped. Accept failures (descriptor exhaustion included) are retried (Async::AcceptLoop).
-// Errors: the constructor throws WebSocketServerError for an address it cannot serve; Start()
-// throws std::runtime_error when the port cannot be bound ("... is not a local IP address" when
-// the address is not one of the host's).
-// Threads: connection notifications run on the server thread. WebSocketConnection::Send may be
-// called from any thread; while a frame is being written, a newer replaceable message replaces
-// the replaceable one waiting behind it, other messages are all kept in order.
+// once; when they are, a new connection closes the oldest one that is not a WebSocket (a
+// request still arriving, or a page connection kept alive between requests), and is closed at
+// once only when every one is a WebSocket. A request's headers must arrive within
+// headerTimeout (idle connections between requests included), the rest of the request and the
+// upgrade's handshake within requestTimeout; otherwise the connection is dropped. Accept failures (descriptor
+// exhaustion included) are retried (Async::AcceptLoop). Errors: the constructor throws WebSocketServerError
+// for an address it cannot serve; Start() throws std::runtime_error when the port cannot be bound ("... is
+// not a local IP address" when the address is not one of the host's). Threads: connection notifications run
+// on the server thread. WebSocketConnection::Send may be called from any thread; while a frame is being
+// written, a newer replaceable message replaces the replaceable one waiting behind it, other messages are all
+// kept in order.
 
 #include <atomic>
 #include <chrono>
@@ -82,6 +85,7 @@ public:
     static constexpr size_t MAX_QUEUED_BYTES = 64u << 20;
     static constexpr size_t DEFAULT_MAX_CONNECTIONS = 64;
     static constexpr std::chrono::milliseconds DEFAULT_REQUEST_TIMEOUT{10000};
+    static constexpr std::chrono::milliseconds DEFAULT_HEADER_TIMEOUT{2000};
 
     explicit WebSocketServer(const std::string& url);
     ~WebSocketServer();
@@ -92,7 +96,8 @@ public:
     bool RemoveWebSocketService(const std::string& path);
     void SetAccessToken(std::string token);
     // Takes effect at the next Start().
-    void SetLimits(size_t maxConnections, std::chrono::milliseconds requestTimeout);
+    void SetLimits(size_t maxConnections, std::chrono::milliseconds requestTimeout,
+                   std::chrono::milliseconds headerTimeout = DEFAULT_HEADER_TIMEOUT);
     // Folder of the browser page; the page's style libraries are served from its node_modules.
     void SetDocumentRoot(std::filesystem::path root);
 

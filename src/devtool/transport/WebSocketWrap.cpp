@@ -46,14 +46,46 @@ void WebSocketWrap::ServerInitialization(WebSocketServer& server) {
     server.AddWebSocketService("/", [this] {
         auto processor = std::make_shared<WebSocketProcessor>();
         processor->OnReceiveCallback = [this](const std::string& text) { OnReceiveCallback(text); };
-        processor->OnClosed = [this] { OnClose(); };
+        std::weak_ptr<WebSocketProcessor> weak = processor;
+        processor->OnClosed = [this, weak] {
+            OnClose();
+            OnProcessorClosed(weak.lock().get());
+        };
         processor->OnSocketOpened = [this] { OnOpened(); };
         std::lock_guard lock(m_processorLock);
+        std::erase_if(m_connections, [](const auto& w) { return w.expired(); });
+        m_connections.push_back(processor);
         m_processor = processor;
         return processor;
     });
     server.SetAccessToken(m_token);
     server.SetDocumentRoot(DevToolUISetttings::pageFolder());
+}
+
+// The latest connection went away: messages go to the newest connection still open (a page
+// that was open before some other client came and left), which gets the cached frame again so
+// it shows the present state. Without one they collect on the closed object.
+void WebSocketWrap::OnProcessorClosed(const WebSocketProcessor* closed) {
+    // The connections' own locks are taken with m_processorLock released: a connection's open
+    // sequence holds its lock while it sends through this wrap (which takes m_processorLock).
+    std::vector<std::shared_ptr<WebSocketProcessor>> newestFirst;
+    {
+        std::lock_guard lock(m_processorLock);
+        if (!closed || m_processor.get() != closed) return;
+        for (auto it = m_connections.rbegin(); it != m_connections.rend(); ++it)
+            if (auto candidate = it->lock(); candidate && candidate.get() != closed)
+                newestFirst.push_back(std::move(candidate));
+    }
+    for (auto& candidate : newestFirst) {
+        if (!candidate->IsOpen()) continue;
+        {
+            std::lock_guard lock(m_processorLock);
+            if (m_processor.get() != closed) return;  // a newer connection came meanwhile
+            m_processor = candidate;
+        }
+        OnOpened();
+        return;
+    }
 }
 
 void WebSocketWrap::Start() {

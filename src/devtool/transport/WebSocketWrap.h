@@ -2,7 +2,10 @@
 // The developer tool's connection owner: creates the server at "ws://<listen address>:<port>"
 // (127.0.0.1 unless the host asks for another address, which is then bound exactly; the next
 // port if creation fails), starts it (up to 10 rounds, one port further each time), shows the
-// page address in a toast, and passes text to and from the latest browser connection.
+// page address in a toast, and passes text to and from the latest browser connection. When the
+// latest connection closes, the newest one still open (a page that was there first) takes its
+// place and is sent the cached frame, so a client that comes and goes never leaves an open page
+// without updates.
 //
 // Access: each wrap makes a random access token; the page address shown carries it and the
 // server refuses the page and the socket without it. The full page address goes to the toast
@@ -14,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "devtool/transport/Multicast.h"
 #include "devtool/transport/WebSocketProcessor.h"
@@ -58,6 +62,7 @@ private:
     void ServerInitialization(WebSocketServer& server);
     std::unique_ptr<WebSocketServer> CreateServer();
     void SetPort(int port);
+    void OnProcessorClosed(const WebSocketProcessor* closed);
 
     std::unique_ptr<WebSocketServer> m_server;
     int m_port;
@@ -67,6 +72,7 @@ private:
     std::string m_token;
     mutable std::mutex m_processorLock;
     std::shared_ptr<WebSocketProcessor> m_processor;
+    std::vector<std::weak_ptr<WebSocketProcessor>> m_connections;  // in the order they came
 };
 
 }  // namespace QOV::DevTool

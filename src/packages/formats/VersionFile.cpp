@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/JsonParse.h"
 #include "packages/formats/Sha256.h"
 
 namespace Packages {
@@ -44,8 +45,10 @@ std::string VersionFile::ToText() const {
 Result<VersionFile> VersionFile::Parse(std::string_view text) {
     using R = Result<VersionFile>;
     if (text.size() > std::size_t{64} * 1024) return R::Fail("version file is larger than 64 KiB");
-    Json j = Json::parse(text.begin(), text.end(), nullptr, false);
-    if (j.is_discarded() || !j.is_object()) return R::Fail("version file is not a JSON object");
+    std::string error;
+    Json j = Engine::TryParseJson(text, error);
+    if (j.is_discarded()) return R::Fail("version file is not a JSON object (" + error + ")");
+    if (!j.is_object()) return R::Fail("version file is not a JSON object");
     auto str = [&](const char* key) -> const std::string* {
         auto it = j.find(key);
         return (it != j.end() && it->is_string()) ? it->get_ptr<const std::string*>() : nullptr;

@@ -1,5 +1,6 @@
 #include "packages/loading/AssetDecoder.h"
 
+#include "engine/JsonParse.h"
 #include "engine/Prefab.h"
 #include "engine/TextAsset.h"
 #include "engine/Texture2D.h"
@@ -18,7 +19,8 @@ std::string BaseName(const std::string& location) {
 }  // namespace
 
 Result<std::string> SpriteTextureLocation(std::string_view bytes) {
-    Json j = Json::parse(bytes.begin(), bytes.end(), nullptr, false);
+    std::string error;
+    Json j = Engine::TryParseJson(bytes, error);
     if (j.is_discarded() || !j.is_object() || !j.contains("texture") || !j["texture"].is_string()) {
         return Result<std::string>::Fail("sprite data names no texture");
     }
@@ -29,10 +31,13 @@ Result<std::shared_ptr<Engine::Asset>> Decode(AssetType type, const std::string&
                                               std::string bytes) {
     using R = Result<std::shared_ptr<Engine::Asset>>;
     std::shared_ptr<Engine::Asset> asset;
+    std::string jsonError;
     auto parseJson = [&](const char* what) -> std::optional<Json> {
-        Json j = Json::parse(bytes, nullptr, false);
-        if (j.is_discarded()) return std::nullopt;
-        (void)what;
+        Json j = Engine::TryParseJson(bytes, jsonError);
+        if (j.is_discarded()) {
+            jsonError = location + ": " + what + " is not valid JSON (" + jsonError + ")";
+            return std::nullopt;
+        }
         return j;
     };
     switch (type) {
@@ -44,7 +49,7 @@ Result<std::shared_ptr<Engine::Asset>> Decode(AssetType type, const std::string&
         }
         case AssetType::Prefab: {
             auto j = parseJson("prefab");
-            if (!j) return R::Fail(location + ": prefab is not valid JSON");
+            if (!j) return R::Fail(jsonError);
             std::string error;
             auto prefab = Engine::Prefab::FromDocument(BaseName(location), std::move(*j), &error);
             if (!prefab) return R::Fail(location + ": " + error);
@@ -54,7 +59,8 @@ Result<std::shared_ptr<Engine::Asset>> Decode(AssetType type, const std::string&
         case AssetType::Scene:
         case AssetType::SkeletonData: {
             auto j = parseJson("document");
-            if (!j || !j->is_object()) return R::Fail(location + ": document is not a JSON object");
+            if (!j) return R::Fail(jsonError);
+            if (!j->is_object()) return R::Fail(location + ": document is not a JSON object");
             if (type == AssetType::Scene) {
                 auto scene = std::make_shared<SceneAsset>();
                 scene->document = std::move(*j);
@@ -87,7 +93,8 @@ Result<std::shared_ptr<Engine::Asset>> Decode(AssetType type, const std::string&
         }
         case AssetType::Sprite: {
             auto j = parseJson("sprite");
-            if (!j || !j->is_object()) return R::Fail(location + ": sprite data is not a JSON object");
+            if (!j) return R::Fail(jsonError);
+            if (!j->is_object()) return R::Fail(location + ": sprite data is not a JSON object");
             auto sprite = std::make_shared<SpriteAsset>();
             for (const char* key : {"x", "y", "w", "h"}) {
                 if (!j->contains(key) || !(*j)[key].is_number())

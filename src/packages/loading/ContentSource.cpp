@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "engine/Json.h"
+#include "engine/JsonParse.h"
 #include "packages/FileUtil.h"
 #include "packages/formats/Location.h"
 
@@ -62,7 +63,8 @@ Result<std::unique_ptr<DevelopmentSource>> DevelopmentSource::Open(const std::st
         std::string ext = Location::Extension(rel);
         if (ext == ".atlas") {
             auto text = FileUtil::ReadFile(it->path().string(), 16 << 20);
-            Engine::Json j = text ? Engine::Json::parse(*text, nullptr, false) : Engine::Json();
+            std::string error;
+            Engine::Json j = text ? Engine::TryParseJson(*text, error) : Engine::Json();
             if (!j.is_object() || !j.contains("sprites") || !j["sprites"].is_object()) continue;
             std::string base = Location::StripExtension(rel);
             for (const auto& [sprite, rect] : j["sprites"].items()) {

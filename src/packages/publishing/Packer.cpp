@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 
+#include "engine/JsonParse.h"
 #include "packages/FileUtil.h"
 #include "packages/formats/Ed25519.h"
 #include "packages/formats/Location.h"
@@ -90,7 +91,8 @@ Result<std::vector<SourceAsset>> ReadSources(const std::string& root) {
         assets.push_back({location, type, GroupName(folder), std::move(*bytes), {}});
     }
     for (const auto& [rel, text] : atlases) {
-        Json j = Json::parse(text, nullptr, false);
+        std::string error;
+        Json j = Engine::TryParseJson(text, error);
         std::string base = Location::StripExtension(rel);
         if (j.is_discarded() || !j.is_object() || j.value("formatVersion", 0) != 1 ||
             !j.contains("sprites") || !j["sprites"].is_object()) {
@@ -133,8 +135,9 @@ Result<std::vector<SourceAsset>> ReadSources(const std::string& root) {
         }
         if (a.type != AssetType::Prefab && a.type != AssetType::Scene && a.type != AssetType::SkeletonData)
             continue;
-        Json j = Json::parse(a.bytes, nullptr, false);
-        if (j.is_discarded()) return R::Fail(a.location + " is not valid JSON");
+        std::string error;
+        Json j = Engine::TryParseJson(a.bytes, error);
+        if (j.is_discarded()) return R::Fail(a.location + " is not valid JSON (" + error + ")");
         std::set<std::string> strings;
         CollectStrings(j, strings);
         for (const std::string& s : strings) {

@@ -1,13 +1,17 @@
 #include "script/debugger/DapProtocol.h"
 
+#include "engine/JsonParse.h"
+
 namespace Script {
 
 using nlohmann::json;
 
 std::optional<DapRequest> ParseDapRequest(std::string_view body, std::string& error) {
-    json message = json::parse(body, nullptr, false);
-    if (message.is_discarded()) {
-        error = "message body is not valid JSON";
+    json message;
+    try {
+        message = Engine::ParseSortedJson(body);
+    } catch (const Engine::JsonParseError& e) {
+        error = std::string("message body is not valid JSON: ") + e.what();
         return std::nullopt;
     }
     if (!message.is_object()) {

@@ -7,6 +7,7 @@
 
 #include "../PresenterSupport.h"
 #include "../UITestSupport.h"
+#include "content/AssetsManager.h"
 #include "packages/PackageSystem.h"
 #include "ui/RegisterComponents.h"
 #include "ui/SkeletonDataLoader.h"
@@ -52,8 +53,10 @@ TEST_F(SkeletonContentLoadTest, LoadsFromTheSampleContent) {
     EXPECT_EQ(graphic->skeletonDataAsset->name, "hero");
     EXPECT_TRUE(graphic->animationState()->GetCurrent(0)->loop);
     EXPECT_EQ(SkeletonDataLoader::HeldCount("Skeleton/hero"), 1);
+    EXPECT_EQ(Core::AssetsManager::LoadedAssets().count("Skeleton/hero"), 1u) << "held by the asset manager";
     player->Clear();
     EXPECT_EQ(SkeletonDataLoader::HeldCount("Skeleton/hero"), 0);
+    EXPECT_EQ(Core::AssetsManager::LoadedAssets().count("Skeleton/hero"), 0u);
 
     player->SetSkeletonAsset("Skeleton/missing", "idle", true);
     ASSERT_TRUE(

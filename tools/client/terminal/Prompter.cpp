@@ -24,7 +24,20 @@ void Prompter::Ask(const std::string& question, const std::string& yesLabel, con
     m_console.Partial("[y] " + yesLabel + "  [n] " + noLabel + " > ");
     m_onAnswer = std::move(onAnswer);
     if (forced) return Answer(forced->yes, forced->option);
-    if (m_answerYes) return Answer(true, "--yes");
+    if (m_answerYes) {
+        const int answered = m_autoAnswers[question]++;
+        if (answered == 0) return Answer(true, "--yes");
+        if (answered > AUTO_RETRIES) {
+            m_gaveUp = question;
+            const std::string why =
+                "--yes: asked again after " + std::to_string(AUTO_RETRIES) + " retries; giving up";
+            return Answer(false, why.c_str());
+        }
+        const int pause = 1 << (answered - 1);  // 1, 2, 4 s
+        m_console.Line("(--yes: asked again; answering yes in " + std::to_string(pause) + " s)");
+        m_autoYesAt = std::chrono::steady_clock::now() + std::chrono::seconds(pause);
+        return;
+    }
     // An answer typed ahead on a terminal was echoed before the question: echo it after it too.
     m_typedAhead = true;
     Update();
@@ -34,6 +47,7 @@ void Prompter::Ask(const std::string& question, const std::string& yesLabel, con
 void Prompter::Drop() {
     if (!m_onAnswer) return;
     m_onAnswer = nullptr;
+    m_autoYesAt.reset();
     m_console.Line("(the question went away)");
 }
 
@@ -78,6 +92,13 @@ std::optional<std::string> Prompter::NextLine() {
 }
 
 void Prompter::Update() {
+    if (m_autoYesAt) {
+        if (m_onAnswer && std::chrono::steady_clock::now() >= *m_autoYesAt) {
+            m_autoYesAt.reset();
+            Answer(true, "--yes");
+        }
+        return;
+    }
     const bool echo = m_typedAhead || ::isatty(STDIN_FILENO) != 1;
     while (m_onAnswer) {
         const auto line = NextLine();

@@ -5,13 +5,18 @@
 //   prompter.Update();   // every frame: reads stdin without blocking, answers when it can
 //
 // Answers: "y"/"yes" or "n"/"no" (any case, surrounding blanks ignored); anything else asks
-// again. With --yes every question is answered yes at once; a forced answer (Ask's last
+// again. With --yes a question is answered yes at once the first time; when the same question
+// comes back (a failure box whose retry failed again) it is answered yes after a pause of 1,
+// then 2, then 4 s (AUTO_RETRIES returns), and the next return is answered no, which ends the
+// run (GaveUp() names the question). A forced answer (Ask's last
 // argument) answers that question at once. At the end of stdin (closed, /dev/null, a pipe that
 // ran dry) the question is answered no: the run never waits on an input that cannot come
 // and never accepts on its own. Answers are echoed unless the player typed them on a terminal
 // after the question (the terminal echoed them then).
 // Callbacks run inside Update (or Ask, for immediate answers). Main thread.
+#include <chrono>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -21,6 +26,7 @@ namespace Client {
 
 class Prompter {
 public:
+    static constexpr int AUTO_RETRIES = 3;
     Prompter(Console& console, bool answerYes) : m_console(console), m_answerYes(answerYes) {}
 
     // An answer given by a command-line option instead of the player.
@@ -36,6 +42,8 @@ public:
     void Update();
     // Whether any question was answered no.
     bool AnsweredNo() const { return m_answeredNo; }
+    // The question --yes stopped retrying, or empty.
+    const std::string& GaveUp() const { return m_gaveUp; }
 
     // "y"/"yes" -> true, "n"/"no" -> false, otherwise none.
     static std::optional<bool> ReadAnswer(const std::string& line);
@@ -52,6 +60,9 @@ private:
     bool m_typedAhead = false;
     std::string m_buffer;
     std::function<void(bool)> m_onAnswer;
+    std::map<std::string, int> m_autoAnswers;  // --yes: answers given so far, per question
+    std::optional<std::chrono::steady_clock::time_point> m_autoYesAt;  // a paused --yes answer
+    std::string m_gaveUp;
 };
 
 }  // namespace Client

@@ -36,6 +36,7 @@ public:
 
     bool DeclinedPrivacy() const { return m_watcher.DeclinedPrivacy(); }
     bool AnsweredNo() const { return m_prompter.AnsweredNo(); }
+    const std::string& GaveUp() const { return m_prompter.GaveUp(); }
     Console& Output() { return m_console; }
 
 private:
