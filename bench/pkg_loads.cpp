@@ -61,7 +61,8 @@ void BM_PackageLoads(benchmark::State& state) {
     p.mode = Packages::EPlayMode::Offline;
     p.builtinRoot = f.builtin;
     auto init = Packages::PackageSystem::Initialize(p);
-    Engine::Runtime::Step(1.0f / 60);
+    for (int i = 0; i < 1000 && !init->IsDone(); ++i)
+        Engine::Runtime::Step(1.0f / 60);
     if (!init->Succeeded()) state.SkipWithError(init->Error().c_str());
     size_t bytes = 0;
     for (auto _ : state) {

@@ -11,6 +11,7 @@
 #include "packages/PackageSystemState.h"
 #include "packages/device/CacheStore.h"
 #include "packages/formats/Ed25519.h"
+#include "packages/formats/Sha256.h"
 #include "packages/formats/VersionFile.h"
 #include "packages/loading/ContentSource.h"
 #include "packages/loading/LoaderThread.h"
@@ -60,6 +61,7 @@ struct OpenedCache {
     std::string activeSha;
     std::string error;
     std::string warning;
+    std::vector<std::string> evicted;  // recorded files whose bytes no longer hash to their name
 };
 
 // Loader thread: opening the cache checks its files and reads the active manifest, which can
@@ -72,6 +74,9 @@ std::shared_ptr<OpenedCache> OpenHostCache(const std::string& root) {
         return opened;
     }
     opened->cache = std::move(cache.Value());
+    // Once per run, before the patch flow plans: a file altered or damaged on the device since
+    // it was committed leaves the cache now, so this start's plan fetches it again.
+    opened->evicted = opened->cache->VerifyFiles();
     auto activeSha = opened->cache->Index().GetMeta("active_manifest");
     auto activeVersion = opened->cache->Index().GetMeta("active_version");
     if (activeSha && activeVersion) {
@@ -108,9 +113,25 @@ Status InitOffline(State& s) {
     }
     std::string root = s.params.builtinRoot;
     s.source = std::make_shared<ManifestSource>(
-        manifest.Value(), [root](const PackageEntry& p) { return FileUtil::Join(root, p.name); });
+        manifest.Value(), [root](const PackageEntry& p) { return FileUtil::Join(root, p.name); },
+        [](const PackageEntry& p, const std::string& why) {
+            Engine::Debug::LogError("PackageSystem: the shipped package " + p.name + " is damaged: " + why);
+        });
     s.activeVersion = manifest.Value()->resourceVersion;
     return Status::Success();
+}
+
+// Loader thread: the shipped package files whose bytes do not hash to their manifest entry
+// (checked once per run, before any of their bytes are used).
+std::vector<std::string> DamagedShippedPackages(const Manifest& manifest, const std::string& root) {
+    std::vector<std::string> damaged;
+    for (const PackageEntry& p : manifest.packages) {
+        uint64_t size = 0;
+        if (Sha256::OfFile(FileUtil::Join(root, p.name), &size) != p.sha256 || size != p.size) {
+            damaged.push_back(p.name);
+        }
+    }
+    return damaged;
 }
 
 Status InitDevelopment(State& s) {
@@ -156,7 +177,7 @@ std::shared_ptr<InitializationOperation> PackageSystem::Initialize(const Initial
     EnsureStageHook();
     // Completion is seen in a later frame, like every other operation.
     op->SetProcessing();
-    if (parameters.mode != EPlayMode::Host) {
+    if (parameters.mode == EPlayMode::Development) {
         s.initialized = true;
         Post([op] { op->Complete(true); });
         return op;
@@ -164,6 +185,36 @@ std::shared_ptr<InitializationOperation> PackageSystem::Initialize(const Initial
     s.initializing = true;
     uint64_t generation = s.generation;
     auto post = Poster();
+    if (parameters.mode == EPlayMode::Offline) {
+        auto manifest = std::static_pointer_cast<ManifestSource>(s.source)->SharedManifest();
+        std::string root = parameters.builtinRoot;
+        s.loader->Submit(INT32_MAX, [manifest, root, generation, post, op] {
+            std::vector<std::string> damaged = DamagedShippedPackages(*manifest, root);
+            post([damaged, generation, op] {
+                State& s = S();
+                if (s.generation != generation) {
+                    return op->Complete(false, "the package system shut down");
+                }
+                s.initializing = false;
+                if (!damaged.empty()) {
+                    std::string names;
+                    for (const std::string& name : damaged) {
+                        names += (names.empty() ? "" : ", ") + name;
+                    }
+                    std::string error =
+                        "the shipped packages are damaged (their bytes differ from the manifest): " + names;
+                    Engine::Debug::LogError("PackageSystem: " + error);
+                    s.source.reset();
+                    s.activeVersion = -1;
+                    op->SetContentDamaged();
+                    return op->Complete(false, error);
+                }
+                s.initialized = true;
+                op->Complete(true);
+            });
+        });
+        return op;
+    }
     std::string root = parameters.cacheRoot;
     s.loader->Submit(INT32_MAX, [root, generation, post, op] {
         std::shared_ptr<OpenedCache> opened = OpenHostCache(root);
@@ -178,6 +229,11 @@ std::shared_ptr<InitializationOperation> PackageSystem::Initialize(const Initial
             }
             if (!opened->warning.empty()) {
                 Engine::Debug::LogWarning(opened->warning);
+            }
+            for (const std::string& sha : opened->evicted) {
+                Engine::Debug::LogError("PackageSystem: the cached file files/" + sha +
+                                        " is damaged (its bytes no longer hash to its name); it is removed "
+                                        "from the cache and fetched again");
             }
             s.cache = std::move(opened->cache);
             s.http = std::make_shared<HttpWorker>(s.cache.get());

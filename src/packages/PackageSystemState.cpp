@@ -1,5 +1,6 @@
 #include "packages/PackageSystemState.h"
 
+#include "engine/Log.h"
 #include "engine/ServiceState.h"
 #include "packages/formats/Sha256.h"
 
@@ -37,10 +38,26 @@ std::function<void(std::function<void()>)> Poster() {
 
 std::shared_ptr<ManifestSource> CacheSource(State& s, std::shared_ptr<const Manifest> manifest) {
     CacheStore* cache = s.cache.get();
-    return std::make_shared<ManifestSource>(
-        std::move(manifest), [cache](const PackageEntry& p) -> std::string {
-            return cache->HasFile(p.sha256) ? cache->FilePath(p.sha256) : std::string();
+    uint64_t generation = s.generation;
+    auto post = Poster();
+    // A damaged file found by a read (on any thread) is evicted on the main thread, so the
+    // next plan fetches it again.
+    auto onDamaged = [generation, post](const PackageEntry& p, const std::string& why) {
+        post([generation, sha = p.sha256, name = p.name, why] {
+            if (!StateExists() || S().generation != generation || !S().cache) {
+                return;
+            }
+            S().cache->EvictFile(sha);
+            Engine::Debug::LogError("PackageSystem: the cached package " + name + " is damaged (" + why +
+                                    "); it is removed from the cache and fetched again by the next update");
         });
+    };
+    return std::make_shared<ManifestSource>(
+        std::move(manifest),
+        [cache](const PackageEntry& p) -> std::string {
+            return cache->HasFile(p.sha256) ? cache->FilePath(p.sha256) : std::string();
+        },
+        std::move(onDamaged));
 }
 
 Result<std::shared_ptr<const Manifest>> ReadManifestFile(const std::string& path, const std::string& sha,

@@ -87,6 +87,23 @@ void CacheStore::Reconcile() {
     }
 }
 
+std::vector<std::string> CacheStore::VerifyFiles() {
+    std::vector<std::string> evicted;
+    for (const std::string& sha : m_index->AllFiles()) {
+        if (Sha256::OfFile(FilePath(sha)) != sha) {
+            EvictFile(sha);
+            evicted.push_back(sha);
+        }
+    }
+    return evicted;
+}
+
+void CacheStore::EvictFile(const std::string& sha) {
+    std::error_code ec;
+    m_index->RemoveFile(sha);
+    fs::remove(FilePath(sha), ec);
+}
+
 void CacheStore::StartCommit(CommitEntry& e) {
     std::string staging = StagingPath(e.sha256);
     e.fd = ::open(staging.c_str(), O_RDONLY | O_CLOEXEC);

@@ -9,6 +9,9 @@
 //
 // A file reaches files/ only by rename after its size and SHA-256 matched and it was flushed;
 // Open() re-verifies files the index does not list yet and drops what does not verify.
+// VerifyFiles() re-hashes the recorded files too (once per run, when the package system opens
+// the cache), so that a file damaged or altered on the device since it was committed is
+// evicted and fetched again instead of being trusted by its name.
 // Threads: CommitBatch runs on the download commit thread, the rest on the main thread; the
 // index serialises them.
 #include <memory>
@@ -48,6 +51,11 @@ public:
     void FinishCommit(std::vector<CommitEntry>& batch);
     void CommitBatch(std::vector<CommitEntry>& batch);
     Status CommitFile(const std::string& sha256, const std::string& name, uint64_t size);
+    // Re-hashes every recorded file; one whose bytes no longer hash to its name is evicted.
+    // Returns the evicted names. Run before the cache is shared with other threads.
+    std::vector<std::string> VerifyFiles();
+    // Removes a recorded file and its row (a file found damaged).
+    void EvictFile(const std::string& sha256);
     // Makes the renames into files/ and manifests/ durable (before a version is activated).
     void SyncFolders();
     Status StoreManifest(const std::string& sha256, int32_t version, const std::string& name,
