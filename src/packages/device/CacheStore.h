@@ -21,6 +21,7 @@
 
 #include "packages/Result.h"
 #include "packages/device/CacheIndex.h"
+#include "packages/device/FlushQueue.h"
 
 namespace Packages {
 
@@ -40,13 +41,15 @@ public:
         std::string sha256;
         std::string name;
         uint64_t size = 0;
-        Status status;  // set by StartCommit and FinishCommit
-        int fd = -1;    // the staging file, open between the two
+        Status status;       // set by StartCommit and FinishCommit
+        int fd = -1;         // the staging file, open between the two
+        uint64_t flush = 0;  // its flush in FinishCommit
     };
     // Commit of verified staging files in two steps, so that the caller can do other work while
-    // the disk writes: StartCommit starts the write-back of one file; FinishCommit flushes each
-    // file of a batch, renames each into files/ and records them all in one index transaction.
-    // Each entry's status tells how it went.
+    // the disk writes: StartCommit starts the write-back of one file; FinishCommit flushes the
+    // whole batch at once (every flush issued together through FlushQueue), renames each file
+    // into files/ and records them all in one index transaction. Each entry's status tells how
+    // it went. Both run on the download commit thread only.
     void StartCommit(CommitEntry& entry);
     void FinishCommit(std::vector<CommitEntry>& batch);
     void CommitBatch(std::vector<CommitEntry>& batch);
@@ -70,6 +73,7 @@ private:
     void Reconcile();
     std::string m_root;
     std::unique_ptr<CacheIndex> m_index;
+    std::unique_ptr<FlushQueue> m_flushes;  // commit thread only
 };
 
 }  // namespace Packages

@@ -1,9 +1,7 @@
-// HttpWorker's commit thread: it follows the staging files with a running hash, verifies
-// complete files (size, SHA-256, the package file's index), and commits them in batches
-// (write-back, flush, rename into files/, one index transaction).
-#include <sys/stat.h>
-#include <unistd.h>
-
+// HttpWorker's commit thread: files whose body ended verified (size and SHA-256, checked on the
+// loop thread as the bytes arrived) get their package index checked, then wait in a batch for
+// the commit point, where the batch is made durable at once, renamed into files/ and recorded
+// in one index transaction.
 #include <algorithm>
 #include <chrono>
 #include <optional>
@@ -16,129 +14,18 @@
 
 namespace Packages {
 namespace {
-constexpr size_t kMaxBatch = 64;
-constexpr size_t kHashChunk = 1 << 20;
-// How long verified files wait, with their write-back started, before they are flushed while
-// other transfers still run.
-constexpr std::chrono::milliseconds kFlushDelay{20};
-// Test hook (process-wide): the commit batch size to wait for; 0 commits what is waiting.
+// A batch holds at most this many files (each keeps its staging file open until the flush).
+constexpr size_t kMaxBatch = 256;
+// Verified files wait at most this long for the commit point while other downloads still run,
+// so that a long download records its progress every so often (one flush per window).
+constexpr std::chrono::milliseconds kBatchWindow{50};
+// Test hook (process-wide): the commit batch size to wait for; 0 commits at the commit point.
 std::atomic<int> g_testBatch{0};
-}  // namespace
+constexpr std::chrono::seconds kTestBatchWait{5};
 
-void HttpWorker::SetCommitBatchForTests(int files) {
-    g_testBatch.store(files);
-}
-
-void HttpWorker::CommitLoop() {
-    using Clock = std::chrono::steady_clock;
-    std::vector<std::unique_ptr<Follow>> follows;
-    std::optional<Clock::time_point> flushDue;  // when the files whose write-back started are flushed
-    for (;;) {
-        std::vector<std::unique_ptr<Job>> batch;
-        {
-            std::unique_lock lock(m_commitMutex);
-            auto ready = [this] {
-                return m_commitStopping || !m_commits.empty() || !m_newFollows.empty() ||
-                       m_bytesWritten.load();
-            };
-            if (flushDue) {
-                m_commitCv.wait_until(lock, *flushDue, ready);
-            } else {
-                m_commitCv.wait(lock, ready);
-            }
-            if (m_commitStopping) {
-                break;
-            }
-            for (auto& f : m_newFollows) {
-                follows.push_back(std::move(f));
-            }
-            m_newFollows.clear();
-            m_bytesWritten.store(false);
-            if (int wanted = g_testBatch.load(); wanted > 0 && !m_commits.empty()) {
-                m_commitCv.wait_for(lock, std::chrono::seconds(5), [&] {
-                    return m_commitStopping || m_commits.size() >= static_cast<size_t>(wanted);
-                });
-                if (m_commitStopping) {
-                    break;
-                }
-            }
-            while (!m_commits.empty() && batch.size() < kMaxBatch) {
-                batch.push_back(std::move(m_commits.front()));
-                m_commits.pop_front();
-            }
-        }
-        follows.erase(std::remove_if(follows.begin(), follows.end(),
-                                     [](const auto& f) { return f->staged->ended.load(); }),
-                      follows.end());
-        if (!batch.empty()) {
-            VerifyBatch(batch, follows);
-            if (!m_flushJobs.empty() && !flushDue) {
-                flushDue = Clock::now() + kFlushDelay;
-            }
-        }
-        // While other files still download, the flush waits a little for their write-back
-        // to progress (and for more files to share its transaction); hashing goes on meanwhile.
-        bool othersRunning = std::any_of(follows.begin(), follows.end(), [](const auto& f) {
-            return !f->staged->ended.load() && !f->staged->complete.load();
-        });
-        if (!m_flushJobs.empty() &&
-            (!othersRunning || m_flushJobs.size() >= kMaxBatch || Clock::now() >= *flushDue)) {
-            FlushPending();
-            flushDue.reset();
-            continue;
-        }
-        // Hash what the transfers wrote, complete files first, then a chunk of each running
-        // one in turn, until new work comes in or the flush is due.
-        std::stable_partition(follows.begin(), follows.end(),
-                              [](const auto& f) { return f->staged->complete.load(); });
-        for (bool progressed = true; progressed;) {
-            progressed = false;
-            for (auto& f : follows) {
-                progressed = f->Step(kHashChunk) || progressed;
-            }
-            if (flushDue && Clock::now() >= *flushDue) {
-                break;
-            }
-            std::lock_guard lock(m_commitMutex);
-            if (m_commitStopping || !m_commits.empty() || !m_newFollows.empty()) {
-                break;
-            }
-        }
-    }
-    // Stopping: files whose write-back started are flushed and recorded (they verified).
-    if (!m_flushJobs.empty()) {
-        FlushPending();
-    }
-}
-
-std::string HttpWorker::FinishVerify(Job& job, std::vector<std::unique_ptr<Follow>>& follows) {
-    const DownloadRequest& r = job.request;
-    auto it =
-        std::find_if(follows.begin(), follows.end(), [&](const auto& f) { return f->staged == job.staged; });
-    std::unique_ptr<Follow> follow;
-    if (it != follows.end()) {
-        follow = std::move(*it);
-        follows.erase(it);
-    } else {
-        follow = std::make_unique<Follow>();
-        follow->staged = job.staged;
-        follow->path = m_store->StagingPath(r.sha256);
-    }
-    // The transfer has ended: every byte up to the size is final.
-    while (follow->hashed < r.size && follow->Step(kHashChunk)) {
-    }
-    struct stat st {};
-    if (follow->fd < 0 || ::fstat(follow->fd, &st) != 0) {
-        return "cannot read the staged file";
-    }
-    if (static_cast<uint64_t>(st.st_size) != r.size || follow->hashed != r.size) {
-        return "the staged file has " + std::to_string(st.st_size) + " bytes, not " + std::to_string(r.size);
-    }
-    if (follow->hash.FinalHex() != r.sha256) {
-        return "SHA-256 of the downloaded bytes does not match the manifest";
-    }
-    // The package file's index lists every asset the manifest puts in it, with its type and size.
-    auto reader = PackageFileReader::Open(follow->path);
+// The package file's index lists every asset the manifest puts in it, with its type and size.
+std::string CheckIndex(const std::string& path, const DownloadRequest& r) {
+    auto reader = PackageFileReader::Open(path);
     if (!reader) {
         return "the package file is malformed: " + reader.Error();
     }
@@ -153,65 +40,148 @@ std::string HttpWorker::FinishVerify(Job& job, std::vector<std::unique_ptr<Follo
     }
     return {};
 }
+}  // namespace
 
-void HttpWorker::VerifyBatch(std::vector<std::unique_ptr<Job>>& batch,
-                             std::vector<std::unique_ptr<Follow>>& follows) {
-    // Verify first (hash and package index): only verified files are flushed and recorded.
-    std::vector<std::unique_ptr<Job>> failed;
-    std::vector<std::string> failures;
-    for (auto& job : batch) {
+void HttpWorker::SetCommitBatchForTests(int files) {
+    g_testBatch.store(files);
+}
+
+bool HttpWorker::AtCommitPoint() {
+    if (m_batchJobs.empty()) {
+        return false;
+    }
+    if (int wanted = g_testBatch.load(); wanted > 0) {
+        return m_batchJobs.size() >= static_cast<size_t>(wanted);
+    }
+    // Nothing more is coming: the end of the plan (or of its failure or cancellation).
+    return m_openDownloads == 0 || m_batchJobs.size() >= kMaxBatch;
+}
+
+void HttpWorker::CommitLoop() {
+    using Clock = std::chrono::steady_clock;
+    std::optional<Clock::time_point> due;  // when the batch waiting is committed at the latest
+    for (;;) {
+        std::vector<std::unique_ptr<Job>> arrived;
+        bool commitNow = false;
+        {
+            std::unique_lock lock(m_commitMutex);
+            auto ready = [this] {
+                return m_commitStopping || !m_commits.empty() || m_bytesToHash || AtCommitPoint();
+            };
+            if (due) {
+                m_commitCv.wait_until(lock, *due, ready);
+            } else {
+                m_commitCv.wait(lock, ready);
+            }
+            if (m_commitStopping) {
+                break;
+            }
+            for (auto& stream : m_newStreams) {
+                m_streams.push_back(std::move(stream));
+            }
+            m_newStreams.clear();
+            m_bytesToHash = false;
+            while (!m_commits.empty()) {
+                arrived.push_back(std::move(m_commits.front()));
+                m_commits.pop_front();
+            }
+            commitNow = AtCommitPoint() || (due && Clock::now() >= *due);
+        }
+        HashArrived();
+        AddToBatch(arrived);
+        if (!m_batchJobs.empty() && !due) {
+            due = Clock::now() + (g_testBatch.load() > 0 ? kTestBatchWait : kBatchWindow);
+        }
+        {
+            std::lock_guard lock(m_commitMutex);
+            commitNow = commitNow || AtCommitPoint();
+        }
+        if (commitNow && !m_batchJobs.empty()) {
+            CommitBatch();
+            due.reset();
+        }
+    }
+    // Stopping: the files verified so far are committed (their bytes are complete and checked).
+    if (!m_batchJobs.empty()) {
+        CommitBatch();
+    }
+}
+
+bool HttpWorker::HashArrived() {
+    bool any = false;
+    std::erase_if(m_streams, [&any](const std::weak_ptr<HashStream>& weak) {
+        auto stream = weak.lock();
+        if (!stream) {
+            return true;  // the attempt is over
+        }
+        any = stream->Drain() || any;
+        return false;
+    });
+    return any;
+}
+
+void HttpWorker::AddToBatch(std::vector<std::unique_ptr<Job>>& arrived) {
+    auto failed = std::make_shared<std::vector<std::pair<std::unique_ptr<Job>, std::string>>>();
+    for (auto& job : arrived) {
         const DownloadRequest& r = job->request;
-        std::string why = FinishVerify(*job, follows);
+        // The body has ended: every byte of the attempt is in its stream.
+        HashStream& stream = *job->stream;
+        stream.Drain();
+        std::string why;
+        if (stream.hashed != r.size || stream.hash.FinalHex() != r.sha256) {
+            why = "SHA-256 of the downloaded bytes does not match the manifest";
+        } else {
+            why = CheckIndex(m_store->StagingPath(r.sha256), r);
+        }
+        job->stream.reset();
         if (!why.empty()) {
+            // Bytes that did not verify are fetched again (a retry like any failed attempt).
             ::unlink(m_store->StagingPath(r.sha256).c_str());
             ::unlink(m_store->StagingMetaPath(r.sha256).c_str());
-            failures.push_back(std::move(why));
-            failed.push_back(std::move(job));
+            job->Uncount();
+            SetBusy(r.sha256, false);
+            failed->emplace_back(std::move(job), std::move(why));
             continue;
         }
         CacheStore::CommitEntry entry{r.sha256, r.name, r.size, {}, -1};
         m_store->StartCommit(entry);
-        m_flushEntries.push_back(std::move(entry));
-        m_flushJobs.push_back(std::move(job));
+        m_batchEntries.push_back(std::move(entry));
+        m_batchJobs.push_back(std::move(job));
     }
-    if (failed.empty()) {
+    if (failed->empty()) {
         return;
     }
-    // Bytes that did not verify are fetched again (a retry like any failed attempt).
-    auto jobs = std::make_shared<std::vector<std::unique_ptr<Job>>>(std::move(failed));
-    auto texts = std::make_shared<std::vector<std::string>>(std::move(failures));
-    for (auto& job : *jobs) {
-        job->Uncount();
-        SetBusy(job->request.sha256, false);
+    // Until the loop has taken the jobs back for their retry they hold the commit point.
+    {
+        std::lock_guard lock(m_commitMutex);
+        m_openDownloads += static_cast<int>(failed->size());
     }
-    m_loop->Post([this, jobs, texts] {
-        if (m_closed) {
-            for (auto& job : *jobs) {
-                job->downloadDone({false, true, "the package system shut down"});
+    m_loop->Post([this, failed] {
+        for (auto& [job, why] : *failed) {
+            if (m_closed) {
+                Settle(*job, {false, true, "the package system shut down"});
+            } else {
+                Retry(std::move(job), why, true);
             }
-            return;
-        }
-        for (size_t i = 0; i < jobs->size(); ++i) {
-            Retry(std::move((*jobs)[i]), (*texts)[i], true);
         }
         StartJobs();
     });
 }
 
-void HttpWorker::FlushPending() {
-    m_store->FinishCommit(m_flushEntries);
-    for (size_t i = 0; i < m_flushJobs.size(); ++i) {
-        Job& job = *m_flushJobs[i];
+void HttpWorker::CommitBatch() {
+    m_store->FinishCommit(m_batchEntries);
+    for (size_t i = 0; i < m_batchJobs.size(); ++i) {
+        Job& job = *m_batchJobs[i];
         job.Uncount();
         SetBusy(job.request.sha256, false);
-        if (m_flushEntries[i].status.ok) {
+        if (m_batchEntries[i].status.ok) {
             job.downloadDone({true, false, {}});
         } else {
-            job.downloadDone({false, false, m_flushEntries[i].status.error});
+            job.downloadDone({false, false, m_batchEntries[i].status.error});
         }
     }
-    m_flushJobs.clear();
-    m_flushEntries.clear();
+    m_batchJobs.clear();
+    m_batchEntries.clear();
 }
 
 }  // namespace Packages

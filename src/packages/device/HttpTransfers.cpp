@@ -16,7 +16,7 @@
 
 namespace Packages {
 namespace {
-constexpr uint64_t kNotifyEvery = 1 << 20;  // the hasher is woken each MiB written
+constexpr uint64_t kWakeEvery = 1 << 20;  // the commit thread is woken each MiB to hash
 
 std::string Lower(std::string_view s) {
     std::string out(s);
@@ -123,6 +123,14 @@ size_t OnWrite(char* data, size_t size, size_t count, void* user) {
         }
         done += static_cast<size_t>(n);
     }
+    // Hashed as it arrives, from the bytes in hand (on the commit thread, so the loop spends no
+    // time on it): nothing is read back to verify the file.
+    t->job->stream->Push(data, len);
+    t->unannounced += len;
+    if (t->unannounced >= kWakeEvery && t->wake) {
+        t->unannounced = 0;
+        t->wake();
+    }
     // Start write-back early so the flush at commit has little left to wait for.
     constexpr uint64_t kWritebackChunk = 4 << 20;
     uint64_t end = offset + len;
@@ -133,16 +141,31 @@ size_t OnWrite(char* data, size_t size, size_t count, void* user) {
     }
     t->received += len;
     t->job->Count(static_cast<int64_t>(len));
-    t->job->staged->written.store(end);
-    if (t->notify && end / kNotifyEvery != offset / kNotifyEvery) {
-        t->notify();
-    }
     return len;
 }
 
 int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     auto* t = static_cast<HttpWorker::Transfer*>(user);
     return (t->job->group && t->job->group->cancelled.load()) ? 1 : 0;
+}
+
+// Hands the first `size` bytes of a staging file (a resume) to the hash stream; false when
+// they cannot be read.
+bool StreamStaged(int fd, uint64_t size, HashStream& stream) {
+    std::string buffer(std::min<uint64_t>(size, 1 << 20), '\0');
+    for (uint64_t at = 0; at < size;) {
+        size_t want = static_cast<size_t>(std::min<uint64_t>(size - at, buffer.size()));
+        ssize_t n = ::pread(fd, buffer.data(), want, static_cast<off_t>(at));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        stream.Push(buffer.data(), static_cast<size_t>(n));
+        at += static_cast<uint64_t>(n);
+    }
+    return true;
 }
 
 void CommonOptions(CURL* e, HttpWorker::Transfer* t) {
@@ -177,7 +200,7 @@ void HttpWorker::StartDownload(std::unique_ptr<Job> job) {
     const DownloadRequest& r = job->request;
     if (m_store->HasFile(r.sha256)) {
         job->group->active--;
-        job->downloadDone({true, false, {}});
+        Settle(*job, {true, false, {}});
         return;
     }
     SetBusy(r.sha256, true);
@@ -190,7 +213,7 @@ void HttpWorker::StartDownload(std::unique_ptr<Job> job) {
         std::string error = "cannot open " + staging + ": " + std::strerror(errno);
         SetBusy(t->job->request.sha256, false);
         t->job->group->active--;
-        t->job->downloadDone({false, false, error});
+        Settle(*t->job, {false, false, error});
         return;
     }
     struct stat st {};
@@ -202,21 +225,28 @@ void HttpWorker::StartDownload(std::unique_ptr<Job> job) {
         }
         have = 0;
     }
-    t->resumeFrom = have;
-    t->job->Count(static_cast<int64_t>(have));
-    t->job->staged = std::make_shared<Staged>();
-    t->job->staged->written.store(have);
-    {
-        auto follow = std::make_unique<Follow>();
-        follow->staged = t->job->staged;
-        follow->path = staging;
-        std::lock_guard lock(m_commitMutex);
-        m_newFollows.push_back(std::move(follow));
+    // The hash of this attempt starts from what staging holds (a resume): read once, here.
+    t->job->stream = std::make_shared<HashStream>();
+    if (have > 0 && !StreamStaged(t->fd, have, *t->job->stream)) {
+        if (::ftruncate(t->fd, 0) != 0) {
+            t->writeError = std::strerror(errno);
+        }
+        t->job->stream->Restart();
+        have = 0;
     }
-    t->notify = [this] {
-        m_bytesWritten.store(true);
+    {
+        std::lock_guard lock(m_commitMutex);
+        m_newStreams.push_back(t->job->stream);
+    }
+    t->wake = [this] {
+        {
+            std::lock_guard lock(m_commitMutex);
+            m_bytesToHash = true;
+        }
         m_commitCv.notify_one();
     };
+    t->resumeFrom = have;
+    t->job->Count(static_cast<int64_t>(have));
     Transfer* raw = t.get();
     m_running.push_back(std::move(t));
     if (have == raw->job->request.size) {
@@ -299,12 +329,6 @@ void HttpWorker::Finish(Transfer* raw, int curlCode) {
     DownloadGroup& group = *t->job->group;
     group.active--;
     const DownloadRequest& req = t->job->request;
-    // Until the commit thread has the whole file, the hash it follows stays open.
-    auto endFollow = [&] {
-        if (t->job->staged) {
-            t->job->staged->ended.store(true);
-        }
-    };
     std::string staging = m_store->StagingPath(req.sha256);
     auto dropStaging = [&] {
         ::unlink(staging.c_str());
@@ -312,10 +336,9 @@ void HttpWorker::Finish(Transfer* raw, int curlCode) {
         t->job->Uncount();
     };
     if (group.cancelled.load()) {
-        endFollow();
         t->job->Uncount();
         SetBusy(req.sha256, false);
-        t->job->downloadDone({false, true, "cancelled"});
+        Settle(*t->job, {false, true, "cancelled"});
         StartJobs();
         return;
     }
@@ -344,17 +367,17 @@ void HttpWorker::Finish(Transfer* raw, int curlCode) {
         error = "body ended at " + std::to_string(t->resumeFrom + t->received) + " of " +
                 std::to_string(req.size) + " bytes";
     } else {
-        // Complete: the commit thread verifies and commits it; the file stays busy until then.
-        t->job->staged->complete.store(true);
+        // Complete: the commit thread finishes its hash, checks it and the package index, and
+        // commits it; the file stays busy until then.
         {
             std::lock_guard lock(m_commitMutex);
             m_commits.push_back(std::move(t->job));
+            --m_openDownloads;
         }
         m_commitCv.notify_one();
         StartJobs();
         return;
     }
-    endFollow();
     t->job->Uncount();
     SetBusy(req.sha256, false);
     Retry(std::move(t->job), error, retryable);
@@ -367,7 +390,7 @@ void HttpWorker::Retry(std::unique_ptr<Job> job, const std::string& error, bool 
         m_waiting.push_back(std::move(job));
         return;
     }
-    job->downloadDone({false, false, error});
+    Settle(*job, {false, false, error});
 }
 
 }  // namespace Packages

@@ -39,9 +39,6 @@ HttpWorker::~HttpWorker() {
             if (t->job->isFetch) {
                 t->job->fetchDone({false, 0, {}, "the package system shut down"});
             } else {
-                if (t->job->staged) {
-                    t->job->staged->ended.store(true);
-                }
                 t->job->Uncount();
                 t->job->downloadDone({false, true, "the package system shut down"});
             }
@@ -105,13 +102,27 @@ void HttpWorker::Download(std::shared_ptr<DownloadGroup> group, DownloadRequest 
     j.url = j.request.url;
     j.limits = j.group->limits;
     j.downloadDone = std::move(done);
+    {
+        std::lock_guard lock(m_commitMutex);
+        ++m_openDownloads;
+    }
     m_loop->Post([this, job] {
         if (m_closed) {
-            return (*job)->downloadDone({false, true, "the package system shut down"});
+            return Settle(**job, {false, true, "the package system shut down"});
         }
         m_waiting.push_back(std::move(*job));
         StartJobs();
     });
+}
+
+void HttpWorker::Settle(Job& job, DownloadResult result) {
+    job.downloadDone(std::move(result));
+    {
+        std::lock_guard lock(m_commitMutex);
+        --m_openDownloads;
+    }
+    // The last open download may make the batch waiting on the commit thread due.
+    m_commitCv.notify_one();
 }
 
 void HttpWorker::Cancel(const std::shared_ptr<DownloadGroup>& group) {
@@ -142,7 +153,7 @@ void HttpWorker::StartJobs() {
     for (auto it = m_waiting.begin(); it != m_waiting.end();) {
         std::unique_ptr<Job>& job = *it;
         if (!job->isFetch && job->group->cancelled.load()) {
-            job->downloadDone({false, true, "cancelled"});
+            Settle(*job, {false, true, "cancelled"});
             it = m_waiting.erase(it);
             continue;
         }

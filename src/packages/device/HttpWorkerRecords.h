@@ -1,7 +1,7 @@
 #pragma once
 // The records HttpWorker's parts share: a job (a fetch or a download and its attempts), a
-// running transfer of the loop thread, and the staging progress and running hash the commit
-// thread follows. Internal to src/packages/device.
+// running transfer of the loop thread, and the stream of a download's bytes to the commit
+// thread's hash. Internal to src/packages/device.
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,8 +11,10 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "packages/device/CacheStore.h"
@@ -21,14 +23,50 @@
 
 namespace Packages {
 
-// How far the loop thread has written a staging file (loop thread writes, commit thread
-// reads). A restart from zero stores written = 0, then bumps epoch, then truncates: a reader
-// that sees the same epoch before and after a read knows the bytes it read are final.
-struct Staged {
-    std::atomic<uint64_t> written{0};
-    std::atomic<uint32_t> epoch{0};
-    std::atomic<bool> ended{false};     // the transfer failed or was dropped: stop following
-    std::atomic<bool> complete{false};  // every byte is written; the file waits for its commit
+// The bytes of one download attempt on their way to the commit thread's hash: the loop thread
+// hands over a copy of each chunk it writes to the staging file (so nothing is read back and
+// the loop spends no time hashing), the commit thread feeds them to the hash in order. A
+// restart from zero (a 200 answer to a range request) starts a new generation: the commit
+// thread drops what it hashed before it.
+struct HashStream {
+    // Loop thread.
+    void Push(const char* data, size_t size) {
+        std::lock_guard lock(mutex);
+        chunks.emplace_back(data, size);
+    }
+    void Restart() {
+        std::lock_guard lock(mutex);
+        chunks.clear();
+        ++generation;
+    }
+    // Commit thread: hashes what has arrived; false when nothing had.
+    bool Drain() {
+        std::deque<std::string> taken;
+        uint32_t seen = 0;
+        {
+            std::lock_guard lock(mutex);
+            taken.swap(chunks);
+            seen = generation;
+        }
+        if (seen != hashedGeneration) {
+            hash.Reset();
+            hashed = 0;
+            hashedGeneration = seen;
+        }
+        for (const std::string& chunk : taken) {
+            hash.Update(chunk.data(), chunk.size());
+            hashed += chunk.size();
+        }
+        return !taken.empty();
+    }
+
+    std::mutex mutex;  // guards chunks and generation (loop and commit threads)
+    std::deque<std::string> chunks;
+    uint32_t generation = 0;
+    // Commit thread only.
+    Sha256 hash;
+    uint64_t hashed = 0;
+    uint32_t hashedGeneration = 0;
 };
 
 struct HttpWorker::Job {
@@ -45,7 +83,8 @@ struct HttpWorker::Job {
     std::function<void(DownloadResult)> downloadDone;
     int attempts = 0;
     uint64_t counted = 0;  // bytes added to the group's bytesInFlight
-    std::shared_ptr<Staged> staged;
+    // The running hash of the current attempt's staging bytes (new at each attempt's start).
+    std::shared_ptr<HashStream> stream;
 
     void Count(int64_t delta) {
         if (!group) {
@@ -70,11 +109,11 @@ struct HttpWorker::Transfer {
     bool decided = false, tooLong = false, badRange = false, unexpectedStatus = false;
     std::string writeError;
     CacheStore* store = nullptr;
-    std::function<void()> notify;  // tells the commit thread there are new bytes to hash
+    uint64_t unannounced = 0;    // bytes handed to the hash since the commit thread was woken
+    std::function<void()> wake;  // wakes the commit thread to hash
 
     void RestartFromZero() {
-        job->staged->written.store(0);
-        job->staged->epoch.fetch_add(1);
+        job->stream->Restart();
         if (::ftruncate(fd, 0) != 0) {
             writeError = std::strerror(errno);
         }
@@ -101,49 +140,6 @@ struct HttpWorker::Transfer {
             (void)n;
             ::close(mfd);
         }
-    }
-};
-
-// Commit thread: the running hash of one download's staging file.
-struct HttpWorker::Follow {
-    std::shared_ptr<Staged> staged;
-    std::string path;
-    int fd = -1;
-    Sha256 hash;
-    uint64_t hashed = 0;
-    uint32_t epoch = 0;
-    std::string buffer;
-    ~Follow() {
-        if (fd >= 0) {
-            ::close(fd);
-        }
-    }
-    // Hashes what is written beyond `hashed`, at most `limit` bytes; false when nothing was.
-    bool Step(size_t limit) {
-        uint32_t e = staged->epoch.load();
-        if (e != epoch) {
-            hash.Reset();
-            hashed = 0;
-            epoch = e;
-        }
-        if (fd < 0) {
-            fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        }
-        uint64_t written = staged->written.load();
-        if (fd < 0 || written <= hashed) {
-            return false;
-        }
-        size_t want = static_cast<size_t>(std::min<uint64_t>(written - hashed, limit));
-        if (buffer.size() < want) {
-            buffer.resize(want);
-        }
-        ssize_t n = ::pread(fd, buffer.data(), want, static_cast<off_t>(hashed));
-        if (n <= 0 || staged->epoch.load() != e) {
-            return false;
-        }
-        hash.Update(buffer.data(), static_cast<size_t>(n));
-        hashed += static_cast<uint64_t>(n);
-        return true;
     }
 };
 
