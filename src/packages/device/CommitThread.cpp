@@ -18,7 +18,7 @@ namespace {
 constexpr size_t kMaxBatch = 256;
 // Verified files wait at most this long for the commit point while other downloads still run,
 // so that a long download records its progress every so often (one flush per window).
-constexpr std::chrono::milliseconds kBatchWindow{50};
+constexpr std::chrono::milliseconds kBatchWindow{1000};
 // Test hook (process-wide): the commit batch size to wait for; 0 commits at the commit point.
 std::atomic<int> g_testBatch{0};
 constexpr std::chrono::seconds kTestBatchWait{5};
