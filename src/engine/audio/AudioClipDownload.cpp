@@ -80,12 +80,12 @@ public:
 
     // Main thread.
     void Start(const std::string& url, std::weak_ptr<AudioClipDownload> download) {
-        m_loop->Post([this, url, download] { Begin(url, download); });
+        m_loop->Post([this, url, download = std::move(download)] { Begin(url, download); });
     }
 
 private:
     // Any thread: hands the outcome to the main thread unless the service went away.
-    void Report(std::weak_ptr<AudioClipDownload> download, std::shared_ptr<const AudioClipData> data,
+    void Report(const std::weak_ptr<AudioClipDownload>& download, std::shared_ptr<const AudioClipData> data,
                 std::string error) {
         if (!m_alive->load()) {
             return;

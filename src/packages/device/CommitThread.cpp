@@ -125,10 +125,10 @@ void HttpWorker::AddToBatch(std::vector<std::unique_ptr<Job>>& arrived) {
     for (auto& job : arrived) {
         const DownloadRequest& r = job->request;
         // The body has ended: every byte of the attempt is in its stream.
-        HashStream& stream = *job->stream;
-        stream.Drain();
+        uint64_t bytes = 0;
+        const std::string digest = job->stream->Final(bytes);
         std::string why;
-        if (stream.hashed != r.size || stream.hash.FinalHex() != r.sha256) {
+        if (bytes != r.size || digest != r.sha256) {
             why = "SHA-256 of the downloaded bytes does not match the manifest";
         } else {
             why = CheckIndex(m_store->StagingPath(r.sha256), r);

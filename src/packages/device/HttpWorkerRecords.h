@@ -23,29 +23,58 @@
 
 namespace Packages {
 
-// The bytes of one download attempt on their way to the commit thread's hash: the loop thread
-// hands over a copy of each chunk it writes to the staging file (so nothing is read back and
-// the loop spends no time hashing), the commit thread feeds them to the hash in order. A
-// restart from zero (a 200 answer to a range request) starts a new generation: the commit
-// thread drops what it hashed before it.
+// The bytes of one download attempt on their way to its hash: the loop thread hands over a copy
+// of each chunk it writes to the staging file (so nothing is read back), and the commit thread
+// feeds them to the hash in order, so the loop spends no time hashing. While more than
+// kBacklog bytes wait (the commit thread is busy flushing a batch), the loop thread hashes
+// them itself, so the copies never pile up. A restart from zero (a 200 answer to a range
+// request) starts a new generation: what was hashed before is dropped.
 struct HashStream {
+    static constexpr size_t kBacklog = 8 << 20;
+
     // Loop thread.
     void Push(const char* data, size_t size) {
-        std::lock_guard lock(mutex);
-        chunks.emplace_back(data, size);
+        {
+            std::lock_guard lock(mutex);
+            if (waiting + size <= kBacklog) {
+                chunks.emplace_back(data, size);
+                waiting += size;
+                return;
+            }
+        }
+        std::lock_guard hashing(hashMutex);
+        DrainLocked();
+        hash.Update(data, size);
+        hashed += size;
     }
     void Restart() {
         std::lock_guard lock(mutex);
         chunks.clear();
+        waiting = 0;
         ++generation;
     }
     // Commit thread: hashes what has arrived; false when nothing had.
     bool Drain() {
+        std::lock_guard hashing(hashMutex);
+        return DrainLocked();
+    }
+
+    // Commit thread, once the body has ended: the digest of all its bytes and their count.
+    std::string Final(uint64_t& bytes) {
+        std::lock_guard hashing(hashMutex);
+        DrainLocked();
+        bytes = hashed;
+        return hash.FinalHex();
+    }
+
+private:
+    bool DrainLocked() {
         std::deque<std::string> taken;
         uint32_t seen = 0;
         {
             std::lock_guard lock(mutex);
             taken.swap(chunks);
+            waiting = 0;
             seen = generation;
         }
         if (seen != hashedGeneration) {
@@ -60,12 +89,13 @@ struct HashStream {
         return !taken.empty();
     }
 
-    std::mutex mutex;  // guards chunks and generation (loop and commit threads)
-    std::deque<std::string> chunks;
-    uint32_t generation = 0;
-    // Commit thread only.
+    std::mutex hashMutex;  // guards hash, hashed, hashedGeneration; taken before mutex
     Sha256 hash;
     uint64_t hashed = 0;
+    std::mutex mutex;  // guards chunks, waiting, generation
+    std::deque<std::string> chunks;
+    size_t waiting = 0;
+    uint32_t generation = 0;
     uint32_t hashedGeneration = 0;
 };
 
