@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "BenchRatio.h"
@@ -91,8 +92,11 @@ bool StartOffline(benchmark::State& state) {
     p.mode = Packages::EPlayMode::Offline;
     p.builtinRoot = GetFixture().builtin;
     auto init = Packages::PackageSystem::Initialize(p);
-    for (int i = 0; i < 100 && !init->IsDone(); ++i)
+    // The shipped packages are verified on the loader thread: a few frames in real time.
+    for (int i = 0; i < 10000 && !init->IsDone(); ++i) {
         Engine::Runtime::Step(1.0f / 60);
+        if (!init->IsDone()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     if (!init->Succeeded()) state.SkipWithError(init->Error().c_str());
     return init->Succeeded();
 }

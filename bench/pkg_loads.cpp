@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "BenchRatio.h"
@@ -61,7 +62,11 @@ void BM_PackageLoads(benchmark::State& state) {
     p.mode = Packages::EPlayMode::Offline;
     p.builtinRoot = f.builtin;
     auto init = Packages::PackageSystem::Initialize(p);
-    Engine::Runtime::Step(1.0f / 60);
+    // The shipped packages are verified on the loader thread: a few frames in real time.
+    for (int i = 0; i < 10000 && !init->IsDone(); ++i) {
+        Engine::Runtime::Step(1.0f / 60);
+        if (!init->IsDone()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     if (!init->Succeeded()) state.SkipWithError(init->Error().c_str());
     size_t bytes = 0;
     for (auto _ : state) {

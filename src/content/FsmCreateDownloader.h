@@ -3,22 +3,15 @@
 // half a second of real time. An empty plan goes straight to FsmPatchDone; otherwise it sends
 // FoundUpdateFiles (count and bytes) and waits for the answer (EPatchOperation). Main thread;
 // registered by PatchUpdater, reset with the FSM.
-#include <string>
-
-#include "content/IFsmNode.h"
+#include "content/FsmPatchNode.h"
 
 namespace Core {
 
 // Builds the download plan and asks for consent when it is not empty.
-class FsmCreateDownloader final : public IFsmNode {
+class FsmCreateDownloader final : public FsmPatchNode {
 public:
-    const std::string& Name() const override { return m_name; }
+    FsmCreateDownloader() : FsmPatchNode("FsmCreateDownloader") {}
     void OnEnter() override;
-    void OnUpdate() override {}
-    void OnExit() override {}
-
-private:
-    std::string m_name = "FsmCreateDownloader";
 };
 
 }  // namespace Core

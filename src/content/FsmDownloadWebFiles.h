@@ -3,22 +3,15 @@
 // sending progress and failure messages through the downloader's callbacks. Success moves to
 // FsmPatchDone; after a failure the node stays current until a listener asks for a retry.
 // Entered without a plan it logs an error and does nothing. Main thread.
-#include <string>
-
-#include "content/IFsmNode.h"
+#include "content/FsmPatchNode.h"
 
 namespace Core {
 
 // Downloads the plan, reporting progress and failures.
-class FsmDownloadWebFiles final : public IFsmNode {
+class FsmDownloadWebFiles final : public FsmPatchNode {
 public:
-    const std::string& Name() const override { return m_name; }
+    FsmDownloadWebFiles() : FsmPatchNode("FsmDownloadWebFiles") {}
     void OnEnter() override;
-    void OnUpdate() override {}
-    void OnExit() override {}
-
-private:
-    std::string m_name = "FsmDownloadWebFiles";
 };
 
 }  // namespace Core

@@ -1,22 +1,15 @@
 #pragma once
 // FsmPatchDone: the last patch node. Reports PatchDone, marks PatchUpdater completed and runs
 // its completion callback once. Main thread.
-#include <string>
-
-#include "content/IFsmNode.h"
+#include "content/FsmPatchNode.h"
 
 namespace Core {
 
 // The end of the flow.
-class FsmPatchDone final : public IFsmNode {
+class FsmPatchDone final : public FsmPatchNode {
 public:
-    const std::string& Name() const override { return m_name; }
+    FsmPatchDone() : FsmPatchNode("FsmPatchDone") {}
     void OnEnter() override;
-    void OnUpdate() override {}
-    void OnExit() override {}
-
-private:
-    std::string m_name = "FsmPatchDone";
 };
 
 }  // namespace Core

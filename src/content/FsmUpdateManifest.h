@@ -3,22 +3,15 @@
 // FsmUpdateStaticVersion (30 s limit). Success moves to FsmCreateDownloader; a failure is logged
 // as a warning and reported as PatchManifestUpdateFailed, and the node waits for a retry.
 // Main thread.
-#include <string>
-
-#include "content/IFsmNode.h"
+#include "content/FsmPatchNode.h"
 
 namespace Core {
 
 // Fetches the manifest of the version found.
-class FsmUpdateManifest final : public IFsmNode {
+class FsmUpdateManifest final : public FsmPatchNode {
 public:
-    const std::string& Name() const override { return m_name; }
+    FsmUpdateManifest() : FsmPatchNode("FsmUpdateManifest") {}
     void OnEnter() override;
-    void OnUpdate() override {}
-    void OnExit() override {}
-
-private:
-    std::string m_name = "FsmUpdateManifest";
 };
 
 }  // namespace Core

@@ -113,6 +113,11 @@ Async::Task<void> PackageUpdater::InitializeAsync(std::shared_ptr<Startup::AppCo
     }
     auto initialization = Packages::PackageSystem::Initialize(parameters);
     co_await *initialization;
+    // Other failures show up later as loads that find nothing; content that failed its
+    // integrity check ends the start-up here (its failure box), so nothing of it is ever run.
+    if (initialization->ContentDamaged()) {
+        throw std::runtime_error(initialization->Error());
+    }
     if (!config->isHotUpdate || config->isDevelopment) {
         co_return;
     }

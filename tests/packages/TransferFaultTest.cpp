@@ -38,7 +38,10 @@ TEST_P(TransferFaultTest, EndsVerifiedOrCleanlyFailed) {
     const TransferCase& c = GetParam();
     auto report = Pack(1);
     InitHost();
-    m_server->SetStallSeconds(8);
+    // libcurl sees a stall only once the first bytes have left its ~5 s speed window and the
+    // rate stayed low for the limit's 2 s (about 7 s in all): the server stalls far longer, so
+    // that a loaded machine never sees it close the connection first.
+    m_server->SetStallSeconds(30);
     // A first attempt at the audio package stops half way: its staging file holds a prefix.
     m_server->AddFault({"audio_", Fault::TruncateBody, 1});
     auto first = UpdateAll(0);

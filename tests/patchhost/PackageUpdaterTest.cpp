@@ -2,6 +2,9 @@
 // against the content server, its texts and sizes, and the English patch window.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "ContentTestSupport.h"
 #include "PackagesFixture.h"
 #include "app/StartupScreen.h"
@@ -13,6 +16,7 @@
 #include "engine/RectTransform.h"
 #include "engine/Resources.h"
 #include "engine/Transform.h"
+#include "packages/FileUtil.h"
 #include "packages/formats/Ed25519.h"
 #include "patchhost/PackageUpdater.h"
 #include "patchhost/PatchWindow.h"
@@ -223,6 +227,31 @@ TEST_F(UpdaterFixture, OfflineModeRunsNoFlow) {
     EXPECT_FALSE(Log().Contains("开始补丁更新..."));
     Core::EventManager::SendMessage(State(Core::EPatchStates::PatchDone));
     EXPECT_EQ(Message(), "") << "no listeners";
+}
+
+TEST_F(UpdaterFixture, DamagedShippedContentEndsTheStartUp) {
+    // One byte of the shipped hot-fix assembly changed in place: the start-up fails here (its
+    // failure box follows) instead of running bytes that were never published.
+    auto report = Pack(1);
+    const std::string assembly =
+        *Packages::FileUtil::ReadFile((SourceCopy() / "TextAsset/DLL/HotUpdateScripts.dll.bytes").string());
+    for (const auto& e : std::filesystem::directory_iterator(report.outputDir)) {
+        std::string bytes = *Packages::FileUtil::ReadFile(e.path().string());
+        const size_t at = bytes.find(assembly);
+        if (at == std::string::npos) continue;
+        bytes[at + assembly.size() / 2] ^= 0x20;
+        std::ofstream(e.path(), std::ios::binary | std::ios::trunc) << bytes;
+    }
+    m_config->isHotUpdate = false;
+    PackageUpdater::Settings().builtinRoot = report.outputDir;
+    auto task = m_updater->InitializeAsync(m_config);
+    ASSERT_TRUE(PumpUntil([&] { return task.IsCompleted(); }));
+    ASSERT_TRUE(task.IsFaulted());
+    try {
+        task.Result();
+    } catch (const std::exception& e) {
+        EXPECT_NE(std::string(e.what()).find("damaged"), std::string::npos) << e.what();
+    }
 }
 
 TEST_F(UpdaterFixture, TextsAndSizes) {

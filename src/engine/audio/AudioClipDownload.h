@@ -5,11 +5,12 @@
 //   source->SetClip(download->clip());          // Loading: silent until the data arrives
 //   ... co_yield Engine::WaitUntil{[download] { return download->isDone(); }};
 //
-// The transfer and the decoding run on a worker thread of their own; the result reaches the
-// clip on the main thread (Runtime::PostToMainThread), after which isDone() is true and the
-// clip is Loaded, or Failed with error() saying why (HTTP status, transfer failure, bad
-// bytes). Bodies above kMaxBytes are refused. Other URL schemes are refused at once.
-// Runtime::ResetForTests cancels running transfers and joins their threads.
+// The transfer runs on the process's HTTP loop (Engine::HttpLoop), the decoding on one decoder
+// thread shared by all downloads; the result reaches the clip on the main thread
+// (Runtime::PostToMainThread), after which isDone() is true and the clip is Loaded, or Failed
+// with error() saying why (HTTP status, transfer failure, bad bytes). Bodies above kMaxBytes
+// are refused. Other URL schemes are refused at once. Runtime::ResetForTests drops running
+// transfers and stops the decoder; no earlier download finishes after it.
 #include <cstddef>
 #include <memory>
 #include <string>

@@ -50,7 +50,16 @@ private:
     std::vector<std::coroutine_handle<>> m_waiters;
 };
 
-class InitializationOperation final : public AsyncOperation {};
+class InitializationOperation final : public AsyncOperation {
+public:
+    // True when the initialisation failed because content failed its integrity check (bytes
+    // that differ from their manifest): the caller must not start on it.
+    bool ContentDamaged() const { return m_contentDamaged; }
+    void SetContentDamaged() { m_contentDamaged = true; }
+
+private:
+    bool m_contentDamaged = false;
+};
 
 class UpdateStaticVersionOperation final : public AsyncOperation {
 public:

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -27,6 +28,7 @@ Result<std::unique_ptr<CacheStore>> CacheStore::Open(const std::string& root) {
     }
     std::unique_ptr<CacheStore> store(new CacheStore());
     store->m_root = root;
+    store->m_flushes = std::make_unique<FlushQueue>();
     store->m_index = std::move(index.Value());
     store->Reconcile();
     return store;
@@ -87,6 +89,23 @@ void CacheStore::Reconcile() {
     }
 }
 
+std::vector<std::string> CacheStore::VerifyFiles() {
+    std::vector<std::string> evicted;
+    for (const std::string& sha : m_index->AllFiles()) {
+        if (Sha256::OfFile(FilePath(sha)) != sha) {
+            EvictFile(sha);
+            evicted.push_back(sha);
+        }
+    }
+    return evicted;
+}
+
+void CacheStore::EvictFile(const std::string& sha) {
+    std::error_code ec;
+    m_index->RemoveFile(sha);
+    fs::remove(FilePath(sha), ec);
+}
+
 void CacheStore::StartCommit(CommitEntry& e) {
     std::string staging = StagingPath(e.sha256);
     e.fd = ::open(staging.c_str(), O_RDONLY | O_CLOEXEC);
@@ -98,16 +117,24 @@ void CacheStore::StartCommit(CommitEntry& e) {
 }
 
 void CacheStore::FinishCommit(std::vector<CommitEntry>& batch) {
+    // The batch is made durable at once: every file's flush is issued together (FlushQueue),
+    // so the file system commits its journal and flushes the device about once for the batch
+    // instead of once per file, and no other program's dirty data is waited for (as a sync of
+    // the whole file system would).
+    for (CommitEntry& e : batch) {
+        if (e.fd >= 0) {
+            TestHooks::Reach(TestHooks::CrashPoint::AfterWrite);
+            e.flush = m_flushes->Start(e.fd);
+        }
+    }
     for (CommitEntry& e : batch) {
         if (e.fd < 0) {
             continue;
         }
-        TestHooks::Reach(TestHooks::CrashPoint::AfterWrite);
-        bool flushed = ::fdatasync(e.fd) == 0;
-        int error = errno;
+        int error = m_flushes->Wait(e.flush);
         ::close(e.fd);
         e.fd = -1;
-        if (!flushed) {
+        if (error != 0) {
             e.status = Status::Failure("cannot flush " + StagingPath(e.sha256) + ": " + std::strerror(error));
             continue;
         }

@@ -9,6 +9,9 @@
 //
 // A file reaches files/ only by rename after its size and SHA-256 matched and it was flushed;
 // Open() re-verifies files the index does not list yet and drops what does not verify.
+// VerifyFiles() re-hashes the recorded files too (once per run, when the package system opens
+// the cache), so that a file damaged or altered on the device since it was committed is
+// evicted and fetched again instead of being trusted by its name.
 // Threads: CommitBatch runs on the download commit thread, the rest on the main thread; the
 // index serialises them.
 #include <memory>
@@ -18,6 +21,7 @@
 
 #include "packages/Result.h"
 #include "packages/device/CacheIndex.h"
+#include "packages/device/FlushQueue.h"
 
 namespace Packages {
 
@@ -37,17 +41,24 @@ public:
         std::string sha256;
         std::string name;
         uint64_t size = 0;
-        Status status;  // set by StartCommit and FinishCommit
-        int fd = -1;    // the staging file, open between the two
+        Status status;       // set by StartCommit and FinishCommit
+        int fd = -1;         // the staging file, open between the two
+        uint64_t flush = 0;  // its flush in FinishCommit
     };
     // Commit of verified staging files in two steps, so that the caller can do other work while
-    // the disk writes: StartCommit starts the write-back of one file; FinishCommit flushes each
-    // file of a batch, renames each into files/ and records them all in one index transaction.
-    // Each entry's status tells how it went.
+    // the disk writes: StartCommit starts the write-back of one file; FinishCommit flushes the
+    // whole batch at once (every flush issued together through FlushQueue), renames each file
+    // into files/ and records them all in one index transaction. Each entry's status tells how
+    // it went. Both run on the download commit thread only.
     void StartCommit(CommitEntry& entry);
     void FinishCommit(std::vector<CommitEntry>& batch);
     void CommitBatch(std::vector<CommitEntry>& batch);
     Status CommitFile(const std::string& sha256, const std::string& name, uint64_t size);
+    // Re-hashes every recorded file; one whose bytes no longer hash to its name is evicted.
+    // Returns the evicted names. Run before the cache is shared with other threads.
+    std::vector<std::string> VerifyFiles();
+    // Removes a recorded file and its row (a file found damaged).
+    void EvictFile(const std::string& sha256);
     // Makes the renames into files/ and manifests/ durable (before a version is activated).
     void SyncFolders();
     Status StoreManifest(const std::string& sha256, int32_t version, const std::string& name,
@@ -62,6 +73,7 @@ private:
     void Reconcile();
     std::string m_root;
     std::unique_ptr<CacheIndex> m_index;
+    std::unique_ptr<FlushQueue> m_flushes;  // commit thread only
 };
 
 }  // namespace Packages

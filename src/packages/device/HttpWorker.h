@@ -1,26 +1,30 @@
 #pragma once
 // HttpWorker: the transfers of the package system, run on the process's one HTTP loop
-// (Engine::HttpLoop), plus one commit thread that verifies downloaded files and makes them
-// durable in batches, so that hashing and disk flushes never stall the network.
+// (Engine::HttpLoop), plus one commit thread that makes downloaded files durable in batches,
+// so that disk flushes never stall the network.
 //
 // Fetch: a small body into memory (version file, manifest) with a total time limit and a byte
 // limit. Download: a package file into its staging file, resumed with Range + If-Range from
-// what staging holds, then on the commit thread checked (size, SHA-256, the package file's
-// index against the manifest's entries), flushed, renamed into the cache and recorded; failed
-// attempts are retried up to the group's limit, except 4xx answers other than 408 and 429.
-// Big transfers abort on low speed instead of a total-time limit.
+// what staging holds, hashed as its bytes arrive (the loop thread hands a copy of each chunk it
+// writes to the commit thread, which feeds the file's running SHA-256: nothing is read back,
+// and the loop spends no time hashing); when the body ends the commit thread checks size,
+// SHA-256 and the package file's index against the manifest, then the file is flushed, renamed
+// into the cache and recorded. Failed attempts are retried up to the group's limit, except 4xx
+// answers other than 408 and 429. Big transfers abort on low speed instead of a total-time
+// limit.
 //
-// Hashing follows the transfer: while a file downloads, the commit thread hashes the bytes the
-// loop thread has written so far (from the page cache), so that little is left when the body
-// ends. Commit batches: the commit thread takes every complete file waiting, finishes and
-// checks its hash and index, starts write-back of all, flushes each, renames each into files/
-// and records the whole batch in one index transaction. A row therefore always names a flushed, verified
-// file; a file renamed but not recorded (killed mid-batch) is re-verified when the cache opens.
+// Commit batches: verified files wait (their write-back started) until the commit point: no
+// download of the worker is still open (the end of a plan, or of its failure), or the batch
+// window has passed, or the batch is full. Then the batch is made durable at once (every file's
+// flush issued in parallel, so the file system commits and flushes the device about once per
+// batch, FlushQueue), each file is renamed into files/, and the whole batch is recorded in one index
+// transaction. A row therefore always names a flushed, verified file; a file renamed but not
+// recorded (killed mid-batch) is re-verified when the cache opens.
 //
 // Threads: requests come from the main thread; completion callbacks run on the loop thread or
 // the commit thread, so callers hand them to the main thread themselves (PackageSystem does).
-// Destruction aborts what is running (staging files stay for a resume) and joins the commit
-// thread.
+// Destruction aborts what is running (staging files stay for a resume), commits the verified
+// batch and joins the commit thread.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -42,6 +46,8 @@ class HttpLoop;
 }
 
 namespace Packages {
+
+struct HashStream;
 
 struct TransferLimits {
     long connectTimeoutSeconds = 10;
@@ -110,12 +116,17 @@ private:
     void StartDownload(std::unique_ptr<Job> job);
     void Finish(Transfer* t, int curlCode);
     void Retry(std::unique_ptr<Job> job, const std::string& error, bool retryable);
+    // Loop thread: a download's last report; it no longer holds back the commit point.
+    void Settle(Job& job, DownloadResult result);
     void AbortCancelled();
-    struct Follow;
     void CommitLoop();
-    void VerifyBatch(std::vector<std::unique_ptr<Job>>& batch, std::vector<std::unique_ptr<Follow>>& follows);
-    void FlushPending();
-    std::string FinishVerify(Job& job, std::vector<std::unique_ptr<Follow>>& follows);
+    // Commit thread: hashes what the transfers handed over; false when nothing had arrived.
+    bool HashArrived();
+    // Commit thread: finishes the hash and checks the package index of files whose body
+    // ended; good ones join the batch, bad ones go back to the loop for a retry.
+    void AddToBatch(std::vector<std::unique_ptr<Job>>& arrived);
+    bool AtCommitPoint();  // m_commitMutex held
+    void CommitBatch();
     bool IsBusy(const std::string& sha);
     void SetBusy(const std::string& sha, bool busy);
 
@@ -130,16 +141,21 @@ private:
     std::mutex m_busyMutex;
     std::unordered_set<std::string> m_busy;
 
-    std::mutex m_commitMutex;  // guards m_commits, m_newFollows, m_commitStopping
+    // guards m_commits, m_newStreams, m_bytesToHash, m_openDownloads, m_commitStopping
+    std::mutex m_commitMutex;
     std::condition_variable m_commitCv;
-    std::deque<std::unique_ptr<Job>> m_commits;
-    std::vector<std::unique_ptr<Follow>> m_newFollows;  // downloads started, for the hasher
-    std::atomic<bool> m_bytesWritten{false};            // new staged bytes to hash
+    std::deque<std::unique_ptr<Job>> m_commits;           // loop thread -> commit thread: bodies complete
+    std::vector<std::weak_ptr<HashStream>> m_newStreams;  // attempts started, for the hasher
+    bool m_bytesToHash = false;                           // new bytes were handed to a stream
+    // Downloads asked for that have neither reported back nor reached the commit thread.
+    int m_openDownloads = 0;
     bool m_commitStopping = false;
     std::thread m_committer;
-    // Commit thread only: verified files whose write-back has started, waiting for their flush.
-    std::vector<std::unique_ptr<Job>> m_flushJobs;
-    std::vector<CacheStore::CommitEntry> m_flushEntries;
+    // Commit thread only: the hash streams of attempts under way, and verified files whose
+    // write-back has started, waiting for the commit point.
+    std::vector<std::weak_ptr<HashStream>> m_streams;
+    std::vector<std::unique_ptr<Job>> m_batchJobs;
+    std::vector<CacheStore::CommitEntry> m_batchEntries;
 };
 
 }  // namespace Packages

@@ -6,12 +6,16 @@
 #include "engine/JsonParse.h"
 #include "packages/FileUtil.h"
 #include "packages/formats/Location.h"
+#include "packages/formats/Sha256.h"
 
 namespace Packages {
 
 ManifestSource::ManifestSource(std::shared_ptr<const Manifest> manifest,
-                               std::function<std::string(const PackageEntry&)> packagePath)
-    : m_manifest(std::move(manifest)), m_packagePath(std::move(packagePath)) {}
+                               std::function<std::string(const PackageEntry&)> packagePath,
+                               DamagedCallback onDamaged)
+    : m_manifest(std::move(manifest)),
+      m_packagePath(std::move(packagePath)),
+      m_onDamaged(std::move(onDamaged)) {}
 
 std::optional<AssetInfo> ManifestSource::Find(const std::string& location) const {
     const AssetEntry* a = m_manifest->FindAsset(location);
@@ -42,7 +46,19 @@ Result<std::string> ManifestSource::ReadBytes(const std::string& location) const
     const PackageFileEntry* e = reader->Find(location);
     if (!e) return R::Fail("package " + m_manifest->packages[a->package].name + " does not hold " + location);
     if (e->size != a->size) return R::Fail(location + " in its package differs from the manifest");
-    return reader->Read(*e);
+    auto bytes = reader->Read(*e);
+    if (bytes && Sha256::OfBytes(bytes.Value()) != a->sha256) {
+        const PackageEntry& p = m_manifest->packages[a->package];
+        {
+            std::lock_guard lock(m_mutex);
+            m_readers.erase(a->package);
+        }
+        std::string why =
+            "the bytes of " + location + " in " + p.name + " differ from the manifest's SHA-256";
+        if (m_onDamaged) m_onDamaged(p, why);
+        return R::Fail(p.name + " is damaged: " + why);
+    }
+    return bytes;
 }
 
 Result<std::unique_ptr<DevelopmentSource>> DevelopmentSource::Open(const std::string& root) {

@@ -7,6 +7,7 @@
 
 #include "ContentServer.h"
 #include "engine/GameObject.h"
+#include "engine/Runtime.h"
 #include "engine/audio/AudioClipDownload.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSystem.h"
@@ -95,6 +96,22 @@ TEST_F(AudioThreadTest, ClipsDownloadOverHttpAndFailuresSayWhy) {
     EXPECT_EQ(missing->clip()->loadState(), Engine::AudioDataLoadState::Failed);
     EXPECT_EQ(missing->error(), "HTTP status 404");
     EXPECT_TRUE(Log().Contains("download of " + server.BaseUrl() + "/none.wav failed"));
+}
+
+TEST_F(AudioThreadTest, AResetDropsADownloadInFlightAndALaterOneStillArrives) {
+    ContentServer::Server server((QovTest::SampleDir() / "content/Assets/Bundles/Audio").string());
+    server.SetStallSeconds(30);
+    server.AddFault({"click.wav", ContentServer::Fault::Stall, 1});
+    auto stalled = Engine::AudioClipDownload::Start(server.BaseUrl() + "/click.wav");
+    ASSERT_TRUE(PumpUntil([&] { return !server.RequestLog().empty(); })) << "the request reaches the server";
+    Engine::Runtime::ResetForTests();  // the transfer is dropped on the loop; nothing arrives later
+    StepFrames(3);
+    EXPECT_FALSE(stalled->isDone());
+    EXPECT_EQ(stalled->clip()->loadState(), Engine::AudioDataLoadState::Loading);
+    // The shared loop goes on serving the next download.
+    auto next = Engine::AudioClipDownload::Start(server.BaseUrl() + "/click.wav");
+    ASSERT_TRUE(PumpUntil([&] { return next->isDone(); }));
+    EXPECT_EQ(next->clip()->loadState(), Engine::AudioDataLoadState::Loaded) << next->error();
 }
 
 }  // namespace
