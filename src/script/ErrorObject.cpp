@@ -4,6 +4,7 @@
 
 #include "engine/Log.h"
 #include "script/ScriptError.h"
+#include "script/ScriptSandbox.h"
 
 namespace Script {
 
@@ -15,9 +16,14 @@ struct NativeBox {
     std::exception_ptr error;
 };
 
+// Leaves an empty box without a metatable: a second call does nothing.
 int NativeBoxGc(lua_State* L) {
-    auto* box = static_cast<NativeBox*>(luaL_checkudata(L, 1, kNativeBox));
-    box->~NativeBox();
+    if (auto* box = static_cast<NativeBox*>(luaL_testudata(L, 1, kNativeBox))) {
+        box->~NativeBox();
+        new (box) NativeBox{};
+        lua_pushnil(L);
+        lua_setmetatable(L, 1);
+    }
     return 0;
 }
 
@@ -45,10 +51,12 @@ void ErrorObject::Register(lua_State* L) {
     luaL_newmetatable(L, kNativeBox);
     lua_pushcfunction(L, NativeBoxGc);
     lua_setfield(L, -2, "__gc");
+    Sandbox::Protect(L, -1);
     lua_pop(L, 1);
     luaL_newmetatable(L, kExceptionClass);
     lua_pushcfunction(L, ExceptionToString);
     lua_setfield(L, -2, "__tostring");
+    Sandbox::Protect(L, -1);
     lua_pop(L, 1);
 }
 

@@ -51,13 +51,6 @@ function class(fullName, base, ...)
   rawset(t, last, cls)
   return cls
 end
-
-function isnull(v)
-  if v == nil then return true end
-  local mt = getmetatable(v)
-  local f = type(mt) == "table" and rawget(mt, "__isnull")
-  return f and f(v) or false
-end
 )lua";
 
 MethodInfo DescribeFunction(lua_State* L, int index) {

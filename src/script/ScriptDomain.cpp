@@ -1,5 +1,7 @@
 #include "script/ScriptDomain.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 
 #include "engine/Log.h"
@@ -9,6 +11,7 @@
 #include "script/ErrorObject.h"
 #include "script/ScriptClass.h"
 #include "script/ScriptError.h"
+#include "script/ScriptSandbox.h"
 #include "script/debugger/DebugAdapterServer.h"
 
 namespace Script {
@@ -21,7 +24,10 @@ struct DomainState {
     std::thread::id mainThread = std::this_thread::get_id();
     std::uint64_t instructionLimit = 0;
     std::uint64_t used = 0;
+    bool tripped = false;  // the budget ran out; cleared when control is back in native code
     int depth = 0;
+    std::size_t memoryLimit = ScriptDomain::DEFAULT_MEMORY_LIMIT;
+    std::size_t memoryUsed = 0;
     int debugMask = 0;
     std::function<void(lua_State*, lua_Debug*)> debugHook;
     bool loaded = false;
@@ -31,6 +37,9 @@ struct DomainState {
     ~DomainState() {
         debugger.reset();
         if (core->L) {
+            // Finalisers still run here, under the same budget as any entry.
+            used = 0;
+            tripped = false;
             lua_close(core->L);
         }
         core->L = nullptr;
@@ -40,14 +49,54 @@ Engine::ServiceState<DomainState> s_state;
 
 DomainState& State();
 
+// The state a Lua thread belongs to (kept in the state's extra space, copied to every thread),
+// valid while the state is being closed too.
+DomainState& StateOf(lua_State* L) {
+    return **static_cast<DomainState**>(lua_getextraspace(L));
+}
+
+// The script heap: every block through here, counted; past the cap a request for more fails
+// while script code runs (Lua raises "not enough memory"). Native code between script calls
+// is never refused, so an unprotected API call cannot fail.
+void* Allocate(void* ud, void* ptr, std::size_t oldSize, std::size_t newSize) {
+    auto& s = *static_cast<DomainState*>(ud);
+    const std::size_t old = ptr ? oldSize : 0;
+    if (newSize == 0) {
+        std::free(ptr);
+        s.memoryUsed -= old;
+        return nullptr;
+    }
+    if (newSize > old && s.depth > 0 && s.memoryLimit > 0 &&
+        (newSize - old > s.memoryLimit || s.memoryUsed + (newSize - old) > s.memoryLimit)) {
+        return nullptr;
+    }
+    void* block = std::realloc(ptr, newSize);
+    if (block) {
+        s.memoryUsed = s.memoryUsed - old + newSize;
+    }
+    return block;
+}
+
+int Panic(lua_State* L) {
+    const char* message = lua_tostring(L, -1);
+    std::fprintf(stderr, "unprotected error in the script domain: %s\n", message ? message : "?");
+    return 0;  // Lua aborts
+}
+
+[[noreturn]] void RaiseLimit(lua_State* L, const DomainState& s) {
+    luaL_error(L, "script ran past the instruction limit of %d instructions and was aborted",
+               static_cast<int>(s.instructionLimit > 0x7fffffff ? 0x7fffffff : s.instructionLimit));
+    std::terminate();
+}
+
 void Hook(lua_State* L, lua_Debug* ar) {
-    auto& s = s_state.Get();
+    auto& s = StateOf(L);
     if (ar->event == LUA_HOOKCOUNT && s.instructionLimit > 0 && s.depth > 0) {
-        s.used += kHookGranularity;
-        if (s.used > s.instructionLimit) {
-            s.used = 0;  // the error handler and the caller's clean-up run with a fresh budget
-            luaL_error(L, "script ran past the instruction limit of %d instructions and was aborted",
-                       static_cast<int>(s.instructionLimit > 0x7fffffff ? 0x7fffffff : s.instructionLimit));
+        // Once tripped, every later hook raises again until the native entry returns, so a
+        // script cannot catch the error and go on.
+        if (s.tripped || (s.used += kHookGranularity) > s.instructionLimit) {
+            s.tripped = true;
+            RaiseLimit(L, s);
         }
     }
     if (s.debugHook && (s.debugMask & (1 << ar->event))) {
@@ -64,22 +113,6 @@ void InstallHook(DomainState& s) {
         mask |= LUA_MASKCOUNT;
     }
     lua_sethook(s.core->L, mask ? Hook : nullptr, mask, kHookGranularity);
-}
-
-// load(chunk [, chunkname [, mode [, env]]]) with the mode always "t".
-int TextOnlyLoad(lua_State* L) {
-    const int top = lua_gettop(L);
-    if (top >= 3) {
-        lua_pushliteral(L, "t");
-        lua_replace(L, 3);
-    } else {
-        lua_settop(L, 2);
-        lua_pushliteral(L, "t");
-    }
-    lua_pushvalue(L, lua_upvalueindex(1));
-    lua_insert(L, 1);
-    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
-    return lua_gettop(L);
 }
 
 // package.searchers entry: modules of the loaded assembly only.
@@ -110,10 +143,12 @@ void RemoveFields(lua_State* L, const char* table, std::initializer_list<const c
 }
 
 lua_State* Open(DomainState& s) {
-    lua_State* L = luaL_newstate();
+    lua_State* L = lua_newstate(Allocate, &s);
     if (!L) {
         throw std::runtime_error("cannot create the script state");
     }
+    *static_cast<DomainState**>(lua_getextraspace(L)) = &s;
+    lua_atpanic(L, Panic);
     static const luaL_Reg libs[] = {{LUA_GNAME, luaopen_base},          {LUA_LOADLIBNAME, luaopen_package},
                                     {LUA_COLIBNAME, luaopen_coroutine}, {LUA_TABLIBNAME, luaopen_table},
                                     {LUA_STRLIBNAME, luaopen_string},   {LUA_MATHLIBNAME, luaopen_math},
@@ -125,11 +160,8 @@ lua_State* Open(DomainState& s) {
     }
     RemoveFields(L, LUA_GNAME, {"dofile", "loadfile"});
     RemoveFields(L, LUA_OSLIBNAME, {"execute", "exit", "remove", "rename", "getenv", "tmpname"});
-    RemoveFields(L, LUA_DBLIBNAME, {"sethook"});
     RemoveFields(L, LUA_LOADLIBNAME, {"loadlib", "searchpath"});
-    lua_getglobal(L, "load");
-    lua_pushcclosure(L, TextOnlyLoad, 1);
-    lua_setglobal(L, "load");
+    Sandbox::Install(L);
     // require: preloaded modules, then the assembly; never the file system or C libraries.
     lua_getglobal(L, LUA_LOADLIBNAME);
     lua_pushliteral(L, "");
@@ -161,15 +193,35 @@ DomainState& State() {
     return s;
 }
 
+// One entry from native code into script code: the outermost one starts a fresh budget and
+// clears a tripped guard when it returns.
 struct DepthGuard {
     DomainState& s;
     explicit DepthGuard(DomainState& state) : s(state) {
         if (s.depth++ == 0) {
             s.used = 0;
+            s.tripped = false;
         }
     }
-    ~DepthGuard() { --s.depth; }
+    ~DepthGuard() {
+        if (--s.depth == 0) {
+            s.used = 0;
+            s.tripped = false;
+        }
+    }
 };
+
+// A protected call that returned normally after the guard tripped (a finaliser or a nested
+// callback ran out) still failed: its error replaces the results above base.
+int FailIfTripped(lua_State* L, const DomainState& s, int status, int base) {
+    if (status == LUA_OK && s.tripped) {
+        lua_settop(L, base);
+        lua_pushfstring(L, "script ran past the instruction limit of %d instructions and was aborted",
+                        static_cast<int>(s.instructionLimit > 0x7fffffff ? 0x7fffffff : s.instructionLimit));
+        return LUA_ERRRUN;
+    }
+    return status;
+}
 }  // namespace
 
 lua_State* ScriptDomain::L() {
@@ -213,6 +265,18 @@ void ScriptDomain::SetInstructionLimit(std::uint64_t limit) {
 
 std::uint64_t ScriptDomain::InstructionLimit() {
     return State().instructionLimit;
+}
+
+void ScriptDomain::SetMemoryLimit(std::size_t bytes) {
+    State().memoryLimit = bytes;
+}
+
+std::size_t ScriptDomain::MemoryLimit() {
+    return State().memoryLimit;
+}
+
+std::size_t ScriptDomain::MemoryUsed() {
+    return State().memoryUsed;
 }
 
 void ScriptDomain::SetDebugHook(int mask, std::function<void(lua_State*, lua_Debug*)> onEvent) {
@@ -325,7 +389,7 @@ void ScriptDomain::Call(lua_State* L, int nargs, int nresults) {
     int status;
     {
         DepthGuard guard(s);
-        status = lua_pcall(L, nargs, nresults, base);
+        status = FailIfTripped(L, s, lua_pcall(L, nargs, nresults, base), base);
     }
     lua_remove(L, base);
     if (status != LUA_OK) {
@@ -360,7 +424,7 @@ bool ScriptDomain::CallWithHandler(lua_State* L, int nargs, int nresults, std::s
     int status;
     {
         DepthGuard guard(s);
-        status = lua_pcall(L, nargs, nresults, handler);
+        status = FailIfTripped(L, s, lua_pcall(L, nargs, nresults, handler), handler);
     }
     if (status == LUA_OK) {
         lua_remove(L, handler);
@@ -388,6 +452,14 @@ int ScriptDomain::Resume(lua_State* co, int nargs, int& nresults, std::exception
     {
         DepthGuard guard(s);
         status = lua_resume(co, L, nargs, &nresults);
+        if ((status == LUA_OK || status == LUA_YIELD) && s.tripped) {
+            // Ran out inside a finaliser or a nested callback: the routine ends here.
+            lua_resetthread(co);
+            lua_settop(co, 0);
+            lua_pushfstring(co, "script ran past the instruction limit of %d instructions and was aborted",
+                            static_cast<int>(s.instructionLimit > 0x7fffffff ? 0x7fffffff : s.instructionLimit));
+            status = LUA_ERRRUN;
+        }
     }
     if (status != LUA_OK && status != LUA_YIELD) {
         // The coroutine is dead; its stack still holds the frames for the traceback.
@@ -425,5 +497,40 @@ int ScriptDomain::Resume(lua_State* co, int nargs, int& nresults, std::exception
     }
     return status;
 }
+
+namespace Sandbox {
+
+bool GuardTripped(lua_State* L) {
+    return StateOf(L).tripped;
+}
+
+void RaiseGuard(lua_State* L) {
+    RaiseLimit(L, StateOf(L));
+}
+
+void SyncHook(lua_State* L, lua_State* co) {
+    lua_State* main = StateOf(L).core->L;
+    if (main && (lua_gethook(co) != lua_gethook(main) || lua_gethookmask(co) != lua_gethookmask(main))) {
+        lua_sethook(co, lua_gethook(main), lua_gethookmask(main), lua_gethookcount(main));
+    }
+}
+
+ScriptEntry::ScriptEntry(lua_State* L) : m_state(&StateOf(L)) {
+    auto& s = *static_cast<DomainState*>(m_state);
+    if (s.depth++ == 0) {
+        s.used = 0;
+        s.tripped = false;
+    }
+}
+
+ScriptEntry::~ScriptEntry() {
+    auto& s = *static_cast<DomainState*>(m_state);
+    if (--s.depth == 0) {
+        s.used = 0;
+        s.tripped = false;
+    }
+}
+
+}  // namespace Sandbox
 
 }  // namespace Script

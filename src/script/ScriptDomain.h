@@ -7,13 +7,15 @@
 //   lua_getglobal(L, "f"); Script::ScriptDomain::Call(L, 0, 1);  // Lua error -> ScriptException
 //
 // The state opens the standard libraries without io, without os.execute/exit/remove/rename/
-// getenv/tmpname, package.loadlib/searchpath, dofile, loadfile, debug.sethook, C modules or
-// file-system require: require finds modules only in the loaded assembly, and every chunk
-// (assembly modules and load()) is compiled in text mode, so precompiled bytecode never runs.
+// getenv/tmpname, package.loadlib/searchpath, dofile, loadfile, C modules or file-system
+// require, and with only debug.traceback of the debug library (ScriptSandbox.h): require finds
+// modules only in the loaded assembly, and every chunk (assembly modules and load()) is
+// compiled in text mode, so precompiled bytecode never runs. The script heap has a memory cap.
 // The domain owns the state's only hook: the runaway-script guard (an instruction budget per
-// entry from C++, off while the limit is 0) and, once StartDebugger ran, the debugger's
-// events. Main thread only (the recorded one); Close() (and
+// entry from C++, off while the limit is 0; once run out it stays tripped until the entry
+// returns) and, once StartDebugger ran, the debugger's events. Main thread only (the recorded one); Close() (and
 // Runtime::ResetForTests) closes the state, after which ScriptRefs and callbacks go inert.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -49,6 +51,12 @@ public:
     // routine) may run at most limit VM instructions; 0 turns the guard off.
     static void SetInstructionLimit(std::uint64_t limit);
     static std::uint64_t InstructionLimit();
+    // Memory cap of the script heap (bytes; 0 turns it off). Past it, an allocation made while
+    // script code runs fails with the script error "not enough memory"; the process goes on.
+    static constexpr std::size_t DEFAULT_MEMORY_LIMIT = std::size_t{512} << 20;
+    static void SetMemoryLimit(std::size_t bytes);
+    static std::size_t MemoryLimit();
+    static std::size_t MemoryUsed();
 
     // The debugger's share of the hook (mask bits and the function to forward events to).
     static void SetDebugHook(int mask, std::function<void(lua_State*, lua_Debug*)> onEvent);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "script/BindingRegistry.h"
+#include "script/ScriptSandbox.h"
 
 namespace Script {
 
@@ -69,7 +70,7 @@ int FieldIndex(lua_State* L, int keyIndex) {
 
 template <class T>
 int Index(lua_State* L) {
-    T* self = ValueTraits<T>::Ptr(L, 1);
+    T* self = Self<T>(L, 1, ValueKey<T>::name);
     const int field = FieldIndex<T>(L, 2);
     if (field >= 0) {
         lua_pushnumber(L, self->*Fields<T>::members[field]);
@@ -84,7 +85,7 @@ int Index(lua_State* L) {
 
 template <class T>
 int NewIndex(lua_State* L) {
-    T* self = ValueTraits<T>::Ptr(L, 1);
+    T* self = Self<T>(L, 1, ValueKey<T>::name);
     const int field = FieldIndex<T>(L, 2);
     if (field < 0) {
         return luaL_error(L, "%s has no field '%s'", ValueKey<T>::name, luaL_tolstring(L, 2, nullptr));
@@ -105,7 +106,7 @@ int Eq(lua_State* L) {
 
 template <class T>
 int ToString(lua_State* L) {
-    T* self = ValueTraits<T>::Ptr(L, 1);
+    T* self = Self<T>(L, 1, ValueKey<T>::name);
     char buffer[160];
     int used = std::snprintf(buffer, sizeof buffer, "(");
     for (int i = 0; i < FieldCount<T>; ++i) {
@@ -269,6 +270,7 @@ void RegisterType(lua_State* L, const char* fullName, const char* name,
         lua_pushnil(L);
         lua_setfield(L, -2, "__add");
     }
+    Sandbox::Protect(L, -1);
     lua_rawsetp(L, LUA_REGISTRYINDEX, &ValueKey<T>::key);
     for (int i = 0; i < FieldCount<T>; ++i) {
         BindingSignature sig;
@@ -327,6 +329,7 @@ void RegisterType(lua_State* L, const char* fullName, const char* name,
         },
         1);
     lua_setfield(L, -2, "__index");
+    Sandbox::Protect(L, -1);
     lua_setmetatable(L, -2);
     lua_setfield(L, -2, path.substr(dot + 1).c_str());
     lua_pop(L, 2);
