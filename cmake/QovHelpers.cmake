@@ -16,6 +16,11 @@ if(QOV_SANITIZE STREQUAL "address")
     target_compile_options(qov_build_flags INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
                                                      -fno-sanitize-recover=undefined)
     target_link_options(qov_build_flags INTERFACE -fsanitize=address,undefined)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        # clang-14 cannot emit UBSan's function check for C++20 coroutines ("Cannot represent a
+        # difference across sections"); that one check is left out, as in fuzz builds.
+        target_compile_options(qov_build_flags INTERFACE -fno-sanitize=function)
+    endif()
 elseif(QOV_SANITIZE STREQUAL "thread")
     target_compile_options(qov_build_flags INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
     target_link_options(qov_build_flags INTERFACE -fsanitize=thread)

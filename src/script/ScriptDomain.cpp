@@ -21,7 +21,6 @@ constexpr int kHookGranularity = 1000;  // instructions between two count-hook c
 
 struct DomainState {
     std::shared_ptr<DomainCore> core = std::make_shared<DomainCore>();
-    std::thread::id mainThread = std::this_thread::get_id();
     std::uint64_t instructionLimit = 0;
     std::uint64_t used = 0;
     bool tripped = false;  // the budget ran out; cleared when control is back in native code
@@ -52,7 +51,7 @@ DomainState& State();
 // The state a Lua thread belongs to (kept in the state's extra space, copied to every thread),
 // valid while the state is being closed too.
 DomainState& StateOf(lua_State* L) {
-    return **static_cast<DomainState**>(lua_getextraspace(L));
+    return *static_cast<DomainState*>(CoreOf(L).domain);
 }
 
 // The script heap: every block through here, counted; past the cap a request for more fails
@@ -147,7 +146,8 @@ lua_State* Open(DomainState& s) {
     if (!L) {
         throw std::runtime_error("cannot create the script state");
     }
-    *static_cast<DomainState**>(lua_getextraspace(L)) = &s;
+    s.core->domain = &s;
+    *static_cast<DomainCore**>(lua_getextraspace(L)) = s.core.get();
     lua_atpanic(L, Panic);
     static const luaL_Reg libs[] = {{LUA_GNAME, luaopen_base},          {LUA_LOADLIBNAME, luaopen_package},
                                     {LUA_COLIBNAME, luaopen_coroutine}, {LUA_TABLIBNAME, luaopen_table},
@@ -244,15 +244,15 @@ void ScriptDomain::Close() {
 }
 
 void ScriptDomain::RecordMainThread() {
-    State().mainThread = std::this_thread::get_id();
+    State().core->mainThread = std::this_thread::get_id();
 }
 
 std::thread::id ScriptDomain::MainThreadId() {
-    return State().mainThread;
+    return State().core->mainThread;
 }
 
 void ScriptDomain::CheckThread() {
-    if (std::this_thread::get_id() != State().mainThread) {
+    if (std::this_thread::get_id() != State().core->mainThread) {
         throw std::logic_error("script code called off the script domain's main thread");
     }
 }
@@ -380,7 +380,7 @@ const ScriptSymbols* ScriptDomain::Symbols() {
 
 void ScriptDomain::Call(lua_State* L, int nargs, int nresults) {
     auto& s = State();
-    if (std::this_thread::get_id() != s.mainThread) {
+    if (std::this_thread::get_id() != s.core->mainThread) {
         throw std::logic_error("script code called off the script domain's main thread");
     }
     const int base = lua_gettop(L) - nargs;  // index of the function
@@ -416,7 +416,7 @@ bool ScriptDomain::CallLogged(lua_State* L, int nargs, int nresults, std::string
 bool ScriptDomain::CallWithHandler(lua_State* L, int nargs, int nresults, std::string_view where) {
     auto& s = State();
     const int handler = lua_gettop(L) - nargs - 1;
-    if (std::this_thread::get_id() != s.mainThread) {
+    if (std::this_thread::get_id() != s.core->mainThread) {
         lua_settop(L, handler - 1);
         Engine::Debug::LogError(std::string(where) + ": called off the script domain's main thread");
         return false;
@@ -436,6 +436,26 @@ bool ScriptDomain::CallWithHandler(lua_State* L, int nargs, int nresults, std::s
         Engine::Debug::LogError(std::string(where) + ": " + e.ToString());
     }
     lua_settop(L, handler - 1);
+    return false;
+}
+
+bool ScriptDomain::CallCallback(lua_State* L, int top, int nargs, int nresults, std::string_view where) {
+    auto& s = StateOf(L);
+    const int handler = top + 1;
+    int status;
+    {
+        DepthGuard guard(s);
+        status = FailIfTripped(L, s, lua_pcall(L, nargs, nresults, handler), handler);
+    }
+    if (status == LUA_OK) {
+        return true;
+    }
+    try {
+        std::rethrow_exception(ErrorObject::ToException(L, -1));
+    } catch (const ScriptException& e) {
+        Engine::Debug::LogError(std::string(where) + ": " + e.ToString());
+    }
+    lua_settop(L, handler);
     return false;
 }
 

@@ -33,7 +33,14 @@ namespace Script {
 // What ScriptRefs and native callbacks keep (weakly) to learn whether the state still exists.
 struct DomainCore {
     lua_State* L = nullptr;
+    std::thread::id mainThread = std::this_thread::get_id();  // the thread allowed to run scripts
+    void* domain = nullptr;                                    // the domain's own state
 };
+// The core of the domain that L (or any of its threads) belongs to; kept in the state's extra
+// space, so valid while the state is being closed too.
+inline DomainCore& CoreOf(lua_State* L) {
+    return **static_cast<DomainCore**>(lua_getextraspace(L));
+}
 
 class ScriptDomain {
 public:
@@ -86,6 +93,15 @@ public:
     // the function and its nargs arguments; on return the handler and the call are gone and
     // nresults values are left (nothing, with the failure logged as CallLogged does, on error).
     static bool CallWithHandler(lua_State* L, int nargs, int nresults, std::string_view where);
+    // The form ScriptDelegate's callbacks use: as CallWithHandler, but the caller has checked
+    // IsMainThread(L) before pushing, and the handler stays below the results (the caller
+    // resets the stack to below the handler in every case). On failure, nothing is left above
+    // the handler.
+    // top is the stack top before the handler was pushed.
+    static bool CallCallback(lua_State* L, int top, int nargs, int nresults, std::string_view where);
+    // Whether the calling thread is the recorded main thread of L's domain (no lookup of the
+    // domain: for the callback path).
+    static bool IsMainThread(lua_State* L) { return std::this_thread::get_id() == CoreOf(L).mainThread; }
     // Resumes a script coroutine under the instruction budget; returns lua_resume's status
     // and the number of results in nresults. A failure leaves a ScriptException in error.
     static int Resume(lua_State* co, int nargs, int& nresults, std::exception_ptr& error);
