@@ -131,9 +131,9 @@ int GetCfgGroup(lua_State* L) {
     return Guarded(L, [&] {
         ConfigManager::GetCfgGroup(
             [&](const ConfigObject& row) {
-                if (auto ref = RowRef(row)) {
-                    onAdd(*ref);
-                }
+                // A row that failed to convert arrives as nil, as native callers get none.
+                auto ref = RowRef(row);
+                onAdd(ref ? *ref : Script::ScriptObject{});
             },
             type);
         return 0;

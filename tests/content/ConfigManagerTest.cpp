@@ -4,6 +4,8 @@
 #include "ContentTestSupport.h"
 #include "content/AssetsManager.h"
 #include "content/ConfigManager.h"
+#include "content/ScriptBindings.h"
+#include "script/ScriptDomain.h"
 
 namespace {
 using Core::ConfigManager;
@@ -137,6 +139,24 @@ TEST_F(ConfigManagerTest, RowTypesAreFoundByName) {
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(ConfigManager::GetCfg(1001, *found, true).As<Hero>()->id, 1001);
     EXPECT_EQ(ConfigManager::FindRowType("Nothing"), nullptr);
+}
+
+TEST_F(ConfigManagerTest, ScriptGroupsPassARowThatFailsToConvertAsNil) {
+    Table("Spell", "1={\"id\":1}\n2={not json\n3={\"id\":3}\n");
+    Republish();
+    lua_State* L = Script::ScriptDomain::L();
+    Script::ScriptDomain::RecordMainThread();
+    Core::RegisterContentScriptBindings(L);
+    Script::ScriptDomain::LoadText(L,
+                                   "local ids, nils = {}, 0 "
+                                   "Core.ConfigManager.GetCfgGroup(function(row) "
+                                   "  if row == nil then nils = nils + 1 else ids[#ids + 1] = row.id end "
+                                   "end, 'Spell') "
+                                   "table.sort(ids) return nils .. ':' .. table.concat(ids, ',')",
+                                   "=group");
+    Script::ScriptDomain::Call(L, 0, 1);
+    EXPECT_STREQ(lua_tostring(L, -1), "1:1,3");
+    lua_pop(L, 1);
 }
 
 }  // namespace
