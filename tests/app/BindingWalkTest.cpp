@@ -76,6 +76,10 @@ const std::map<std::string, std::string> kInstances = {
     {"Startup.AppConfig", "walkConfig"},
     {"Core.QOVSDK", "Core.QOVSDK.Instance()"},
     {"Core.ISDKInterface", "Startup.App.SDKInterface"},
+    {"Core.UIDragListener", "walkDrag"},
+    {"Core.UIDragOrScrollListener", "walkScroll"},
+    {"Core.UIEnterExitListener", "walkEnterExit"},
+    {"Engine.PointerEventData", "Engine.PointerEventData.new()"},
     {"Core.SdkManager", "Core.SdkManager.Ins"},
     {"Network.JProtocol", "Network.JProtocol.new()"},
     {"Network.JResponse", "Network.Async2SyncResponse.new('walk', 'walk')"},
@@ -201,6 +205,9 @@ TEST_F(BindingWalkTest, TheListMatchesTheTableAndEveryEntryCanBeCalled) {
         walkText = walkUi:AddComponent(Engine.UI.Text)
         walkButton = walkUi:AddComponent(Engine.UI.Button)
         walkCoroutines = walkGo:AddComponent(Core.CoroutineManager)
+        walkDrag = walkUi:AddComponent(Core.UIDragListener)
+        walkScroll = walkUi:AddComponent(Core.UIDragOrScrollListener)
+        walkEnterExit = walkUi:AddComponent(Core.UIEnterExitListener)
         walkUiRoot = Engine.GameObject.CreateUI('walkRoot', nil):AddComponent(Core.UIRoot)
         walkRoutine = walkImage:StartCoroutine(function() coroutine.yield() end)
         walkPresenters = Engine.GameObject.CreateUI('walkPresenters', nil)
