@@ -10,6 +10,7 @@
 #include "script/Binding.h"
 #include "script/ScriptAsync.h"
 #include "script/ScriptClass.h"
+#include "script/ScriptSandbox.h"
 
 namespace Network {
 
@@ -29,7 +30,56 @@ bool TakesNoArguments(const ScriptRef& fn) {
     return info.paramCount == 0 && !info.isVararg;
 }
 
+char kTextHandlerKey = 0;  // registry: metatable of Network.TextHandler(fn) values
+
+// The function a Network.TextHandler(fn) value wraps (empty for any other value).
+ScriptRef TextHandlerFunction(const ScriptRef& handler) {
+    lua_State* L = handler.State();
+    if (!L || handler.Type() != LUA_TTABLE) {
+        return {};
+    }
+    handler.Push(L);
+    ScriptRef fn;
+    if (lua_getmetatable(L, -1)) {
+        lua_rawgetp(L, LUA_REGISTRYINDEX, &kTextHandlerKey);
+        if (lua_rawequal(L, -1, -2)) {
+            lua_rawgeti(L, -3, 1);
+            fn = ScriptRef::FromStack(L, -1);
+            lua_pop(L, 1);
+        }
+        lua_pop(L, 2);
+    }
+    lua_pop(L, 1);
+    return fn;
+}
+
+// Network.TextHandler(fn): marks fn as a handler of the raw result text (a string, or nil
+// when the response has none), the third handler kind besides no arguments and a JSON value.
+int MakeTextHandler(lua_State* L) {
+    if (lua_gettop(L) != 1 || !lua_isfunction(L, 1)) {
+        Script::ArgError(L, 1, "Network.TextHandler", "function");
+    }
+    lua_createtable(L, 1, 0);
+    lua_pushvalue(L, 1);
+    lua_rawseti(L, -2, 1);
+    if (lua_rawgetp(L, LUA_REGISTRYINDEX, &kTextHandlerKey) != LUA_TTABLE) {
+        lua_pop(L, 1);
+        lua_createtable(L, 0, 2);
+        lua_pushliteral(L, "TextHandler");
+        lua_setfield(L, -2, "__name");
+        Script::Sandbox::Protect(L, -1);
+        lua_pushvalue(L, -1);
+        lua_rawsetp(L, LUA_REGISTRYINDEX, &kTextHandlerKey);
+    }
+    lua_setmetatable(L, -2);
+    return 1;
+}
+
 void Register(MainChannel& channel, const std::string& name, const ScriptRef& fn, bool isOnce) {
+    if (auto text = TextHandlerFunction(fn); text.IsValid()) {
+        channel.RegisterResponse(name, Script::ScriptDelegate::Make<void(const MainChannel::Result&)>(text), isOnce);
+        return;
+    }
     if (TakesNoArguments(fn)) {
         channel.RegisterResponse(name, Script::ScriptDelegate::Make<void()>(fn), isOnce);
     } else {
@@ -82,6 +132,8 @@ void RegisterNetworkScriptBindings(lua_State* L) {
     Script::ScriptDelegate::Register<void(const Engine::Json&)>();
     Script::ScriptDelegate::Register<void(const std::string&)>();
     Script::ScriptDelegate::Register<void(const SocketErrorInfo&)>();
+    Script::ScriptDelegate::Register<void(const MainChannel::Result&)>();
+    Static(L, "Network").Raw("TextHandler", MakeTextHandler, {{"function"}, "table"});
 
     Class<SocketErrorInfo>(L, "Network.SocketErrorInfo")
         .Function("new", [] { return std::make_shared<SocketErrorInfo>(); })
