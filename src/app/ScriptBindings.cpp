@@ -53,24 +53,23 @@ void RegisterAppScriptBindings(lua_State* L) {
         .Function("Quit", [] { App::Quit(); });
     // Instantiate(typeName, ...): a script object of the named class, made with the arguments.
     Static(L, "Core.ScriptRuntimeManager")
-        .Raw(
-            "Instantiate",
-            [](lua_State* S) -> int {
-                const std::string typeName = luaL_checkstring(S, 1);
-                Script::ScriptArgs args;
-                for (int i = 2; i <= lua_gettop(S); ++i) {
-                    args.push_back(Script::ScriptValue::FromStack(S, i));
-                }
-                std::exception_ptr error;
-                try {
-                    Core::ScriptRuntimeManager::Instantiate(typeName, args).Push(S);
-                    return 1;
-                } catch (const std::exception&) {
-                    error = std::current_exception();
-                }
-                Script::ErrorObject::RaiseNative(S, error);
-            },
-            {{"string", "any"}, "any"});
+        .Raw("Instantiate",
+             [](lua_State* S) -> int {
+                 const std::string typeName = luaL_checkstring(S, 1);
+                 Script::ScriptArgs args;
+                 for (int i = 2; i <= lua_gettop(S); ++i) {
+                     args.push_back(Script::ScriptValue::FromStack(S, i));
+                 }
+                 std::exception_ptr error;
+                 try {
+                     Core::ScriptRuntimeManager::Instantiate(typeName, args).Push(S);
+                     return 1;
+                 } catch (const std::exception&) {
+                     error = std::current_exception();
+                 }
+                 Script::ErrorObject::RaiseNative(S, error);
+             },
+             {{"string", "any"}, "any"});
     Static(L, "Startup.PermissionHelper")
         .Function("IsHasNetworking", [] { return PermissionHelper::IsHasNetworking(); })
         .Function("IsHasStorageWrite", [] { return PermissionHelper::IsHasStorageWrite(); })

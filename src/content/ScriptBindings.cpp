@@ -5,11 +5,11 @@
 #include "content/AssetsManager.h"
 #include "content/ConfigManager.h"
 #include "content/FileHelper.h"
-#include "engine/ServiceState.h"
 #include "engine/Prefab.h"
+#include "engine/ServiceState.h"
 #include "engine/TextAsset.h"
-#include "engine/audio/AudioClip.h"
 #include "engine/Texture2D.h"
+#include "engine/audio/AudioClip.h"
 #include "packages/loading/Assets.h"
 #include "script/Binding.h"
 #include "script/ScriptClass.h"
@@ -168,20 +168,21 @@ int LoadAssetAsync(lua_State* L) {
     }
     const Script::ScriptRef callback = Script::ScriptRef::FromStack(L, n);
     return Guarded(L, [&] {
-        auto onCompleted = callback.IsValid() ? Script::ScriptDelegate::Make<void(Script::ScriptObject)>(callback)
-                                              : std::function<void(Script::ScriptObject)>();
+        auto onCompleted = callback.IsValid()
+                               ? Script::ScriptDelegate::Make<void(Script::ScriptObject)>(callback)
+                               : std::function<void(Script::ScriptObject)>();
         const AssetKind* chosen = &kind;
-        AssetsManager::LoadAsync(path, kind.type,
-                                 [onCompleted, chosen](const std::shared_ptr<Engine::Asset>& asset) {
-                                     lua_State* S = Script::ScriptDomain::IsOpen() ? Script::ScriptDomain::L() : nullptr;
-                                     if (!onCompleted || !S) {
-                                         return;
-                                     }
-                                     chosen->push(S, asset);
-                                     auto object = Script::ScriptRef::FromStack(S, -1);
-                                     lua_pop(S, 1);
-                                     onCompleted(object);
-                                 });
+        AssetsManager::LoadAsync(
+            path, kind.type, [onCompleted, chosen](const std::shared_ptr<Engine::Asset>& asset) {
+                lua_State* S = Script::ScriptDomain::IsOpen() ? Script::ScriptDomain::L() : nullptr;
+                if (!onCompleted || !S) {
+                    return;
+                }
+                chosen->push(S, asset);
+                auto object = Script::ScriptRef::FromStack(S, -1);
+                lua_pop(S, 1);
+                onCompleted(object);
+            });
         return 0;
     });
 }

@@ -77,7 +77,8 @@ int MakeTextHandler(lua_State* L) {
 
 void Register(MainChannel& channel, const std::string& name, const ScriptRef& fn, bool isOnce) {
     if (auto text = TextHandlerFunction(fn); text.IsValid()) {
-        channel.RegisterResponse(name, Script::ScriptDelegate::Make<void(const MainChannel::Result&)>(text), isOnce);
+        channel.RegisterResponse(name, Script::ScriptDelegate::Make<void(const MainChannel::Result&)>(text),
+                                 isOnce);
         return;
     }
     if (TakesNoArguments(fn)) {
@@ -118,7 +119,8 @@ void CheckHandler(const ScriptRef& fn, const char* name) {
 template <class Arg, class Handler, class Convert>
 ScriptRef NativeHandler(const Handler& handler, Convert convert) {
     lua_State* L = Script::ScriptDomain::L();
-    Script::Traits<std::function<void(Arg)>>::Push(L, [handler, convert](Arg value) { handler(convert(value)); });
+    Script::Traits<std::function<void(Arg)>>::Push(
+        L, [handler, convert](Arg value) { handler(convert(value)); });
     auto ref = ScriptRef::FromStack(L, -1);
     lua_pop(L, 1);
     return ref;
@@ -150,7 +152,8 @@ void RegisterNetworkScriptBindings(lua_State* L) {
         .Constant("RESPONSE_NAME", std::string(JResponse::RESPONSE_NAME))
         .Property("Name", [](JResponse& r) { return r.Name(); })
         .Field("IsOnce", &JResponse::IsOnce)
-        .Method("OnResponse", [](JResponse& r, const std::optional<std::string>& result) { r.OnResponse(result); });
+        .Method("OnResponse",
+                [](JResponse& r, const std::optional<std::string>& result) { r.OnResponse(result); });
     Static(L, "Network.NetError")
         .Enum("Values", {{"CONNECT_ERROR", 0},
                          {"SEND_ERROR", 1},
@@ -184,8 +187,9 @@ void RegisterNetworkScriptBindings(lua_State* L) {
                 if (!c.OnRecvBytes) {
                     return {};
                 }
-                return NativeHandler<const std::string&>(
-                    c.OnRecvBytes, [](const std::string& text) { return NetMessage(Bytes(text.begin(), text.end())); });
+                return NativeHandler<const std::string&>(c.OnRecvBytes, [](const std::string& text) {
+                    return NetMessage(Bytes(text.begin(), text.end()));
+                });
             },
             [](SocketChannel& c, const ScriptRef& fn) {
                 CheckHandler(fn, "OnRecvBytes");
@@ -204,8 +208,8 @@ void RegisterNetworkScriptBindings(lua_State* L) {
                 if (!c.onError) {
                     return {};
                 }
-                return NativeHandler<const SocketErrorInfo&>(c.onError,
-                                                             [](const SocketErrorInfo& info) { return info; });
+                return NativeHandler<const SocketErrorInfo&>(
+                    c.onError, [](const SocketErrorInfo& info) { return info; });
             },
             [](SocketChannel& c, const ScriptRef& fn) {
                 CheckHandler(fn, "onError");
@@ -213,7 +217,8 @@ void RegisterNetworkScriptBindings(lua_State* L) {
                     c.onError = nullptr;
                     return;
                 }
-                c.onError = ErrorForwarder{fn, Script::ScriptDelegate::Make<void(const SocketErrorInfo&)>(fn)};
+                c.onError =
+                    ErrorForwarder{fn, Script::ScriptDelegate::Make<void(const SocketErrorInfo&)>(fn)};
             });
     Class<BattleChannel>(L, "Network.BattleChannel")
         .Base<SocketChannel>()

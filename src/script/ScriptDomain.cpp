@@ -476,8 +476,9 @@ int ScriptDomain::Resume(lua_State* co, int nargs, int& nresults, std::exception
             // Ran out inside a finaliser or a nested callback: the routine ends here.
             lua_resetthread(co);
             lua_settop(co, 0);
-            lua_pushfstring(co, "script ran past the instruction limit of %d instructions and was aborted",
-                            static_cast<int>(s.instructionLimit > 0x7fffffff ? 0x7fffffff : s.instructionLimit));
+            lua_pushfstring(
+                co, "script ran past the instruction limit of %d instructions and was aborted",
+                static_cast<int>(s.instructionLimit > 0x7fffffff ? 0x7fffffff : s.instructionLimit));
             status = LUA_ERRRUN;
         }
     }

@@ -13,8 +13,8 @@
 // compiled in text mode, so precompiled bytecode never runs. The script heap has a memory cap.
 // The domain owns the state's only hook: the runaway-script guard (an instruction budget per
 // entry from C++, off while the limit is 0; once run out it stays tripped until the entry
-// returns) and, once StartDebugger ran, the debugger's events. Main thread only (the recorded one); Close() (and
-// Runtime::ResetForTests) closes the state, after which ScriptRefs and callbacks go inert.
+// returns) and, once StartDebugger ran, the debugger's events. Main thread only (the recorded one); Close()
+// (and Runtime::ResetForTests) closes the state, after which ScriptRefs and callbacks go inert.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -34,7 +34,7 @@ namespace Script {
 struct DomainCore {
     lua_State* L = nullptr;
     std::thread::id mainThread = std::this_thread::get_id();  // the thread allowed to run scripts
-    void* domain = nullptr;                                    // the domain's own state
+    void* domain = nullptr;                                   // the domain's own state
 };
 // The core of the domain that L (or any of its threads) belongs to; kept in the state's extra
 // space, so valid while the state is being closed too.

@@ -8,8 +8,8 @@
 namespace Script::Sandbox {
 
 namespace {
-char kOriginalKey = 0;  // shadow metatable field: the script's metatable it stands for
-char kShadowsKey = 0;   // registry: weak table of script metatables -> their shadows
+char kOriginalKey = 0;            // shadow metatable field: the script's metatable it stands for
+char kShadowsKey = 0;             // registry: weak table of script metatables -> their shadows
 constexpr int kReservedSlot = 5;  // load's slot for the reader's last piece
 
 // ---- load: text only, from a string or a reader function ----

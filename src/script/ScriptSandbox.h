@@ -8,8 +8,8 @@
 // when the protected call returns; coroutine.resume and coroutine.wrap by forms that give the
 // coroutine the state's current hook first; setmetatable by a form that gives an object whose
 // metatable has a __gc a shadow metatable with a trampoline, so that script finalisers run on
-// a coroutine (where the count hook is active) under the same budget; isnull by a native form (bound metatables are
-// protected, so getmetatable cannot reach them). Used by ScriptDomain; main thread.
+// a coroutine (where the count hook is active) under the same budget; isnull by a native form (bound
+// metatables are protected, so getmetatable cannot reach them). Used by ScriptDomain; main thread.
 #include <lua.hpp>
 
 namespace Script::Sandbox {

@@ -225,8 +225,8 @@ int Dot3(lua_State* L) {
     return 1;
 }
 int Distance3(lua_State* L) {
-    const auto d =
-        *Self<Engine::Vector3>(L, 1, "Engine.Vector3.Distance") - *Self<Engine::Vector3>(L, 2, "Engine.Vector3.Distance");
+    const auto d = *Self<Engine::Vector3>(L, 1, "Engine.Vector3.Distance") -
+                   *Self<Engine::Vector3>(L, 2, "Engine.Vector3.Distance");
     lua_pushnumber(L, std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z));
     return 1;
 }

@@ -26,12 +26,12 @@ struct ValueKey {
     static inline const char* fullName = "value";
 };
 
-#define QOV_VALUE_NAME(Type, Name)                              \
-    template <>                                                 \
-    struct ValueKey<Type> {                                     \
-        static inline char key = 0;                             \
-        static inline const char* name = Name;                  \
-        static inline const char* fullName = "Engine." Name;    \
+#define QOV_VALUE_NAME(Type, Name)                           \
+    template <>                                              \
+    struct ValueKey<Type> {                                  \
+        static inline char key = 0;                          \
+        static inline const char* name = Name;               \
+        static inline const char* fullName = "Engine." Name; \
     };
 QOV_VALUE_NAME(Engine::Vector2, "Vector2")
 QOV_VALUE_NAME(Engine::Vector3, "Vector3")

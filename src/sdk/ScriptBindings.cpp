@@ -71,10 +71,10 @@ void RegisterStoreSdkScriptBindings(lua_State* L) {
         .StaticProperty("Ins", [] { return SdkManager::Ins(); })
         .MethodOverloads(
             "ReportEvent",
-            [](SdkManager& m, const std::string& category, const std::string& actionName, const std::string& label,
-               int num) { m.ReportEvent(category, actionName, label, num); },
-            [](SdkManager& m, const std::string& category, const std::string& actionName, const std::string& label,
-               int num, const Engine::Json& parms) {
+            [](SdkManager& m, const std::string& category, const std::string& actionName,
+               const std::string& label, int num) { m.ReportEvent(category, actionName, label, num); },
+            [](SdkManager& m, const std::string& category, const std::string& actionName,
+               const std::string& label, int num, const Engine::Json& parms) {
                 // A table of names to values; values other than text go as their JSON text.
                 std::map<std::string, std::string> values;
                 if (!parms.is_object()) {
@@ -86,8 +86,8 @@ void RegisterStoreSdkScriptBindings(lua_State* L) {
                 m.ReportEvent(category, actionName, label, num, values);
             })
         .Method("LogTransactionEvent",
-                [](SdkManager& m, const std::string& shopName, const std::string& transId, const std::string& sku,
-                   double price, const std::string& currency) {
+                [](SdkManager& m, const std::string& shopName, const std::string& transId,
+                   const std::string& sku, double price, const std::string& currency) {
                     m.LogTransactionEvent(shopName, transId, sku, price, currency);
                 })
         .Method("OpenTapTapForum", [](SdkManager& m) { m.OpenTapTapForum(); });

@@ -126,7 +126,8 @@ void RegisterUIScriptBindings(lua_State* L) {
         .Function("Get",
                   [](Engine::GameObject* go, PointerCallback start, PointerCallback drag, PointerCallback end,
                      PointerCallback drop) {
-                      UIDragListener::Get(go, std::move(start), std::move(drag), std::move(end), std::move(drop));
+                      UIDragListener::Get(go, std::move(start), std::move(drag), std::move(end),
+                                          std::move(drop));
                   })
         .Field("onStartDrag", &UIDragListener::onStartDrag)
         .Field("onDrag", &UIDragListener::onDrag)

@@ -327,8 +327,7 @@ TEST_F(ScriptHostTest, BattleActionsTakeSteppedRoutinesAndEnumeratorsAreDisposed
         }
         return std::string();
     };
-    EXPECT_NE(error("cm:PushCoroutine(42, 0)").find("function or enumerator"),
-              std::string::npos);
+    EXPECT_NE(error("cm:PushCoroutine(42, 0)").find("function or enumerator"), std::string::npos);
 }
 
 }  // namespace

@@ -173,21 +173,32 @@ TEST_F(ConfigManagerTest, ScriptLoadsTakeTheAssetTypeAfterThePath) {
     };
     const std::string path = "'TextAsset/Config/Hero'";
     EXPECT_EQ(run("local M = Core.AssetsManager "
-                  "return tostring(M.Load(" + path + ", Engine.TextAsset).text:find('knight') ~= nil) .. ' ' .. "
-                  "tostring(M.Load(" + path + ", Engine.Texture2D)) .. ' ' .. "
-                  "tostring(M.Load(" + path + ").text:find('mage') ~= nil)"),
+                  "return tostring(M.Load(" +
+                  path +
+                  ", Engine.TextAsset).text:find('knight') ~= nil) .. ' ' .. "
+                  "tostring(M.Load(" +
+                  path +
+                  ", Engine.Texture2D)) .. ' ' .. "
+                  "tostring(M.Load(" +
+                  path + ").text:find('mage') ~= nil)"),
               "true nil true");
     run("got = {} local M = Core.AssetsManager "
-        "M.LoadAsync(" + path + ", Engine.TextAsset, function(a) got[#got + 1] = a.text:sub(1, 4) end) "
-        "M.LoadAsync(" + path + ", Engine.Texture2D, function(a) got[#got + 1] = 'texture' end) "
-        "M.LoadAsync(" + path + ", function(a) got[#got + 1] = 'default' end) return ''");
+        "M.LoadAsync(" +
+        path +
+        ", Engine.TextAsset, function(a) got[#got + 1] = a.text:sub(1, 4) end) "
+        "M.LoadAsync(" +
+        path +
+        ", Engine.Texture2D, function(a) got[#got + 1] = 'texture' end) "
+        "M.LoadAsync(" +
+        path + ", function(a) got[#got + 1] = 'default' end) return ''");
     StepFrames(10);
     EXPECT_EQ(run("table.sort(got) return table.concat(got, ' ')"), "1001 default");
     try {
         run("Core.AssetsManager.Load(" + path + ", {})");
         ADD_FAILURE() << "a table that names no asset type was taken";
     } catch (const Script::ScriptException& e) {
-        EXPECT_NE(e.Message().find("bad argument #2 to 'Core.AssetsManager.Load' (asset type"), std::string::npos)
+        EXPECT_NE(e.Message().find("bad argument #2 to 'Core.AssetsManager.Load' (asset type"),
+                  std::string::npos)
             << e.Message();
     }
 }

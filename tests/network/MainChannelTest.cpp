@@ -154,14 +154,17 @@ TEST_F(MainChannelTest, ScriptHandlersTakeTheRawTextTheJsonValueOrNothing) {
         channel:SendAndResponse('ping', 'pong', nil, Network.TextHandler(function(text) got.none = text == nil end), true)
         return ''
     )");
-    ASSERT_TRUE(StepUntil([&] { return run("return tostring(got.text ~= nil and got.none ~= nil)") == "true"; }));
+    ASSERT_TRUE(
+        StepUntil([&] { return run("return tostring(got.text ~= nil and got.none ~= nil)") == "true"; }));
     EXPECT_EQ(run("return got.text"), R"({"id":7,"name":"x"})");
-    EXPECT_EQ(run("return tostring(got.none) .. ' ' .. tostring(got.json)"), "true nil");  // one handler per name
+    EXPECT_EQ(run("return tostring(got.none) .. ' ' .. tostring(got.json)"),
+              "true nil");  // one handler per name
     try {
         run("Network.TextHandler('not a function')");
         ADD_FAILURE() << "a text handler of a string was made";
     } catch (const Script::ScriptException& e) {
-        EXPECT_NE(e.Message().find("bad argument #1 to 'Network.TextHandler' (function expected"), std::string::npos);
+        EXPECT_NE(e.Message().find("bad argument #1 to 'Network.TextHandler' (function expected"),
+                  std::string::npos);
     }
 }
 

@@ -136,11 +136,12 @@ TEST_F(BindingTest, ExceptionsAreConvertedBothWays) {
         EXPECT_THROW(std::rethrow_exception(e.InnerException()), std::runtime_error);
     }
     // The members an exception carries, for native errors and for a script's own exception class.
-    EXPECT_TRUE(Run("local _, e = pcall(Test.Throw) local _, outer = pcall(Test.Throw) outer.InnerException = e "
-                    "return type(e.Data) == 'table' and e.HelpLink == '' and e.TargetSite == 'Test.Throw' and "
-                    "outer:GetBaseException() == e and e:GetBaseException() == e and "
-                    "e:ToString():find(e.Type .. ': native trouble', 1, true) == 1")
-                    .AsBool())
+    EXPECT_TRUE(
+        Run("local _, e = pcall(Test.Throw) local _, outer = pcall(Test.Throw) outer.InnerException = e "
+            "return type(e.Data) == 'table' and e.HelpLink == '' and e.TargetSite == 'Test.Throw' and "
+            "outer:GetBaseException() == e and e:GetBaseException() == e and "
+            "e:ToString():find(e.Type .. ': native trouble', 1, true) == 1")
+            .AsBool())
         << Error("local _, e = pcall(Test.Throw) error(e:ToString())");
     try {
         Run("local GameError = class('Test.GameError') function GameError:ctor(m) self.Message = m end "

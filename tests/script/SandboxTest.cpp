@@ -13,7 +13,8 @@ struct Record {
     int value = 3;
 };
 
-constexpr const char* kGuard = "script ran past the instruction limit of 2000000 instructions and was aborted";
+constexpr const char* kGuard =
+    "script ran past the instruction limit of 2000000 instructions and was aborted";
 constexpr const char* kNotTable = "bad argument #1 to 'rawget' (table expected, got string)";
 
 // A way out of the sandbox, what the script gets instead, and whether that is raised to the
@@ -51,8 +52,8 @@ const Escape kEscapes[] = {
     // Metatables of every bound kind: a marker for getmetatable, refused by setmetatable.
     {"__gc of an engine object", "local go = Engine.GameObject.new('x') rawget(getmetatable(go), '__gc')(go)",
      kNotTable},
-    {"__gc of an owned object", "local r = Test.MakeRecord() rawget(getmetatable(r), '__gc')(r) return r.value",
-     kNotTable},
+    {"__gc of an owned object",
+     "local r = Test.MakeRecord() rawget(getmetatable(r), '__gc')(r) return r.value", kNotTable},
     {"__index of a value type", "local v = Engine.Vector3.one rawget(getmetatable(v), '__index')(1, 'x')",
      kNotTable},
     {"__gc of an error object", "local _, e = pcall(Test.Throw) rawget(getmetatable(e), '__gc')", kNotTable},
@@ -68,7 +69,8 @@ const Escape kEscapes[] = {
     {"pcall around the guard", "while true do pcall(function() while true do end end) end", kGuard},
     {"xpcall around the guard",
      "while true do xpcall(function() while true do end end, function(m) return m end) end", kGuard},
-    {"an endless message handler", "xpcall(error, function() while true do end end) while true do end", kGuard},
+    {"an endless message handler", "xpcall(error, function() while true do end end) while true do end",
+     kGuard},
     {"an endless finaliser", "setmetatable({}, {__gc = function() while true do end end}) collectgarbage()",
      kGuard},
     {"a finaliser replaced after setmetatable",
@@ -83,8 +85,8 @@ const Escape kEscapes[] = {
      "do local x <close> = setmetatable({}, {__close = function() while true do end end}) end", kGuard},
     {"coroutine.resume around the guard",
      "while true do coroutine.resume(coroutine.create(function() while true do end end)) end", kGuard},
-    {"coroutine.wrap inside pcall", "while true do pcall(coroutine.wrap(function() while true do end end)) end",
-     kGuard},
+    {"coroutine.wrap inside pcall",
+     "while true do pcall(coroutine.wrap(function() while true do end end)) end", kGuard},
     {"a coroutine yielding for ever",
      "local co = coroutine.wrap(function() while true do coroutine.yield() end end) while true do co() end",
      kGuard},
@@ -147,19 +149,22 @@ TEST_F(SandboxTest, EveryEscapeEndsInAClearScriptErrorAndTheDomainGoesOn) {
         }
         // The frame and the next callbacks go on, with a fresh budget.
         StepFrames(1);
-        EXPECT_EQ(Callback("function(v) local n = 0 for i = 1, 1000 do n = n + 1 end return v + n end")(1), 1001);
+        EXPECT_EQ(Callback("function(v) local n = 0 for i = 1, 1000 do n = n + 1 end return v + n end")(1),
+                  1001);
         EXPECT_EQ(Run("return Test.Echo(7)").AsInteger(), 7);
     }
 }
 
 TEST_F(SandboxTest, LibraryFormsStillWorkForOrdinaryScripts) {
     FreshDomain();
-    EXPECT_TRUE(Run("local ok, a, b = pcall(function(x) return x, 2 end, 1) return ok and a == 1 and b == 2").AsBool());
+    EXPECT_TRUE(Run("local ok, a, b = pcall(function(x) return x, 2 end, 1) return ok and a == 1 and b == 2")
+                    .AsBool());
     EXPECT_TRUE(Run("local ok, m = xpcall(error, function(m) return 'handled ' .. m end, 'x') "
                     "return not ok and m == 'handled x'")
                     .AsBool());
     // Yields pass through pcall; wrap and resume hand values both ways.
-    EXPECT_EQ(Run("local co = coroutine.wrap(function(a) local ok, b = pcall(coroutine.yield, a + 1) return b * 2 end) "
+    EXPECT_EQ(Run("local co = coroutine.wrap(function(a) local ok, b = pcall(coroutine.yield, a + 1) return "
+                  "b * 2 end) "
                   "return co(1) + co(10)")
                   .AsInteger(),
               22);

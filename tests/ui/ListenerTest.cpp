@@ -2,16 +2,16 @@
 
 #include "UITestSupport.h"
 #include "core/Observable.h"
+#include "script/Binding.h"
+#include "script/EngineBindings.h"
+#include "script/ScriptDomain.h"
+#include "ui/ScriptBindings.h"
 #include "ui/UIClickListener.h"
 #include "ui/UIDragListener.h"
 #include "ui/UIDragOrScrollListener.h"
 #include "ui/UIEnterExitListener.h"
 #include "ui/UILongPressListener.h"
 #include "ui/UIUpDownListener.h"
-#include "script/Binding.h"
-#include "script/EngineBindings.h"
-#include "script/ScriptDomain.h"
-#include "ui/ScriptBindings.h"
 
 namespace {
 using Engine::PointerEventData;
@@ -192,7 +192,8 @@ TEST_F(ListenerTest, ScriptCallbacksGetThePointerEventAndTheCallbackFieldsAreScr
     Core::RegisterUIScriptBindings(L);
     Script::PushObject<Core::UIDragListener>(L, m_target->AddComponent<Core::UIDragListener>());
     lua_setglobal(L, "drag");
-    Script::PushObject<Core::UIDragOrScrollListener>(L, m_target->AddComponent<Core::UIDragOrScrollListener>());
+    Script::PushObject<Core::UIDragOrScrollListener>(L,
+                                                     m_target->AddComponent<Core::UIDragOrScrollListener>());
     lua_setglobal(L, "scroll");
     auto run = [&](const std::string& code) {
         Script::ScriptDomain::LoadText(L, code, "=listeners");
