@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "script/ScriptDomain.h"
+#include "script/ScriptSandbox.h"
 
 namespace Script {
 
@@ -132,7 +133,7 @@ bool ScriptClass::IsClass(lua_State* L, int index) {
 
 bool ScriptClass::PushClassOf(lua_State* L, int index) {
     index = lua_absindex(L, index);
-    if (!lua_istable(L, index) || IsClass(L, index) || !lua_getmetatable(L, index)) {
+    if (!lua_istable(L, index) || IsClass(L, index) || !Sandbox::GetScriptMetatable(L, index)) {
         return false;
     }
     if (IsClass(L, -1)) {

@@ -136,8 +136,9 @@ int GuardedWrap(lua_State* L) {
     lua_pushvalue(L, lua_upvalueindex(1));
     lua_insert(L, 1);
     lua_call(L, lua_gettop(L) - 1, 1);
-    lua_getupvalue(L, -1, 1);  // the coroutine the library's wrapper resumes
-    if (!lua_isthread(L, -1)) {
+    if (!lua_getupvalue(L, -1, 1)) {  // the coroutine the library's wrapper resumes
+        lua_pushnil(L);
+    } else if (!lua_isthread(L, -1)) {
         lua_pop(L, 1);
         lua_pushnil(L);
     }
@@ -324,6 +325,18 @@ void Install(lua_State* L) {
     Replace(L, LUA_COLIBNAME, "wrap", GuardedWrap, true);
     lua_pushcfunction(L, IsNull);
     lua_setglobal(L, "isnull");
+}
+
+bool GetScriptMetatable(lua_State* L, int index) {
+    if (!lua_getmetatable(L, index)) {
+        return false;
+    }
+    if (lua_rawgetp(L, -1, &kOriginalKey) == LUA_TTABLE) {
+        lua_remove(L, -2);
+    } else {
+        lua_pop(L, 1);
+    }
+    return true;
 }
 
 void Protect(lua_State* L, int metatable) {

@@ -17,6 +17,9 @@ namespace Script::Sandbox {
 void Install(lua_State* L);
 // The metatable marker scripts see for every bound metatable ("protected").
 void Protect(lua_State* L, int metatable);
+// Pushes the metatable script code gave the value at index (the script's own table where a
+// finaliser's shadow stands in for it); false and nothing pushed when it has none.
+bool GetScriptMetatable(lua_State* L, int index);
 
 // The runaway guard's state, kept by ScriptDomain.
 bool GuardTripped(lua_State* L);

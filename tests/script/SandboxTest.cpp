@@ -3,6 +3,7 @@
 #include "ScriptTestSupport.h"
 #include "script/Binding.h"
 #include "script/EngineBindings.h"
+#include "script/ScriptClass.h"
 #include "script/ScriptDelegate.h"
 
 namespace {
@@ -176,6 +177,15 @@ TEST_F(SandboxTest, LibraryFormsStillWorkForOrdinaryScripts) {
     EXPECT_EQ(Run("local n = 0 setmetatable({}, {__gc = function() n = n + 1 end}) collectgarbage() return n")
                   .AsInteger(),
               1);
+    // A class with a finaliser: its objects still answer their class, natively too.
+    Run("Kept = class('Test.Kept') Kept.__gc = function() end kept = Kept.new()");
+    EXPECT_TRUE(Run("return getmetatable(kept) == Kept").AsBool());
+    lua_getglobal(L, "kept");
+    EXPECT_EQ(Script::ScriptClass::FullName(L, -1), "Test.Kept");
+    ASSERT_TRUE(Script::ScriptClass::PushClassOf(L, -1));
+    lua_getglobal(L, "Kept");
+    EXPECT_TRUE(lua_rawequal(L, -1, -2));
+    lua_pop(L, 3);
     EXPECT_TRUE(Run("local marked = setmetatable({}, {__isnull = function() return true end}) "
                     "return not isnull(Engine.GameObject.new('x')) and isnull(nil) and not isnull({}) and "
                     "isnull(marked)")
