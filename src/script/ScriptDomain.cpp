@@ -82,9 +82,16 @@ int Panic(lua_State* L) {
     return 0;  // Lua aborts
 }
 
+void PushLimitMessage(lua_State* L, const DomainState& s) {
+    lua_pushfstring(L, "script ran past the instruction limit of %d instructions and was aborted",
+                    static_cast<int>(s.instructionLimit > 0x7fffffff ? 0x7fffffff : s.instructionLimit));
+}
+
 [[noreturn]] void RaiseLimit(lua_State* L, const DomainState& s) {
-    luaL_error(L, "script ran past the instruction limit of %d instructions and was aborted",
-               static_cast<int>(s.instructionLimit > 0x7fffffff ? 0x7fffffff : s.instructionLimit));
+    luaL_where(L, 1);
+    PushLimitMessage(L, s);
+    lua_concat(L, 2);
+    lua_error(L);
     std::terminate();
 }
 
@@ -216,8 +223,7 @@ struct DepthGuard {
 int FailIfTripped(lua_State* L, const DomainState& s, int status, int base) {
     if (status == LUA_OK && s.tripped) {
         lua_settop(L, base);
-        lua_pushfstring(L, "script ran past the instruction limit of %d instructions and was aborted",
-                        static_cast<int>(s.instructionLimit > 0x7fffffff ? 0x7fffffff : s.instructionLimit));
+        PushLimitMessage(L, s);
         return LUA_ERRRUN;
     }
     return status;
@@ -476,9 +482,7 @@ int ScriptDomain::Resume(lua_State* co, int nargs, int& nresults, std::exception
             // Ran out inside a finaliser or a nested callback: the routine ends here.
             lua_resetthread(co);
             lua_settop(co, 0);
-            lua_pushfstring(
-                co, "script ran past the instruction limit of %d instructions and was aborted",
-                static_cast<int>(s.instructionLimit > 0x7fffffff ? 0x7fffffff : s.instructionLimit));
+            PushLimitMessage(co, s);
             status = LUA_ERRRUN;
         }
     }
