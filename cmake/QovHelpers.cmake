@@ -26,11 +26,15 @@ elseif(NOT QOV_SANITIZE STREQUAL "")
     message(FATAL_ERROR "QOV_SANITIZE must be empty, 'address' or 'thread'")
 endif()
 if(QOV_FUZZ)
-    # clang-14 cannot emit UBSan's function check for C++20 coroutines ("Cannot represent a
-    # difference across sections"), so that one check is left out of fuzz builds.
-    target_compile_options(qov_build_flags INTERFACE $<BUILD_INTERFACE:-fsanitize=fuzzer-no-link,address,undefined
-                                                     -fno-sanitize=function>)
+    target_compile_options(qov_build_flags INTERFACE $<BUILD_INTERFACE:-fsanitize=fuzzer-no-link,address,undefined>)
     target_link_options(qov_build_flags INTERFACE $<BUILD_INTERFACE:-fsanitize=address,undefined>)
+endif()
+# clang-14 cannot emit UBSan's function check for C++20 coroutines ("Cannot represent a
+# difference across sections"), so that one check is left out of clang UBSan builds (fuzz,
+# asan, dev-debugger). It comes last: a later -fsanitize=undefined would turn it on again, and
+# CMake keeps only the first of two equal options.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND (QOV_FUZZ OR QOV_SANITIZE STREQUAL "address"))
+    target_compile_options(qov_build_flags INTERFACE $<BUILD_INTERFACE:-fno-sanitize=function>)
 endif()
 # Sanitizer builds keep warnings on but not fatal (GCC 12 reports false positives under ASan).
 if(QOV_SANITIZE STREQUAL "" AND NOT QOV_FUZZ)

@@ -3,6 +3,7 @@
 #include "app/App.h"
 #include "app/HyperlinkText.h"
 #include "app/PermissionHelper.h"
+#include "app/ScriptRuntimeManager.h"
 #include "script/Binding.h"
 
 namespace Startup {
@@ -33,7 +34,7 @@ void RegisterAppScriptBindings(lua_State* L) {
             "UiSoundVolume", [] { return App::UiSoundVolume(); }, [](float v) { App::SetUiSoundVolume(v); })
         .StaticProperty("Config", [] { return App::Config(); })
         .StaticProperty("IsLowDevice", [] { return App::IsLowDevice(); })
-        .StaticProperty("SDKInterface", [] { return App::SDKInterface() != nullptr; })
+        .StaticProperty("SDKInterface", [] { return App::SDKInterface(); })
         .StaticProperty(
             "IsFullScreen", [] { return App::IsFullScreen(); }, [](bool v) { App::SetIsFullScreen(v); })
         .StaticProperty(
@@ -50,6 +51,25 @@ void RegisterAppScriptBindings(lua_State* L) {
         .StaticProperty(
             "IsMute", [] { return App::IsMute(); }, [](bool v) { App::SetIsMute(v); })
         .Function("Quit", [] { App::Quit(); });
+    // Instantiate(typeName, ...): a script object of the named class, made with the arguments.
+    Static(L, "Core.ScriptRuntimeManager")
+        .Raw("Instantiate",
+             [](lua_State* S) -> int {
+                 const std::string typeName = luaL_checkstring(S, 1);
+                 Script::ScriptArgs args;
+                 for (int i = 2; i <= lua_gettop(S); ++i) {
+                     args.push_back(Script::ScriptValue::FromStack(S, i));
+                 }
+                 std::exception_ptr error;
+                 try {
+                     Core::ScriptRuntimeManager::Instantiate(typeName, args).Push(S);
+                     return 1;
+                 } catch (const std::exception&) {
+                     error = std::current_exception();
+                 }
+                 Script::ErrorObject::RaiseNative(S, error);
+             },
+             {{"string", "any"}, "any"});
     Static(L, "Startup.PermissionHelper")
         .Function("IsHasNetworking", [] { return PermissionHelper::IsHasNetworking(); })
         .Function("IsHasStorageWrite", [] { return PermissionHelper::IsHasStorageWrite(); })

@@ -6,12 +6,15 @@
 #include "content/ConfigManager.h"
 #include "content/FileHelper.h"
 #include "engine/JsonParse.h"
+#include "engine/Prefab.h"
 #include "engine/ServiceState.h"
 #include "engine/TextAsset.h"
 #include "engine/Texture2D.h"
+#include "engine/audio/AudioClip.h"
 #include "packages/loading/Assets.h"
 #include "script/Binding.h"
 #include "script/ScriptClass.h"
+#include "script/ScriptDelegate.h"
 #include "script/ScriptDomain.h"
 
 namespace Core {
@@ -92,6 +95,99 @@ int Guarded(lua_State* L, F&& f) {
     Script::ErrorObject::RaiseNative(L, failure);
 }
 
+// ---- asset loads with a type argument: Load(path, type), LoadAsync(path, type, onCompleted) ----
+struct AssetKind {
+    const char* className;
+    std::type_index type;
+    void (*push)(lua_State* L, const std::shared_ptr<Engine::Asset>& asset);
+};
+template <class T>
+void PushAs(lua_State* L, const std::shared_ptr<Engine::Asset>& asset) {
+    Script::PushShared<T>(L, As<T>(asset));
+}
+const AssetKind kAssetKinds[] = {
+    {"Engine.TextAsset", typeid(Engine::TextAsset), PushAs<Engine::TextAsset>},
+    {"Engine.Texture2D", typeid(Engine::Texture2D), PushAs<Engine::Texture2D>},
+    {"Engine.Sprite", typeid(Packages::SpriteAsset), PushAs<Packages::SpriteAsset>},
+    {"Engine.Prefab", typeid(Engine::Prefab), PushAs<Engine::Prefab>},
+    {"Engine.AudioClip", typeid(Engine::AudioClip), PushAs<Engine::AudioClip>},
+};
+
+// The asset type a class table (Engine.Texture2D, ...) names.
+const AssetKind& AssetKindAt(lua_State* L, int index, const char* fn) {
+    if (lua_type(L, index) == LUA_TTABLE) {
+        lua_pushliteral(L, "__native");
+        if (lua_rawget(L, index) == LUA_TSTRING) {
+            const std::string name = lua_tostring(L, -1);
+            lua_pop(L, 1);
+            for (const auto& kind : kAssetKinds) {
+                if (name == kind.className) {
+                    return kind;
+                }
+            }
+        } else {
+            lua_pop(L, 1);
+        }
+    }
+    Script::ArgError(L, index, fn, "asset type (Engine.TextAsset, Texture2D, Sprite, Prefab or AudioClip)");
+}
+
+std::string PathAt(lua_State* L, int index, const char* fn) {
+    if (lua_type(L, index) != LUA_TSTRING) {
+        Script::ArgError(L, index, fn, "string");
+    }
+    return lua_tostring(L, index);
+}
+
+// Load(localPath [, type]): the asset when it is of the type (a text asset without one), else nil.
+int LoadAsset(lua_State* L) {
+    const char* fn = "Core.AssetsManager.Load";
+    const int n = lua_gettop(L);
+    if (n < 1 || n > 2) {
+        return luaL_error(L, "'%s' takes (localPath [, type])", fn);
+    }
+    const std::string path = PathAt(L, 1, fn);
+    const AssetKind& kind = n == 2 ? AssetKindAt(L, 2, fn) : kAssetKinds[0];
+    return Guarded(L, [&] {
+        kind.push(L, AssetsManager::LoadObject(path));
+        return 1;
+    });
+}
+
+// LoadAsync(localPath [, type], onCompleted): starts the load; onCompleted gets the asset once,
+// only when one of that type (a text asset without one) was found.
+int LoadAssetAsync(lua_State* L) {
+    const char* fn = "Core.AssetsManager.LoadAsync";
+    const int n = lua_gettop(L);
+    if (n < 2 || n > 3) {
+        return luaL_error(L, "'%s' takes (localPath [, type], onCompleted)", fn);
+    }
+    const std::string path = PathAt(L, 1, fn);
+    const AssetKind& kind = n == 3 ? AssetKindAt(L, 2, fn) : kAssetKinds[0];
+    if (!lua_isfunction(L, n) && !lua_isnil(L, n)) {
+        Script::ArgError(L, n, fn, "function");
+    }
+    const Script::ScriptRef callback = Script::ScriptRef::FromStack(L, n);
+    return Guarded(L, [&] {
+        auto onCompleted = callback.IsValid()
+                               ? Script::ScriptDelegate::Make<void(Script::ScriptObject)>(callback)
+                               : std::function<void(Script::ScriptObject)>();
+        const AssetKind* chosen = &kind;
+        AssetsManager::LoadAsync(
+            path, kind.type, [onCompleted, chosen](const std::shared_ptr<Engine::Asset>& asset) {
+                lua_State* S = Script::ScriptDomain::IsOpen() ? Script::ScriptDomain::L() : nullptr;
+                if (!onCompleted || !S) {
+                    return;
+                }
+                chosen->push(S, asset);
+                auto object = Script::ScriptRef::FromStack(S, -1);
+                lua_pop(S, 1);
+                onCompleted(object);
+            });
+        return 0;
+    });
+}
+
 // GetCfg(id, type, isTips) and GetCfg(id, subKey, type).
 int GetCfg(lua_State* L) {
     const char* fn = "Core.ConfigManager.GetCfg";
@@ -132,9 +228,9 @@ int GetCfgGroup(lua_State* L) {
     return Guarded(L, [&] {
         ConfigManager::GetCfgGroup(
             [&](const ConfigObject& row) {
-                if (auto ref = RowRef(row)) {
-                    onAdd(*ref);
-                }
+                // A row that failed to convert arrives as nil, as native callers get none.
+                auto ref = RowRef(row);
+                onAdd(ref ? *ref : Script::ScriptObject{});
             },
             type);
         return 0;
@@ -163,6 +259,8 @@ void RegisterContentScriptBindings(lua_State* L) {
         .Property("text", [](Engine::TextAsset& a) { return a.text(); })
         .Property("bytes", [](Engine::TextAsset& a) { return a.bytes; });
     Class<Engine::Texture2D>(L, "Engine.Texture2D");
+    Class<Engine::Prefab>(L, "Engine.Prefab");
+    Class<Engine::AudioClip>(L, "Engine.AudioClip");
     Class<Packages::SpriteAsset>(L, "Engine.Sprite")
         .Property("texture", [](Packages::SpriteAsset& s) { return s.texture; })
         .Field("rect", &Packages::SpriteAsset::rect);
@@ -172,23 +270,13 @@ void RegisterContentScriptBindings(lua_State* L) {
                       return AssetsManager::GetSprite(atlas, sprite);
                   })
         .Function("IsHasAsset", [](const std::string& name) { return AssetsManager::IsHasAsset(name); })
-        // Load of the two element types script code reads: text assets and textures.
-        .Function(
-            "Load",
-            [](const std::string& path) { return As<Engine::TextAsset>(AssetsManager::LoadObject(path)); })
+        // Load and LoadAsync take the asset type as a class table, after the path, as the
+        // native non-generic LoadAsync does; without one they load a text asset.
+        .Raw("Load", LoadAsset, {{"string", "table"}, "any"})
         .Function(
             "LoadTexture",
             [](const std::string& path) { return As<Engine::Texture2D>(AssetsManager::LoadObject(path)); })
-        .Function("LoadAsync",
-                  [](const std::string& path,
-                     const std::function<void(std::shared_ptr<Engine::TextAsset>)>& onCompleted) {
-                      AssetsManager::LoadAsync(path, typeid(Engine::TextAsset),
-                                               [onCompleted](const std::shared_ptr<Engine::Asset>& asset) {
-                                                   if (onCompleted) {
-                                                       onCompleted(As<Engine::TextAsset>(asset));
-                                                   }
-                                               });
-                  })
+        .Raw("LoadAsync", LoadAssetAsync, {{"string", "table", "function"}, ""})
         .Function("DownloadTexture",
                   [](const std::string& uid, const std::string& url,
                      std::function<void(std::shared_ptr<Engine::Texture2D>)> onCompleted) {

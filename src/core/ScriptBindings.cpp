@@ -5,6 +5,7 @@
 #include "core/Logger.h"
 #include "core/Observable.h"
 #include "script/Binding.h"
+#include "script/ScriptRoutine.h"
 
 namespace Core {
 
@@ -106,10 +107,20 @@ void RegisterCoreScriptBindings(lua_State* L) {
         .Base<Engine::Behaviour>()
         .Component()
         .Function("Ins", [] { return CoroutineManager::Ins(); })
-        .Method("PushCoroutine",
-                [](CoroutineManager& m, std::function<void()> func, int type) {
-                    m.PushCoroutine(std::move(func), static_cast<eCoroutineType>(type));
-                })
+        // A function is the callback form; a coroutine or an enumerator object (MoveNext,
+        // Current) is a stepped routine, for battle actions that span frames.
+        .MethodOverloads(
+            "PushCoroutine",
+            [](CoroutineManager& m, std::function<void()> func, int type) {
+                m.PushCoroutine(std::move(func), static_cast<eCoroutineType>(type));
+            },
+            [](CoroutineManager& m, const Script::ScriptRef& routine, int type) {
+                lua_State* L = Script::ScriptDomain::L();
+                routine.Push(L);
+                auto stepped = Script::ScriptRoutine::FromStack(L, -1, "Core.CoroutineManager.PushCoroutine");
+                lua_pop(L, 1);
+                m.PushCoroutine(std::move(stepped), static_cast<eCoroutineType>(type));
+            })
         .Method("PushDelayCoroutine",
                 [](CoroutineManager& m, float delay, std::function<void()> func, int type) {
                     m.PushDelayCoroutine(delay, std::move(func), static_cast<eCoroutineType>(type));

@@ -2,6 +2,7 @@
 
 #include "network/Async2SyncResponse.h"
 #include "network/BattleChannel.h"
+#include "network/JResponse.h"
 #include "network/MainChannel.h"
 #include "network/NetworkChecker.h"
 #include "network/NetworkManager.h"
@@ -9,6 +10,7 @@
 #include "script/Binding.h"
 #include "script/ScriptAsync.h"
 #include "script/ScriptClass.h"
+#include "script/ScriptSandbox.h"
 
 namespace Network {
 
@@ -28,7 +30,57 @@ bool TakesNoArguments(const ScriptRef& fn) {
     return info.paramCount == 0 && !info.isVararg;
 }
 
+char kTextHandlerKey = 0;  // registry: metatable of Network.TextHandler(fn) values
+
+// The function a Network.TextHandler(fn) value wraps (empty for any other value).
+ScriptRef TextHandlerFunction(const ScriptRef& handler) {
+    lua_State* L = handler.State();
+    if (!L || handler.Type() != LUA_TTABLE) {
+        return {};
+    }
+    handler.Push(L);
+    ScriptRef fn;
+    if (lua_getmetatable(L, -1)) {
+        lua_rawgetp(L, LUA_REGISTRYINDEX, &kTextHandlerKey);
+        if (lua_rawequal(L, -1, -2)) {
+            lua_rawgeti(L, -3, 1);
+            fn = ScriptRef::FromStack(L, -1);
+            lua_pop(L, 1);
+        }
+        lua_pop(L, 2);
+    }
+    lua_pop(L, 1);
+    return fn;
+}
+
+// Network.TextHandler(fn): marks fn as a handler of the raw result text (a string, or nil
+// when the response has none), the third handler kind besides no arguments and a JSON value.
+int MakeTextHandler(lua_State* L) {
+    if (lua_gettop(L) != 1 || !lua_isfunction(L, 1)) {
+        Script::ArgError(L, 1, "Network.TextHandler", "function");
+    }
+    lua_createtable(L, 1, 0);
+    lua_pushvalue(L, 1);
+    lua_rawseti(L, -2, 1);
+    if (lua_rawgetp(L, LUA_REGISTRYINDEX, &kTextHandlerKey) != LUA_TTABLE) {
+        lua_pop(L, 1);
+        lua_createtable(L, 0, 2);
+        lua_pushliteral(L, "TextHandler");
+        lua_setfield(L, -2, "__name");
+        Script::Sandbox::Protect(L, -1);
+        lua_pushvalue(L, -1);
+        lua_rawsetp(L, LUA_REGISTRYINDEX, &kTextHandlerKey);
+    }
+    lua_setmetatable(L, -2);
+    return 1;
+}
+
 void Register(MainChannel& channel, const std::string& name, const ScriptRef& fn, bool isOnce) {
+    if (auto text = TextHandlerFunction(fn); text.IsValid()) {
+        channel.RegisterResponse(name, Script::ScriptDelegate::Make<void(const MainChannel::Result&)>(text),
+                                 isOnce);
+        return;
+    }
     if (TakesNoArguments(fn)) {
         channel.RegisterResponse(name, Script::ScriptDelegate::Make<void()>(fn), isOnce);
     } else {
@@ -44,6 +96,35 @@ std::string PayloadOf(const NetMessage& message) {
     const auto& envelope = std::get<JProtocol>(message);
     return envelope.ToJson();
 }
+
+// The channel handlers a script set keep its function, so reading them gives it back.
+struct RecvForwarder {
+    ScriptRef fn;
+    std::function<void(const std::string&)> handler;
+    void operator()(const NetMessage& message) const { handler(PayloadOf(message)); }
+};
+struct ErrorForwarder {
+    ScriptRef fn;
+    std::function<void(const SocketErrorInfo&)> handler;
+    void operator()(const SocketErrorInfo& info) const { handler(info); }
+};
+
+void CheckHandler(const ScriptRef& fn, const char* name) {
+    if (fn.IsValid() && fn.Type() != LUA_TFUNCTION) {
+        throw std::invalid_argument(std::string(name) + " takes a function or nil");
+    }
+}
+
+// A native handler as a script function (a script sets and reads it back, or calls it).
+template <class Arg, class Handler, class Convert>
+ScriptRef NativeHandler(const Handler& handler, Convert convert) {
+    lua_State* L = Script::ScriptDomain::L();
+    Script::Traits<std::function<void(Arg)>>::Push(
+        L, [handler, convert](Arg value) { handler(convert(value)); });
+    auto ref = ScriptRef::FromStack(L, -1);
+    lua_pop(L, 1);
+    return ref;
+}
 }  // namespace
 
 void RegisterNetworkScriptBindings(lua_State* L) {
@@ -53,12 +134,26 @@ void RegisterNetworkScriptBindings(lua_State* L) {
     Script::ScriptDelegate::Register<void(const Engine::Json&)>();
     Script::ScriptDelegate::Register<void(const std::string&)>();
     Script::ScriptDelegate::Register<void(const SocketErrorInfo&)>();
+    Script::ScriptDelegate::Register<void(const MainChannel::Result&)>();
+    Static(L, "Network").Raw("TextHandler", MakeTextHandler, {{"function"}, "table"});
 
     Class<SocketErrorInfo>(L, "Network.SocketErrorInfo")
         .Function("new", [] { return std::make_shared<SocketErrorInfo>(); })
         .Property("netError", [](SocketErrorInfo& e) { return static_cast<int>(e.netError); })
         .Field("socketError", &SocketErrorInfo::socketError)
         .Field("msg", &SocketErrorInfo::msg);
+    // Envelopes scripts make and fill themselves.
+    Class<JProtocol>(L, "Network.JProtocol")
+        .Function("new", [] { return std::make_shared<JProtocol>(); })
+        .Field("msg", &JProtocol::msg)
+        .Field("result", &JProtocol::result)
+        .Method("ToJson", [](JProtocol& p) { return p.ToJson(); });
+    Class<JResponse>(L, "Network.JResponse")
+        .Constant("RESPONSE_NAME", std::string(JResponse::RESPONSE_NAME))
+        .Property("Name", [](JResponse& r) { return r.Name(); })
+        .Field("IsOnce", &JResponse::IsOnce)
+        .Method("OnResponse",
+                [](JResponse& r, const std::optional<std::string>& result) { r.OnResponse(result); });
     Static(L, "Network.NetError")
         .Enum("Values", {{"CONNECT_ERROR", 0},
                          {"SEND_ERROR", 1},
@@ -84,23 +179,52 @@ void RegisterNetworkScriptBindings(lua_State* L) {
         .Method("OnSend", [](SocketChannel& c, const std::vector<std::uint8_t>& bytes,
                              bool isImmediate) { c.OnSend(bytes, isImmediate); })
         .Property(
-            "OnRecvBytes", [](SocketChannel& c) { return c.OnRecvBytes != nullptr; },
-            [](SocketChannel& c, const std::function<void(const std::string&)>& handler) {
-                if (!handler) {
+            "OnRecvBytes",
+            [](SocketChannel& c) -> ScriptRef {
+                if (const auto* own = c.OnRecvBytes.target<RecvForwarder>()) {
+                    return own->fn;
+                }
+                if (!c.OnRecvBytes) {
+                    return {};
+                }
+                return NativeHandler<const std::string&>(c.OnRecvBytes, [](const std::string& text) {
+                    return NetMessage(Bytes(text.begin(), text.end()));
+                });
+            },
+            [](SocketChannel& c, const ScriptRef& fn) {
+                CheckHandler(fn, "OnRecvBytes");
+                if (!fn.IsValid()) {
                     c.OnRecvBytes = nullptr;
                     return;
                 }
-                c.OnRecvBytes = [handler](const NetMessage& m) { handler(PayloadOf(m)); };
+                c.OnRecvBytes = RecvForwarder{fn, Script::ScriptDelegate::Make<void(const std::string&)>(fn)};
             })
         .Property(
-            "onError", [](SocketChannel& c) { return c.onError != nullptr; },
-            [](SocketChannel& c, std::function<void(const SocketErrorInfo&)> handler) {
-                c.onError = std::move(handler);
+            "onError",
+            [](SocketChannel& c) -> ScriptRef {
+                if (const auto* own = c.onError.target<ErrorForwarder>()) {
+                    return own->fn;
+                }
+                if (!c.onError) {
+                    return {};
+                }
+                return NativeHandler<const SocketErrorInfo&>(
+                    c.onError, [](const SocketErrorInfo& info) { return info; });
+            },
+            [](SocketChannel& c, const ScriptRef& fn) {
+                CheckHandler(fn, "onError");
+                if (!fn.IsValid()) {
+                    c.onError = nullptr;
+                    return;
+                }
+                c.onError =
+                    ErrorForwarder{fn, Script::ScriptDelegate::Make<void(const SocketErrorInfo&)>(fn)};
             });
     Class<BattleChannel>(L, "Network.BattleChannel")
         .Base<SocketChannel>()
         .Function("new", [](const std::string& name) { return std::make_shared<BattleChannel>(name); });
     Class<Async2SyncResponse>(L, "Network.Async2SyncResponse")
+        .Base<JResponse>()
         .Function("new",
                   [](const std::string& request, const std::string& response) {
                       return std::make_shared<Async2SyncResponse>(request, response);
@@ -116,8 +240,9 @@ void RegisterNetworkScriptBindings(lua_State* L) {
                     Register(c, response, fn, isOnce);
                     c.Send(request, result, false);
                 })
-        .MethodOverloads("UnRegisterResponse",
-                         [](MainChannel& c, const std::string& name) { c.UnRegisterResponse(name); })
+        .MethodOverloads(
+            "UnRegisterResponse", [](MainChannel& c, const std::string& name) { c.UnRegisterResponse(name); },
+            [](MainChannel& c, const JResponse& response) { c.UnRegisterResponse(response); })
         .Method("Send", [](MainChannel& c, const std::string& msg, const std::optional<std::string>& result,
                            bool isImmediate) { c.Send(msg, result, isImmediate); })
         .Method("SendAndWait", [](MainChannel& c, std::shared_ptr<Async2SyncResponse> jr,
@@ -127,6 +252,10 @@ void RegisterNetworkScriptBindings(lua_State* L) {
             }
             return Script::ScriptAsync::FromTask(c.SendAndWait(std::move(jr), result));
         });
+    // Bound after the channel classes, so the stubs name its type.
+    Class<SocketErrorInfo>(L, "Network.SocketErrorInfo").Property("channel", [](SocketErrorInfo& e) {
+        return e.channel;
+    });
     Static(L, "Network.NetworkManager")
         .StaticProperty("Main", [] { return &NetworkManager::Main(); })
         .StaticProperty("Battle", [] { return &NetworkManager::Battle(); });

@@ -5,6 +5,7 @@
 #include "engine/GameObject.h"
 #include "engine/ServiceState.h"
 #include "script/ScriptClass.h"
+#include "script/ScriptSandbox.h"
 
 namespace Script {
 
@@ -20,11 +21,26 @@ struct StaticAccessors {
 };
 Engine::ServiceState<StaticAccessors> s_static;
 
+// Finalisers check their own type and leave an empty value without a metatable, so a second
+// call (or one with another value) does nothing and a revived value is refused by every check.
 int BoxGc(lua_State* L) {
     if (auto* box = Detail::TestBox(L, 1)) {
         box->~ObjectBox();
+        new (box) ObjectBox{};
+        lua_pushnil(L);
+        lua_setmetatable(L, 1);
     }
     return 0;
+}
+
+bool HasRegistryMetatable(lua_State* L, int index, const void* key) {
+    if (lua_type(L, index) != LUA_TUSERDATA || !lua_getmetatable(L, index)) {
+        return false;
+    }
+    lua_rawgetp(L, LUA_REGISTRYINDEX, key);
+    const bool same = lua_rawequal(L, -1, -2);
+    lua_pop(L, 2);
+    return same;
 }
 
 int BoxEq(lua_State* L) {
@@ -166,10 +182,17 @@ int StaticNewIndex(lua_State* L) {
 }
 
 int CallableGc(lua_State* L) {
+    if (!HasRegistryMetatable(L, 1, &kCallableKey)) {
+        return 0;
+    }
     auto* box = static_cast<Detail::CallableBox*>(lua_touserdata(L, 1));
-    if (box && box->destroy) {
+    if (box->destroy) {
         box->destroy(box->object);
     }
+    box->destroy = nullptr;
+    box->object = nullptr;
+    lua_pushnil(L);
+    lua_setmetatable(L, 1);
     return 0;
 }
 
@@ -178,20 +201,29 @@ struct OverloadSet {
 };
 
 int OverloadGc(lua_State* L) {
-    static_cast<OverloadSet*>(lua_touserdata(L, 1))->~OverloadSet();
+    if (!HasRegistryMetatable(L, 1, &kOverloadsKey)) {
+        return 0;
+    }
+    auto* set = static_cast<OverloadSet*>(lua_touserdata(L, 1));
+    set->~OverloadSet();
+    new (set) OverloadSet{};
+    lua_pushnil(L);
+    lua_setmetatable(L, 1);
     return 0;
 }
 
 void EnsureRegistryTables(lua_State* L) {
     if (lua_rawgetp(L, LUA_REGISTRYINDEX, &kCallableKey) == LUA_TNIL) {
         lua_pop(L, 1);
-        lua_createtable(L, 0, 1);
+        lua_createtable(L, 0, 2);
         lua_pushcfunction(L, CallableGc);
         lua_setfield(L, -2, "__gc");
+        Sandbox::Protect(L, -1);
         lua_rawsetp(L, LUA_REGISTRYINDEX, &kCallableKey);
-        lua_createtable(L, 0, 1);
+        lua_createtable(L, 0, 2);
         lua_pushcfunction(L, OverloadGc);
         lua_setfield(L, -2, "__gc");
+        Sandbox::Protect(L, -1);
         lua_rawsetp(L, LUA_REGISTRYINDEX, &kOverloadsKey);
         lua_createtable(L, 0, 0);
         lua_createtable(L, 0, 1);
@@ -212,7 +244,14 @@ struct EventBox {
 };
 
 int EventGc(lua_State* L) {
-    static_cast<EventBox*>(lua_touserdata(L, 1))->~EventBox();
+    if (!HasRegistryMetatable(L, 1, &kEventKey)) {
+        return 0;
+    }
+    auto* event = static_cast<EventBox*>(lua_touserdata(L, 1));
+    event->~EventBox();
+    new (event) EventBox{};
+    lua_pushnil(L);
+    lua_setmetatable(L, 1);
     return 0;
 }
 
@@ -357,6 +396,11 @@ void TooMany(lua_State* L, const char* fn, int expected, int got) {
 
 void NotBound(lua_State* L, const char* typeName) {
     luaL_error(L, "native type %s is not bound to script code", typeName);
+    std::terminate();
+}
+
+void CallableGone(lua_State* L) {
+    luaL_error(L, "native function '%s' is no longer available", NameOf(L, nullptr));
     std::terminate();
 }
 
@@ -528,6 +572,7 @@ void CreateClass(lua_State* L, ClassInfo* info) {
     lua_setfield(L, mt, "__tostring");
     lua_pushcfunction(L, BoxIsNull);
     lua_setfield(L, mt, "__isnull");
+    Sandbox::Protect(L, mt);
     lua_rawsetp(L, LUA_REGISTRYINDEX, info);
     // The class table: statics, and the type object scripts pass to AddComponent/GetComponent.
     PushClassTable(L, info);
@@ -579,6 +624,7 @@ void AddAccessor(lua_State* L, int tableIndex, bool setter, const std::string& k
             lua_getfield(L, -2, "__getters");
             lua_pushcclosure(L, StaticNewIndex, 2);
             lua_setfield(L, -2, "__newindex");
+            Sandbox::Protect(L, -1);
             lua_pushvalue(L, -1);
             lua_setmetatable(L, tableIndex);
         }
@@ -625,6 +671,7 @@ void PushEvent(lua_State* L, const std::string& name, std::function<std::int64_t
         lua_setfield(L, -2, "__index");
         lua_pushliteral(L, "Event");
         lua_setfield(L, -2, "__name");
+        Sandbox::Protect(L, -1);
         lua_pushvalue(L, -1);
         lua_rawsetp(L, LUA_REGISTRYINDEX, &kEventKey);
     }

@@ -221,9 +221,13 @@ F* StoreCallable(lua_State* L, F f) {
     void* mem = NewCallableBox(L, sizeof(F), [](void* p) { static_cast<F*>(p)->~F(); });
     return new (mem) F(std::move(f));
 }
+[[noreturn]] void CallableGone(lua_State* L);
 template <class F>
 F& LoadCallable(lua_State* L, int upvalue) {
     auto* box = static_cast<CallableBox*>(lua_touserdata(L, lua_upvalueindex(upvalue)));
+    if (!box->object) {
+        CallableGone(L);  // finalised already (a script finaliser revived the function)
+    }
     return *static_cast<F*>(box->object);
 }
 

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "script/ScriptDomain.h"
+#include "script/ScriptSandbox.h"
 
 namespace Script {
 
@@ -50,13 +51,6 @@ function class(fullName, base, ...)
   local t, last = namespaceOf(fullName)
   rawset(t, last, cls)
   return cls
-end
-
-function isnull(v)
-  if v == nil then return true end
-  local mt = getmetatable(v)
-  local f = type(mt) == "table" and rawget(mt, "__isnull")
-  return f and f(v) or false
 end
 )lua";
 
@@ -143,7 +137,7 @@ bool ScriptClass::IsClass(lua_State* L, int index) {
 
 bool ScriptClass::PushClassOf(lua_State* L, int index) {
     index = lua_absindex(L, index);
-    if (!lua_istable(L, index) || IsClass(L, index) || !lua_getmetatable(L, index)) {
+    if (!lua_istable(L, index) || IsClass(L, index) || !Sandbox::GetScriptMetatable(L, index)) {
         return false;
     }
     if (IsClass(L, -1)) {

@@ -30,6 +30,10 @@
 
 namespace Script {
 
+inline lua_State* ScriptRef::LiveState() const {
+    return m_core ? m_core->L : nullptr;
+}
+
 template <class T>
 struct Traits<std::list<T>, std::enable_if_t<Traits<T>::defined>> {
     static constexpr bool defined = true;
@@ -161,21 +165,22 @@ private:
         const std::string shape = ShapeName<R(A...)>();
         const std::string where = "script callback " + shape;
         return [fn, shape, where](A... args) -> R {
-            lua_State* L = fn.State();
+            lua_State* L = fn.LiveState();
             if (!L) {
                 Detail::LogCallbackFailure(shape, "called after the script domain was closed");
                 return R();
             }
-            if (std::this_thread::get_id() != ScriptDomain::MainThreadId()) {
+            if (!ScriptDomain::IsMainThread(L)) {
                 Detail::LogCallbackFailure(shape, "called off the script domain's main thread");
                 return R();
             }
             const int top = lua_gettop(L);
             lua_pushcfunction(L, &ErrorObject::MessageHandler);
-            fn.Push(L);
+            fn.PushLive(L);
             (Detail::PushArg<A>(L, args), ...);
             constexpr int results = std::is_void_v<R> ? 0 : 1;
-            if (!ScriptDomain::CallWithHandler(L, static_cast<int>(sizeof...(A)), results, where)) {
+            if (!ScriptDomain::CallCallback(L, top, static_cast<int>(sizeof...(A)), results, where)) {
+                lua_settop(L, top);
                 return R();
             }
             if constexpr (std::is_void_v<R>) {

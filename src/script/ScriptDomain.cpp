@@ -1,5 +1,7 @@
 #include "script/ScriptDomain.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 
 #include "engine/Log.h"
@@ -9,6 +11,7 @@
 #include "script/ErrorObject.h"
 #include "script/ScriptClass.h"
 #include "script/ScriptError.h"
+#include "script/ScriptSandbox.h"
 #include "script/debugger/DebugAdapterServer.h"
 
 namespace Script {
@@ -18,10 +21,12 @@ constexpr int kHookGranularity = 1000;  // instructions between two count-hook c
 
 struct DomainState {
     std::shared_ptr<DomainCore> core = std::make_shared<DomainCore>();
-    std::thread::id mainThread = std::this_thread::get_id();
     std::uint64_t instructionLimit = 0;
     std::uint64_t used = 0;
+    bool tripped = false;  // the budget ran out; cleared when control is back in native code
     int depth = 0;
+    std::size_t memoryLimit = ScriptDomain::DEFAULT_MEMORY_LIMIT;
+    std::size_t memoryUsed = 0;
     int debugMask = 0;
     std::function<void(lua_State*, lua_Debug*)> debugHook;
     bool loaded = false;
@@ -31,6 +36,9 @@ struct DomainState {
     ~DomainState() {
         debugger.reset();
         if (core->L) {
+            // Finalisers still run here, under the same budget as any entry.
+            used = 0;
+            tripped = false;
             lua_close(core->L);
         }
         core->L = nullptr;
@@ -40,14 +48,61 @@ Engine::ServiceState<DomainState> s_state;
 
 DomainState& State();
 
+// The state a Lua thread belongs to (kept in the state's extra space, copied to every thread),
+// valid while the state is being closed too.
+DomainState& StateOf(lua_State* L) {
+    return *static_cast<DomainState*>(CoreOf(L).domain);
+}
+
+// The script heap: every block through here, counted; past the cap a request for more fails
+// while script code runs (Lua raises "not enough memory"). Native code between script calls
+// is never refused, so an unprotected API call cannot fail.
+void* Allocate(void* ud, void* ptr, std::size_t oldSize, std::size_t newSize) {
+    auto& s = *static_cast<DomainState*>(ud);
+    const std::size_t old = ptr ? oldSize : 0;
+    if (newSize == 0) {
+        std::free(ptr);
+        s.memoryUsed -= old;
+        return nullptr;
+    }
+    if (newSize > old && s.depth > 0 && s.memoryLimit > 0 &&
+        (newSize - old > s.memoryLimit || s.memoryUsed + (newSize - old) > s.memoryLimit)) {
+        return nullptr;
+    }
+    void* block = std::realloc(ptr, newSize);
+    if (block) {
+        s.memoryUsed = s.memoryUsed - old + newSize;
+    }
+    return block;
+}
+
+int Panic(lua_State* L) {
+    const char* message = lua_tostring(L, -1);
+    std::fprintf(stderr, "unprotected error in the script domain: %s\n", message ? message : "?");
+    return 0;  // Lua aborts
+}
+
+void PushLimitMessage(lua_State* L, const DomainState& s) {
+    lua_pushfstring(L, "script ran past the instruction limit of %d instructions and was aborted",
+                    static_cast<int>(s.instructionLimit > 0x7fffffff ? 0x7fffffff : s.instructionLimit));
+}
+
+[[noreturn]] void RaiseLimit(lua_State* L, const DomainState& s) {
+    luaL_where(L, 1);
+    PushLimitMessage(L, s);
+    lua_concat(L, 2);
+    lua_error(L);
+    std::terminate();
+}
+
 void Hook(lua_State* L, lua_Debug* ar) {
-    auto& s = s_state.Get();
+    auto& s = StateOf(L);
     if (ar->event == LUA_HOOKCOUNT && s.instructionLimit > 0 && s.depth > 0) {
-        s.used += kHookGranularity;
-        if (s.used > s.instructionLimit) {
-            s.used = 0;  // the error handler and the caller's clean-up run with a fresh budget
-            luaL_error(L, "script ran past the instruction limit of %d instructions and was aborted",
-                       static_cast<int>(s.instructionLimit > 0x7fffffff ? 0x7fffffff : s.instructionLimit));
+        // Once tripped, every later hook raises again until the native entry returns, so a
+        // script cannot catch the error and go on.
+        if (s.tripped || (s.used += kHookGranularity) > s.instructionLimit) {
+            s.tripped = true;
+            RaiseLimit(L, s);
         }
     }
     if (s.debugHook && (s.debugMask & (1 << ar->event))) {
@@ -64,22 +119,6 @@ void InstallHook(DomainState& s) {
         mask |= LUA_MASKCOUNT;
     }
     lua_sethook(s.core->L, mask ? Hook : nullptr, mask, kHookGranularity);
-}
-
-// load(chunk [, chunkname [, mode [, env]]]) with the mode always "t".
-int TextOnlyLoad(lua_State* L) {
-    const int top = lua_gettop(L);
-    if (top >= 3) {
-        lua_pushliteral(L, "t");
-        lua_replace(L, 3);
-    } else {
-        lua_settop(L, 2);
-        lua_pushliteral(L, "t");
-    }
-    lua_pushvalue(L, lua_upvalueindex(1));
-    lua_insert(L, 1);
-    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
-    return lua_gettop(L);
 }
 
 // package.searchers entry: modules of the loaded assembly only.
@@ -110,10 +149,13 @@ void RemoveFields(lua_State* L, const char* table, std::initializer_list<const c
 }
 
 lua_State* Open(DomainState& s) {
-    lua_State* L = luaL_newstate();
+    lua_State* L = lua_newstate(Allocate, &s);
     if (!L) {
         throw std::runtime_error("cannot create the script state");
     }
+    s.core->domain = &s;
+    *static_cast<DomainCore**>(lua_getextraspace(L)) = s.core.get();
+    lua_atpanic(L, Panic);
     static const luaL_Reg libs[] = {{LUA_GNAME, luaopen_base},          {LUA_LOADLIBNAME, luaopen_package},
                                     {LUA_COLIBNAME, luaopen_coroutine}, {LUA_TABLIBNAME, luaopen_table},
                                     {LUA_STRLIBNAME, luaopen_string},   {LUA_MATHLIBNAME, luaopen_math},
@@ -125,11 +167,8 @@ lua_State* Open(DomainState& s) {
     }
     RemoveFields(L, LUA_GNAME, {"dofile", "loadfile"});
     RemoveFields(L, LUA_OSLIBNAME, {"execute", "exit", "remove", "rename", "getenv", "tmpname"});
-    RemoveFields(L, LUA_DBLIBNAME, {"sethook"});
     RemoveFields(L, LUA_LOADLIBNAME, {"loadlib", "searchpath"});
-    lua_getglobal(L, "load");
-    lua_pushcclosure(L, TextOnlyLoad, 1);
-    lua_setglobal(L, "load");
+    Sandbox::Install(L);
     // require: preloaded modules, then the assembly; never the file system or C libraries.
     lua_getglobal(L, LUA_LOADLIBNAME);
     lua_pushliteral(L, "");
@@ -161,15 +200,34 @@ DomainState& State() {
     return s;
 }
 
+// One entry from native code into script code: the outermost one starts a fresh budget and
+// clears a tripped guard when it returns.
 struct DepthGuard {
     DomainState& s;
     explicit DepthGuard(DomainState& state) : s(state) {
         if (s.depth++ == 0) {
             s.used = 0;
+            s.tripped = false;
         }
     }
-    ~DepthGuard() { --s.depth; }
+    ~DepthGuard() {
+        if (--s.depth == 0) {
+            s.used = 0;
+            s.tripped = false;
+        }
+    }
 };
+
+// A protected call that returned normally after the guard tripped (a finaliser or a nested
+// callback ran out) still failed: its error replaces the results above base.
+int FailIfTripped(lua_State* L, const DomainState& s, int status, int base) {
+    if (status == LUA_OK && s.tripped) {
+        lua_settop(L, base);
+        PushLimitMessage(L, s);
+        return LUA_ERRRUN;
+    }
+    return status;
+}
 }  // namespace
 
 lua_State* ScriptDomain::L() {
@@ -192,15 +250,15 @@ void ScriptDomain::Close() {
 }
 
 void ScriptDomain::RecordMainThread() {
-    State().mainThread = std::this_thread::get_id();
+    State().core->mainThread = std::this_thread::get_id();
 }
 
 std::thread::id ScriptDomain::MainThreadId() {
-    return State().mainThread;
+    return State().core->mainThread;
 }
 
 void ScriptDomain::CheckThread() {
-    if (std::this_thread::get_id() != State().mainThread) {
+    if (std::this_thread::get_id() != State().core->mainThread) {
         throw std::logic_error("script code called off the script domain's main thread");
     }
 }
@@ -213,6 +271,18 @@ void ScriptDomain::SetInstructionLimit(std::uint64_t limit) {
 
 std::uint64_t ScriptDomain::InstructionLimit() {
     return State().instructionLimit;
+}
+
+void ScriptDomain::SetMemoryLimit(std::size_t bytes) {
+    State().memoryLimit = bytes;
+}
+
+std::size_t ScriptDomain::MemoryLimit() {
+    return State().memoryLimit;
+}
+
+std::size_t ScriptDomain::MemoryUsed() {
+    return State().memoryUsed;
 }
 
 void ScriptDomain::SetDebugHook(int mask, std::function<void(lua_State*, lua_Debug*)> onEvent) {
@@ -323,7 +393,7 @@ const ScriptSymbols* ScriptDomain::Symbols() {
 
 void ScriptDomain::Call(lua_State* L, int nargs, int nresults) {
     auto& s = State();
-    if (std::this_thread::get_id() != s.mainThread) {
+    if (std::this_thread::get_id() != s.core->mainThread) {
         throw std::logic_error("script code called off the script domain's main thread");
     }
     const int base = lua_gettop(L) - nargs;  // index of the function
@@ -332,7 +402,7 @@ void ScriptDomain::Call(lua_State* L, int nargs, int nresults) {
     int status;
     {
         DepthGuard guard(s);
-        status = lua_pcall(L, nargs, nresults, base);
+        status = FailIfTripped(L, s, lua_pcall(L, nargs, nresults, base), base);
     }
     lua_remove(L, base);
     if (status != LUA_OK) {
@@ -359,7 +429,7 @@ bool ScriptDomain::CallLogged(lua_State* L, int nargs, int nresults, std::string
 bool ScriptDomain::CallWithHandler(lua_State* L, int nargs, int nresults, std::string_view where) {
     auto& s = State();
     const int handler = lua_gettop(L) - nargs - 1;
-    if (std::this_thread::get_id() != s.mainThread) {
+    if (std::this_thread::get_id() != s.core->mainThread) {
         lua_settop(L, handler - 1);
         Engine::Debug::LogError(std::string(where) + ": called off the script domain's main thread");
         return false;
@@ -367,7 +437,7 @@ bool ScriptDomain::CallWithHandler(lua_State* L, int nargs, int nresults, std::s
     int status;
     {
         DepthGuard guard(s);
-        status = lua_pcall(L, nargs, nresults, handler);
+        status = FailIfTripped(L, s, lua_pcall(L, nargs, nresults, handler), handler);
     }
     if (status == LUA_OK) {
         lua_remove(L, handler);
@@ -379,6 +449,26 @@ bool ScriptDomain::CallWithHandler(lua_State* L, int nargs, int nresults, std::s
         Engine::Debug::LogError(std::string(where) + ": " + e.ToString());
     }
     lua_settop(L, handler - 1);
+    return false;
+}
+
+bool ScriptDomain::CallCallback(lua_State* L, int top, int nargs, int nresults, std::string_view where) {
+    auto& s = StateOf(L);
+    const int handler = top + 1;
+    int status;
+    {
+        DepthGuard guard(s);
+        status = FailIfTripped(L, s, lua_pcall(L, nargs, nresults, handler), handler);
+    }
+    if (status == LUA_OK) {
+        return true;
+    }
+    try {
+        std::rethrow_exception(ErrorObject::ToException(L, -1));
+    } catch (const ScriptException& e) {
+        Engine::Debug::LogError(std::string(where) + ": " + e.ToString());
+    }
+    lua_settop(L, handler);
     return false;
 }
 
@@ -395,6 +485,13 @@ int ScriptDomain::Resume(lua_State* co, int nargs, int& nresults, std::exception
     {
         DepthGuard guard(s);
         status = lua_resume(co, L, nargs, &nresults);
+        if ((status == LUA_OK || status == LUA_YIELD) && s.tripped) {
+            // Ran out inside a finaliser or a nested callback: the routine ends here.
+            lua_resetthread(co);
+            lua_settop(co, 0);
+            PushLimitMessage(co, s);
+            status = LUA_ERRRUN;
+        }
     }
     if (status != LUA_OK && status != LUA_YIELD) {
         // The coroutine is dead; its stack still holds the frames for the traceback.
@@ -432,5 +529,40 @@ int ScriptDomain::Resume(lua_State* co, int nargs, int& nresults, std::exception
     }
     return status;
 }
+
+namespace Sandbox {
+
+bool GuardTripped(lua_State* L) {
+    return StateOf(L).tripped;
+}
+
+void RaiseGuard(lua_State* L) {
+    RaiseLimit(L, StateOf(L));
+}
+
+void SyncHook(lua_State* L, lua_State* co) {
+    lua_State* main = StateOf(L).core->L;
+    if (main && (lua_gethook(co) != lua_gethook(main) || lua_gethookmask(co) != lua_gethookmask(main))) {
+        lua_sethook(co, lua_gethook(main), lua_gethookmask(main), lua_gethookcount(main));
+    }
+}
+
+ScriptEntry::ScriptEntry(lua_State* L) : m_state(&StateOf(L)) {
+    auto& s = *static_cast<DomainState*>(m_state);
+    if (s.depth++ == 0) {
+        s.used = 0;
+        s.tripped = false;
+    }
+}
+
+ScriptEntry::~ScriptEntry() {
+    auto& s = *static_cast<DomainState*>(m_state);
+    if (--s.depth == 0) {
+        s.used = 0;
+        s.tripped = false;
+    }
+}
+
+}  // namespace Sandbox
 
 }  // namespace Script

@@ -7,13 +7,15 @@
 //   lua_getglobal(L, "f"); Script::ScriptDomain::Call(L, 0, 1);  // Lua error -> ScriptException
 //
 // The state opens the standard libraries without io, without os.execute/exit/remove/rename/
-// getenv/tmpname, package.loadlib/searchpath, dofile, loadfile, debug.sethook, C modules or
-// file-system require: require finds modules only in the loaded assembly, and every chunk
-// (assembly modules and load()) is compiled in text mode, so precompiled bytecode never runs.
+// getenv/tmpname, package.loadlib/searchpath, dofile, loadfile, C modules or file-system
+// require, and with only debug.traceback of the debug library (ScriptSandbox.h): require finds
+// modules only in the loaded assembly, and every chunk (assembly modules and load()) is
+// compiled in text mode, so precompiled bytecode never runs. The script heap has a memory cap.
 // The domain owns the state's only hook: the runaway-script guard (an instruction budget per
-// entry from C++, off while the limit is 0) and, once StartDebugger ran, the debugger's
-// events. Main thread only (the recorded one); Close() (and
-// Runtime::ResetForTests) closes the state, after which ScriptRefs and callbacks go inert.
+// entry from C++, off while the limit is 0; once run out it stays tripped until the entry
+// returns) and, once StartDebugger ran, the debugger's events. Main thread only (the recorded one); Close()
+// (and Runtime::ResetForTests) closes the state, after which ScriptRefs and callbacks go inert.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -31,7 +33,14 @@ namespace Script {
 // What ScriptRefs and native callbacks keep (weakly) to learn whether the state still exists.
 struct DomainCore {
     lua_State* L = nullptr;
+    std::thread::id mainThread = std::this_thread::get_id();  // the thread allowed to run scripts
+    void* domain = nullptr;                                   // the domain's own state
 };
+// The core of the domain that L (or any of its threads) belongs to; kept in the state's extra
+// space, so valid while the state is being closed too.
+inline DomainCore& CoreOf(lua_State* L) {
+    return **static_cast<DomainCore**>(lua_getextraspace(L));
+}
 
 class ScriptDomain {
 public:
@@ -49,6 +58,12 @@ public:
     // routine) may run at most limit VM instructions; 0 turns the guard off.
     static void SetInstructionLimit(std::uint64_t limit);
     static std::uint64_t InstructionLimit();
+    // Memory cap of the script heap (bytes; 0 turns it off). Past it, an allocation made while
+    // script code runs fails with the script error "not enough memory"; the process goes on.
+    static constexpr std::size_t DEFAULT_MEMORY_LIMIT = std::size_t{512} << 20;
+    static void SetMemoryLimit(std::size_t bytes);
+    static std::size_t MemoryLimit();
+    static std::size_t MemoryUsed();
 
     // The debugger's share of the hook (mask bits and the function to forward events to).
     static void SetDebugHook(int mask, std::function<void(lua_State*, lua_Debug*)> onEvent);
@@ -81,6 +96,15 @@ public:
     // the function and its nargs arguments; on return the handler and the call are gone and
     // nresults values are left (nothing, with the failure logged as CallLogged does, on error).
     static bool CallWithHandler(lua_State* L, int nargs, int nresults, std::string_view where);
+    // The form ScriptDelegate's callbacks use: as CallWithHandler, but the caller has checked
+    // IsMainThread(L) before pushing, and the handler stays below the results (the caller
+    // resets the stack to below the handler in every case). On failure, nothing is left above
+    // the handler.
+    // top is the stack top before the handler was pushed.
+    static bool CallCallback(lua_State* L, int top, int nargs, int nresults, std::string_view where);
+    // Whether the calling thread is the recorded main thread of L's domain (no lookup of the
+    // domain: for the callback path).
+    static bool IsMainThread(lua_State* L) { return std::this_thread::get_id() == CoreOf(L).mainThread; }
     // Resumes a script coroutine under the instruction budget; returns lua_resume's status
     // and the number of results in nresults. A failure leaves a ScriptException in error.
     static int Resume(lua_State* co, int nargs, int& nresults, std::exception_ptr& error);

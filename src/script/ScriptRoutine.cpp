@@ -17,7 +17,34 @@ struct RoutineState {
     ScriptRef target;  // a thread, or an enumerator object
     bool isThread = false;
     std::string name = "script routine";
+    // An enumerator's Dispose (or IEnumerator.Dispose) runs once, when the routine ends or is
+    // stopped; a failure is logged.
+    ~RoutineState();
 };
+
+// Calls the enumerator's (argument 1) Dispose, when it has one; run as a protected call.
+int DisposeEnumerator(lua_State* L) {
+    lua_getfield(L, 1, "Dispose");
+    if (lua_isnil(L, -1)) {
+        lua_pop(L, 1);
+        lua_getfield(L, 1, "IEnumerator.Dispose");
+    }
+    if (lua_isfunction(L, -1)) {
+        lua_pushvalue(L, 1);
+        lua_call(L, 1, 0);
+    }
+    return 0;
+}
+
+RoutineState::~RoutineState() {
+    lua_State* L = target.State();
+    if (isThread || !L || !ScriptDomain::IsMainThread(L)) {
+        return;
+    }
+    lua_pushcfunction(L, DisposeEnumerator);
+    target.Push(L);
+    ScriptDomain::CallLogged(L, 1, 0, name + ".Dispose");
+}
 
 const char* const kWaits = R"lua(
 local Engine = ...

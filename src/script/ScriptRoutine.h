@@ -3,7 +3,9 @@
 //
 // A script routine is a function (run as a Lua coroutine) or a script enumerator object with
 // MoveNext() and Current (or "IEnumerator.MoveNext"/"IEnumerator.Current" when the plain
-// names are missing; Reset/Dispose are optional). Each step resumes it; what it yields is the
+// names are missing; Dispose, or IEnumerator.Dispose, is optional and runs once when the routine
+// ends or is stopped; the engine never rewinds a routine, so Reset is not called). Each step
+// resumes it; what it yields is the
 // wait: nil (next frame), a number (seconds of game time), Engine.WaitForSeconds(s),
 // Engine.WaitForSecondsRealtime(s), Engine.WaitForEndOfFrame(), Engine.WaitForNextFrame(),
 // or the handle of another routine (waits until it ends). A script error ends the routine

@@ -26,6 +26,8 @@ ScriptRef ScriptRef::FromStack(lua_State* L, int index) {
     }
     lua_pushvalue(L, index);
     r.m_box = std::make_shared<Box>(ScriptDomain::Core(), luaL_ref(L, LUA_REGISTRYINDEX));
+    r.m_ref = r.m_box->ref;
+    r.m_core = r.m_box->core.get();
     return r;
 }
 

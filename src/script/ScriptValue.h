@@ -29,12 +29,18 @@ public:
     bool IsValid() const;
     // The live state the value belongs to, or null once the domain has been closed.
     lua_State* State() const;
+    // The same, inline, for the callback path (defined in ScriptDelegate.h).
+    lua_State* LiveState() const;
+    // Push for a caller that just saw State() non-null (the callback path): no checks.
+    void PushLive(lua_State* L) const { lua_rawgeti(L, LUA_REGISTRYINDEX, m_ref); }
     int Type() const;  // LUA_T* of the value, LUA_TNIL when empty
     bool operator==(const ScriptRef& other) const;
 
 private:
     struct Box;
     std::shared_ptr<Box> m_box;
+    int m_ref = LUA_NOREF;         // the box's reference, kept here for PushLive
+    DomainCore* m_core = nullptr;  // the box's core (alive while the box is)
 };
 
 using ScriptObject = ScriptRef;

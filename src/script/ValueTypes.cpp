@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "script/BindingRegistry.h"
+#include "script/ScriptSandbox.h"
 
 namespace Script {
 
@@ -69,7 +70,7 @@ int FieldIndex(lua_State* L, int keyIndex) {
 
 template <class T>
 int Index(lua_State* L) {
-    T* self = ValueTraits<T>::Ptr(L, 1);
+    T* self = Self<T>(L, 1, ValueKey<T>::fullName);
     const int field = FieldIndex<T>(L, 2);
     if (field >= 0) {
         lua_pushnumber(L, self->*Fields<T>::members[field]);
@@ -84,13 +85,13 @@ int Index(lua_State* L) {
 
 template <class T>
 int NewIndex(lua_State* L) {
-    T* self = ValueTraits<T>::Ptr(L, 1);
+    T* self = Self<T>(L, 1, ValueKey<T>::fullName);
     const int field = FieldIndex<T>(L, 2);
     if (field < 0) {
         return luaL_error(L, "%s has no field '%s'", ValueKey<T>::name, luaL_tolstring(L, 2, nullptr));
     }
     if (lua_type(L, 3) != LUA_TNUMBER) {
-        ArgError(L, 3, ValueKey<T>::name, "number");
+        ArgError(L, 3, ValueKey<T>::fullName, "number");
     }
     self->*Fields<T>::members[field] = static_cast<float>(lua_tonumber(L, 3));
     return 0;
@@ -105,7 +106,7 @@ int Eq(lua_State* L) {
 
 template <class T>
 int ToString(lua_State* L) {
-    T* self = ValueTraits<T>::Ptr(L, 1);
+    T* self = Self<T>(L, 1, ValueKey<T>::fullName);
     char buffer[160];
     int used = std::snprintf(buffer, sizeof buffer, "(");
     for (int i = 0; i < FieldCount<T>; ++i) {
@@ -173,7 +174,7 @@ int Unm(lua_State* L) {
 }
 
 int QuaternionMul(lua_State* L) {
-    const Engine::Quaternion& q = *Self<Engine::Quaternion>(L, 1, "Quaternion.__mul");
+    const Engine::Quaternion& q = *Self<Engine::Quaternion>(L, 1, "Engine.Quaternion.__mul");
     if (ValueTraits<Engine::Quaternion>::Is(L, 2)) {
         ValueTraits<Engine::Quaternion>::Push(L, q * *ValueTraits<Engine::Quaternion>::Ptr(L, 2));
         return 1;
@@ -191,13 +192,15 @@ template <class T>
 int Construct(lua_State* L) {
     const int n = lua_gettop(L) - 1;  // the class table is argument 1 of __call
     if (n > FieldCount<T>) {
-        return luaL_error(L, "too many arguments to '%s' (expected %d, got %d)", ValueKey<T>::name,
+        return luaL_error(L, "too many arguments to '%s' (expected %d, got %d)", ValueKey<T>::fullName,
                           FieldCount<T>, n);
     }
     T value;
     for (int i = 0; i < n; ++i) {
         if (lua_type(L, i + 2) != LUA_TNUMBER) {
-            ArgError(L, i + 1, ValueKey<T>::name, "number");
+            // Argument i + 1 of the script's call sits at i + 2 (after the class table).
+            const std::string message = std::string("number expected, got ") + TypeNameAt(L, i + 2);
+            ArgMessage(L, i + 1, ValueKey<T>::fullName, message.c_str());
         }
         value.*Fields<T>::members[i] = static_cast<float>(lua_tonumber(L, i + 2));
     }
@@ -206,31 +209,31 @@ int Construct(lua_State* L) {
 }
 
 int Magnitude2(lua_State* L) {
-    const auto& v = *Self<Engine::Vector2>(L, 1, "Vector2.Magnitude");
+    const auto& v = *Self<Engine::Vector2>(L, 1, "Engine.Vector2.Magnitude");
     lua_pushnumber(L, v.magnitude());
     return 1;
 }
 int Magnitude3(lua_State* L) {
-    const auto& v = *Self<Engine::Vector3>(L, 1, "Vector3.Magnitude");
+    const auto& v = *Self<Engine::Vector3>(L, 1, "Engine.Vector3.Magnitude");
     lua_pushnumber(L, std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z));
     return 1;
 }
 int Dot3(lua_State* L) {
-    const auto& a = *Self<Engine::Vector3>(L, 1, "Vector3.Dot");
-    const auto& b = *Self<Engine::Vector3>(L, 2, "Vector3.Dot");
+    const auto& a = *Self<Engine::Vector3>(L, 1, "Engine.Vector3.Dot");
+    const auto& b = *Self<Engine::Vector3>(L, 2, "Engine.Vector3.Dot");
     lua_pushnumber(L, a.x * b.x + a.y * b.y + a.z * b.z);
     return 1;
 }
 int Distance3(lua_State* L) {
-    const auto d =
-        *Self<Engine::Vector3>(L, 1, "Vector3.Distance") - *Self<Engine::Vector3>(L, 2, "Vector3.Distance");
+    const auto d = *Self<Engine::Vector3>(L, 1, "Engine.Vector3.Distance") -
+                   *Self<Engine::Vector3>(L, 2, "Engine.Vector3.Distance");
     lua_pushnumber(L, std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z));
     return 1;
 }
 int Euler(lua_State* L) {
     auto get = [L](int i) {
         if (lua_type(L, i) != LUA_TNUMBER) {
-            ArgError(L, i, "Quaternion.Euler", "number");
+            ArgError(L, i, "Engine.Quaternion.Euler", "number");
         }
         return static_cast<float>(lua_tonumber(L, i));
     };
@@ -243,6 +246,7 @@ void RegisterType(lua_State* L, const char* fullName, const char* name,
                   std::initializer_list<luaL_Reg> methods,
                   std::initializer_list<std::pair<const char*, T>> constants) {
     ValueKey<T>::name = name;
+    ValueKey<T>::fullName = fullName;
     BindingRegistry::Add({fullName, "", BindingKind::Class, {}});
     lua_createtable(L, 0, 12);  // metatable
     lua_pushstring(L, name);
@@ -269,6 +273,7 @@ void RegisterType(lua_State* L, const char* fullName, const char* name,
         lua_pushnil(L);
         lua_setfield(L, -2, "__add");
     }
+    Sandbox::Protect(L, -1);
     lua_rawsetp(L, LUA_REGISTRYINDEX, &ValueKey<T>::key);
     for (int i = 0; i < FieldCount<T>; ++i) {
         BindingSignature sig;
@@ -327,6 +332,7 @@ void RegisterType(lua_State* L, const char* fullName, const char* name,
         },
         1);
     lua_setfield(L, -2, "__index");
+    Sandbox::Protect(L, -1);
     lua_setmetatable(L, -2);
     lua_setfield(L, -2, path.substr(dot + 1).c_str());
     lua_pop(L, 2);

@@ -18,17 +18,20 @@
 
 namespace Script {
 
+// name: the type in "expected" texts; fullName: the documented owner of its members in errors.
 template <class T>
 struct ValueKey {
     static inline char key = 0;
     static inline const char* name = "value";
+    static inline const char* fullName = "value";
 };
 
-#define QOV_VALUE_NAME(Type, Name)             \
-    template <>                                \
-    struct ValueKey<Type> {                    \
-        static inline char key = 0;            \
-        static inline const char* name = Name; \
+#define QOV_VALUE_NAME(Type, Name)                           \
+    template <>                                              \
+    struct ValueKey<Type> {                                  \
+        static inline char key = 0;                          \
+        static inline const char* name = Name;               \
+        static inline const char* fullName = "Engine." Name; \
     };
 QOV_VALUE_NAME(Engine::Vector2, "Vector2")
 QOV_VALUE_NAME(Engine::Vector3, "Vector3")

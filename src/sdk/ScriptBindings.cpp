@@ -52,7 +52,47 @@ void RegisterStoreSdkScriptBindings(lua_State* L) {
         .Field("age", &FCMStateResponse::age)
         .Field("tip", &FCMStateResponse::tip)
         .Field("timeHint", &FCMStateResponse::timeHint);
+    // The bridge App holds (App.SDKInterface), whichever binding it is.
+    Class<ISDKInterface>(L, "Core.ISDKInterface")
+        .Property("Type", [](ISDKInterface& s) { return static_cast<int>(s.Type()); })
+        .Property("LoginChannelId", [](ISDKInterface& s) { return s.LoginChannelId(); })
+        .Property("LoginChannel", [](ISDKInterface& s) { return static_cast<int>(s.LoginChannel()); })
+        .Property("LoginViewName", [](ISDKInterface& s) { return s.LoginViewName(); })
+        .Method("OnInit", [](ISDKInterface& s) { s.OnInit(); })
+        .Method("OnAppPause", [](ISDKInterface& s, bool pauseStatus) { s.OnAppPause(pauseStatus); })
+        .Method("OnAppQuit", [](ISDKInterface& s) { s.OnAppQuit(); })
+        .Method("Login",
+                [](ISDKInterface& s, int channel, const std::string& extraJson) {
+                    s.Login(static_cast<LoginChannel>(channel), extraJson);
+                })
+        .Method("Logout", [](ISDKInterface& s) { s.Logout(); });
+    Class<SdkManager>(L, "Core.SdkManager")
+        .Base<Engine::Behaviour>()
+        .StaticProperty("Ins", [] { return SdkManager::Ins(); })
+        .MethodOverloads(
+            "ReportEvent",
+            [](SdkManager& m, const std::string& category, const std::string& actionName,
+               const std::string& label, int num) { m.ReportEvent(category, actionName, label, num); },
+            [](SdkManager& m, const std::string& category, const std::string& actionName,
+               const std::string& label, int num, const Engine::Json& parms) {
+                // A table of names to values; values other than text go as their JSON text.
+                std::map<std::string, std::string> values;
+                if (!parms.is_object()) {
+                    throw std::invalid_argument("ReportEvent: parms must be a table of names to values");
+                }
+                for (const auto& [key, value] : parms.items()) {
+                    values[key] = value.is_string() ? value.get<std::string>() : value.dump();
+                }
+                m.ReportEvent(category, actionName, label, num, values);
+            })
+        .Method("LogTransactionEvent",
+                [](SdkManager& m, const std::string& shopName, const std::string& transId,
+                   const std::string& sku, double price, const std::string& currency) {
+                    m.LogTransactionEvent(shopName, transId, sku, price, currency);
+                })
+        .Method("OpenTapTapForum", [](SdkManager& m) { m.OpenTapTapForum(); });
     Class<QOVSDK>(L, "Core.QOVSDK")
+        .Base<ISDKInterface>()
         // The bridge App made (nil when the active binding is not the publisher's).
         .Function("Instance", []() -> QOVSDK* { return dynamic_cast<QOVSDK*>(SdkManager::ActiveSDK()); })
         .Property("LoginChannel", [](QOVSDK& s) { return static_cast<int>(s.LoginChannel()); })

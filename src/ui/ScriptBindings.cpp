@@ -19,6 +19,7 @@
 #include "ui/SkillItemEffect.h"
 #include "ui/UIClickListener.h"
 #include "ui/UIDragListener.h"
+#include "ui/UIDragOrScrollListener.h"
 #include "ui/UIEnterExitListener.h"
 #include "ui/UIHelper.h"
 #include "ui/UILongPressListener.h"
@@ -46,6 +47,21 @@ void RegisterUIScriptBindings(lua_State* L) {
     using Script::Bind::Class;
     using Script::Bind::Static;
     Script::ScriptDelegate::Register<void(Engine::PointerEventData&)>();
+    // The pointer event script callbacks receive: a copy of the engine's record.
+    Class<Engine::PointerEventData>(L, "Engine.PointerEventData")
+        .Function("new", [] { return std::make_shared<Engine::PointerEventData>(); })
+        .Field("position", &Engine::PointerEventData::position)
+        .Field("delta", &Engine::PointerEventData::delta)
+        .Field("pressPosition", &Engine::PointerEventData::pressPosition)
+        .Field("button", &Engine::PointerEventData::button)
+        .Field("clickCount", &Engine::PointerEventData::clickCount)
+        .Field("clickTime", &Engine::PointerEventData::clickTime)
+        .Field("dragging", &Engine::PointerEventData::dragging)
+        .Field("eligibleForClick", &Engine::PointerEventData::eligibleForClick)
+        .Field("pointerEnter", &Engine::PointerEventData::pointerEnter)
+        .Field("pointerPress", &Engine::PointerEventData::pointerPress)
+        .Field("pointerDrag", &Engine::PointerEventData::pointerDrag)
+        .Field("pointerCurrentRaycast", &Engine::PointerEventData::pointerCurrentRaycast);
     Script::ScriptDelegate::Register<void(bool)>();
 
     Class<Engine::Camera>(L, "Engine.Camera").Base<Engine::Behaviour>();
@@ -103,17 +119,45 @@ void RegisterUIScriptBindings(lua_State* L) {
         .Function("Get", [](Engine::GameObject* go, PointerCallback cb) {
             return UIClickListener::Get(go, std::move(cb));
         });
-    Static(L, "Core.UIDragListener")
-        .Function("Get", [](Engine::GameObject* go, PointerCallback start, PointerCallback drag,
-                            PointerCallback end, PointerCallback drop) {
-            UIDragListener::Get(go, std::move(start), std::move(drag), std::move(end), std::move(drop));
-        });
+    // The listeners' callback fields are public: scripts read and replace them.
+    Class<UIDragListener>(L, "Core.UIDragListener")
+        .Base<Engine::Behaviour>()
+        .Component()
+        .Function("Get",
+                  [](Engine::GameObject* go, PointerCallback start, PointerCallback drag, PointerCallback end,
+                     PointerCallback drop) {
+                      UIDragListener::Get(go, std::move(start), std::move(drag), std::move(end),
+                                          std::move(drop));
+                  })
+        .Field("onStartDrag", &UIDragListener::onStartDrag)
+        .Field("onDrag", &UIDragListener::onDrag)
+        .Field("onEndDrag", &UIDragListener::onEndDrag)
+        .Field("onDrop", &UIDragListener::onDrop);
+    Class<UIDragOrScrollListener>(L, "Core.UIDragOrScrollListener")
+        .Base<Engine::Behaviour>()
+        .Component()
+        .Constant("DECIDE_DISTANCE", UIDragOrScrollListener::DECIDE_DISTANCE)
+        .Constant("UNDECIDED", UIDragOrScrollListener::UNDECIDED)
+        .Constant("HORIZONTAL", UIDragOrScrollListener::HORIZONTAL)
+        .Constant("VERTICAL", UIDragOrScrollListener::VERTICAL)
+        .Field("isDraging", &UIDragOrScrollListener::isDraging)
+        .Property("dragType", &UIDragOrScrollListener::dragType)
+        .Field("onClick", &UIDragOrScrollListener::onClick)
+        .Field("onStartDragX", &UIDragOrScrollListener::onStartDragX)
+        .Field("onDragX", &UIDragOrScrollListener::onDragX)
+        .Field("onEndDragX", &UIDragOrScrollListener::onEndDragX)
+        .Field("onStartDragY", &UIDragOrScrollListener::onStartDragY)
+        .Field("onDragY", &UIDragOrScrollListener::onDragY)
+        .Field("onEndDragY", &UIDragOrScrollListener::onEndDragY);
     Class<UIEnterExitListener>(L, "Core.UIEnterExitListener")
         .Base<Engine::Behaviour>()
+        .Component()
         .Function("Get",
                   [](Engine::GameObject* go, PointerCallback enter, PointerCallback exit, float delay) {
                       return UIEnterExitListener::Get(go, std::move(enter), std::move(exit), delay);
-                  });
+                  })
+        .Field("onEnter", &UIEnterExitListener::onEnter)
+        .Field("onExit", &UIEnterExitListener::onExit);
     Class<UILongPressListener>(L, "Core.UILongPressListener")
         .Base<Engine::Behaviour>()
         .Function("Get", [](Engine::GameObject* go, std::function<void(bool)> cb, float time, int mode) {

@@ -75,6 +75,14 @@ const std::map<std::string, std::string> kInstances = {
     {"Async.Awaitable", "Async.NextFrame()"},
     {"Startup.AppConfig", "walkConfig"},
     {"Core.QOVSDK", "Core.QOVSDK.Instance()"},
+    {"Core.ISDKInterface", "Startup.App.SDKInterface"},
+    {"Core.UIDragListener", "walkDrag"},
+    {"Core.UIDragOrScrollListener", "walkScroll"},
+    {"Core.UIEnterExitListener", "walkEnterExit"},
+    {"Engine.PointerEventData", "Engine.PointerEventData.new()"},
+    {"Core.SdkManager", "Core.SdkManager.Ins"},
+    {"Network.JProtocol", "Network.JProtocol.new()"},
+    {"Network.JResponse", "Network.Async2SyncResponse.new('walk', 'walk')"},
     {"QOV_frameworkData.LoginFCMData", "Core.QOVSDK.Instance():GetLoginFCMData()"},
     {"QOV_frameworkData.FCMStateResponse", "Core.QOVSDK.Instance():GetFCM()"},
     {"Startup.AppConfig.Channel", "walkConfig.ChannelInfo"},
@@ -197,6 +205,9 @@ TEST_F(BindingWalkTest, TheListMatchesTheTableAndEveryEntryCanBeCalled) {
         walkText = walkUi:AddComponent(Engine.UI.Text)
         walkButton = walkUi:AddComponent(Engine.UI.Button)
         walkCoroutines = walkGo:AddComponent(Core.CoroutineManager)
+        walkDrag = walkUi:AddComponent(Core.UIDragListener)
+        walkScroll = walkUi:AddComponent(Core.UIDragOrScrollListener)
+        walkEnterExit = walkUi:AddComponent(Core.UIEnterExitListener)
         walkUiRoot = Engine.GameObject.CreateUI('walkRoot', nil):AddComponent(Core.UIRoot)
         walkRoutine = walkImage:StartCoroutine(function() coroutine.yield() end)
         walkPresenters = Engine.GameObject.CreateUI('walkPresenters', nil)
@@ -205,6 +216,8 @@ TEST_F(BindingWalkTest, TheListMatchesTheTableAndEveryEntryCanBeCalled) {
                             Core.SkillItemEffect}) do
           walkPresenters:AddComponent(c)
         end
+        local Point = class('Walk.Point')
+        function Point:ctor(x, y) self.x, self.y = x, y end
         local WalkBehaviour = class('Walk.Behaviour')
         walkScript = walkGo:AddComponent(WalkBehaviour)
         -- Coded streams exist only during a message call: run fn inside one.
@@ -229,7 +242,7 @@ TEST_F(BindingWalkTest, TheListMatchesTheTableAndEveryEntryCanBeCalled) {
 
     const std::regex bindingError(
         "bad argument|too many arguments|no overload|has no member|cannot assign|not bound|"
-        "attempt to call|attempt to index|destroyed");
+        "attempt to call|attempt to index|destroyed|assertion failed");
     int called = 0, nativeFailures = 0;
     for (const auto& r : rows) {
         std::string probe = r.probe.empty() ? GenericProbe(r) : r.probe;

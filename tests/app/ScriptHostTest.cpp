@@ -299,6 +299,37 @@ TEST_F(ScriptHostTest, RoutinesAndAsyncFunctionsRunOnTheEngine) {
     EXPECT_NE(Run("return done").AsString().find("inner failure"), std::string::npos);
 }
 
+TEST_F(ScriptHostTest, BattleActionsTakeSteppedRoutinesAndEnumeratorsAreDisposed) {
+    ServeSources({{"Hotfix/Global.lua", kGlobal}});
+    ASSERT_TRUE(Load());
+    Run(R"(
+        order, disposed = {}, 0
+        local Steps = class('Test.Steps')
+        function Steps:ctor(n) self.n = n end
+        function Steps:MoveNext() self.n = self.n - 1 order[#order + 1] = 'e' .. self.n return self.n > 0 end
+        function Steps:Dispose() disposed = disposed + 1 end
+        cm = Engine.GameObject.new('cm'):AddComponent(Core.CoroutineManager)
+        local Battle = Core.CoroutineManager.eCoroutineType.Battle
+        cm:PushCoroutine(Test.Steps.new(3), Battle)
+        cm:PushCoroutine(coroutine.create(function()
+          order[#order + 1] = 'c1' coroutine.yield() order[#order + 1] = 'c2'
+        end), Battle)
+        cm:PushCoroutine(function() order[#order + 1] = 'f' end, Battle)
+    )");
+    StepFrames(30);
+    EXPECT_EQ(Run("return table.concat(order, ' ')").AsString(), "e2 e1 e0 c1 c2 f");
+    EXPECT_EQ(Run("return disposed").AsInteger(), 1);
+    const auto error = [&](const std::string& code) {
+        try {
+            Run(code);
+        } catch (const Script::ScriptException& e) {
+            return e.Message();
+        }
+        return std::string();
+    };
+    EXPECT_NE(error("cm:PushCoroutine(42, 0)").find("function or enumerator"), std::string::npos);
+}
+
 }  // namespace
 
 #if QOV_SCRIPT_DEBUGGER

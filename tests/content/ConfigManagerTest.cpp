@@ -4,6 +4,9 @@
 #include "ContentTestSupport.h"
 #include "content/AssetsManager.h"
 #include "content/ConfigManager.h"
+#include "content/ScriptBindings.h"
+#include "script/ScriptDomain.h"
+#include "script/ScriptError.h"
 
 namespace {
 using Core::ConfigManager;
@@ -137,6 +140,67 @@ TEST_F(ConfigManagerTest, RowTypesAreFoundByName) {
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(ConfigManager::GetCfg(1001, *found, true).As<Hero>()->id, 1001);
     EXPECT_EQ(ConfigManager::FindRowType("Nothing"), nullptr);
+}
+
+TEST_F(ConfigManagerTest, ScriptGroupsPassARowThatFailsToConvertAsNil) {
+    Table("Spell", "1={\"id\":1}\n2={not json\n3={\"id\":3}\n");
+    Republish();
+    lua_State* L = Script::ScriptDomain::L();
+    Script::ScriptDomain::RecordMainThread();
+    Core::RegisterContentScriptBindings(L);
+    Script::ScriptDomain::LoadText(L,
+                                   "local ids, nils = {}, 0 "
+                                   "Core.ConfigManager.GetCfgGroup(function(row) "
+                                   "  if row == nil then nils = nils + 1 else ids[#ids + 1] = row.id end "
+                                   "end, 'Spell') "
+                                   "table.sort(ids) return nils .. ':' .. table.concat(ids, ',')",
+                                   "=group");
+    Script::ScriptDomain::Call(L, 0, 1);
+    EXPECT_STREQ(lua_tostring(L, -1), "1:1,3");
+    lua_pop(L, 1);
+}
+
+TEST_F(ConfigManagerTest, ScriptLoadsTakeTheAssetTypeAfterThePath) {
+    lua_State* L = Script::ScriptDomain::L();
+    Script::ScriptDomain::RecordMainThread();
+    Core::RegisterContentScriptBindings(L);
+    auto run = [&](const std::string& code) {
+        Script::ScriptDomain::LoadText(L, code, "=load");
+        Script::ScriptDomain::Call(L, 0, 1);
+        std::string result = lua_tostring(L, -1) ? lua_tostring(L, -1) : "";
+        lua_pop(L, 1);
+        return result;
+    };
+    const std::string path = "'TextAsset/Config/Hero'";
+    EXPECT_EQ(run("local M = Core.AssetsManager "
+                  "return tostring(M.Load(" +
+                  path +
+                  ", Engine.TextAsset).text:find('knight') ~= nil) .. ' ' .. "
+                  "tostring(M.Load(" +
+                  path +
+                  ", Engine.Texture2D)) .. ' ' .. "
+                  "tostring(M.Load(" +
+                  path + ").text:find('mage') ~= nil)"),
+              "true nil true");
+    run("got = {} local M = Core.AssetsManager "
+        "M.LoadAsync(" +
+        path +
+        ", Engine.TextAsset, function(a) got[#got + 1] = a.text:sub(1, 4) end) "
+        "M.LoadAsync(" +
+        path +
+        ", Engine.Texture2D, function(a) got[#got + 1] = 'texture' end) "
+        "M.LoadAsync(" +
+        path + ", function(a) got[#got + 1] = 'default' end) return ''");
+    StepFrames(10);
+    EXPECT_EQ(run("table.sort(got) return table.concat(got, ' ')"), "1001 default");
+    try {
+        run("Core.AssetsManager.Load(" + path + ", {})");
+        ADD_FAILURE() << "a table that names no asset type was taken";
+    } catch (const Script::ScriptException& e) {
+        EXPECT_NE(e.Message().find("bad argument #2 to 'Core.AssetsManager.Load' (asset type"),
+                  std::string::npos)
+            << e.Message();
+    }
 }
 
 }  // namespace

@@ -2,6 +2,10 @@
 #include "NetTestSupport.h"
 #include "async/Await.h"
 #include "network/MainChannel.h"
+#include "network/ScriptBindings.h"
+#include "script/ObjectHandle.h"
+#include "script/ScriptDomain.h"
+#include "script/ScriptError.h"
 
 using GameServer::GameServerOptions;
 using GameServer::ReplyRule;
@@ -123,6 +127,45 @@ TEST_F(MainChannelTest, HandlerKindsAndMatchingByResponseName) {
     EXPECT_EQ(hero["name"], "x");
     EXPECT_EQ(hero[Network::JResponse::RESPONSE_NAME], "hero");
     EXPECT_EQ(stray, 0);  // the request's name matched nothing
+}
+
+TEST_F(MainChannelTest, ScriptHandlersTakeTheRawTextTheJsonValueOrNothing) {
+    GameServerOptions options;
+    options.rules["getHero"] =
+        ReplyRule{ReplyRule::Kind::Rename, "hero", std::string(R"({"id":7,"name":"x"})")};
+    options.rules["ping"] = ReplyRule{ReplyRule::Kind::Rename, "pong", std::nullopt};
+    Connect(options);
+    lua_State* L = Script::ScriptDomain::L();
+    Script::ScriptDomain::RecordMainThread();
+    Network::RegisterNetworkScriptBindings(L);
+    Script::PushObject<MainChannel>(L, &m_channel);
+    lua_setglobal(L, "channel");
+    auto run = [&](const std::string& code) {
+        Script::ScriptDomain::LoadText(L, code, "=handlers");
+        Script::ScriptDomain::Call(L, 0, 1);
+        std::string result = lua_tostring(L, -1) ? lua_tostring(L, -1) : "";
+        lua_pop(L, 1);
+        return result;
+    };
+    run(R"(
+        got = {}
+        channel:RegisterResponse('hero', function(hero) got.json = hero.name end, false)
+        channel:SendAndResponse('getHero', 'hero', '7', Network.TextHandler(function(text) got.text = text end), true)
+        channel:SendAndResponse('ping', 'pong', nil, Network.TextHandler(function(text) got.none = text == nil end), true)
+        return ''
+    )");
+    ASSERT_TRUE(
+        StepUntil([&] { return run("return tostring(got.text ~= nil and got.none ~= nil)") == "true"; }));
+    EXPECT_EQ(run("return got.text"), R"({"id":7,"name":"x"})");
+    EXPECT_EQ(run("return tostring(got.none) .. ' ' .. tostring(got.json)"),
+              "true nil");  // one handler per name
+    try {
+        run("Network.TextHandler('not a function')");
+        ADD_FAILURE() << "a text handler of a string was made";
+    } catch (const Script::ScriptException& e) {
+        EXPECT_NE(e.Message().find("bad argument #1 to 'Network.TextHandler' (function expected"),
+                  std::string::npos);
+    }
 }
 
 TEST_F(MainChannelTest, NonAsciiPayloadTravelsEscapedAndArrivesUnchanged) {

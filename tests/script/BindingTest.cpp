@@ -135,6 +135,22 @@ TEST_F(BindingTest, ExceptionsAreConvertedBothWays) {
         ASSERT_TRUE(e.InnerException());
         EXPECT_THROW(std::rethrow_exception(e.InnerException()), std::runtime_error);
     }
+    // The members an exception carries, for native errors and for a script's own exception class.
+    EXPECT_TRUE(
+        Run("local _, e = pcall(Test.Throw) local _, outer = pcall(Test.Throw) outer.InnerException = e "
+            "return type(e.Data) == 'table' and e.HelpLink == '' and e.TargetSite == 'Test.Throw' and "
+            "outer:GetBaseException() == e and e:GetBaseException() == e and "
+            "e:ToString():find(e.Type .. ': native trouble', 1, true) == 1")
+            .AsBool())
+        << Error("local _, e = pcall(Test.Throw) error(e:ToString())");
+    try {
+        Run("local GameError = class('Test.GameError') function GameError:ctor(m) self.Message = m end "
+            "error(GameError.new('out of cards'))");
+        FAIL() << "no exception";
+    } catch (const Script::ScriptException& e) {
+        EXPECT_EQ(e.Message(), "out of cards");
+        EXPECT_NE(e.StackTrace().find("stack traceback"), std::string::npos);
+    }
     // A plain Lua error keeps its message and gets a traceback.
     try {
         Run("error('plain')");
@@ -154,7 +170,19 @@ TEST_F(BindingTest, ValueTypesHaveOperatorsAndAllocateNothingOnTheHeap) {
                     "return math.abs(v.x) < 1e-5 and math.abs(v.y - 1) < 1e-5")
                     .AsBool());
     EXPECT_TRUE(Run("local z = Engine.Vector3.zero z.x = 5 return Engine.Vector3.zero.x == 0").AsBool());
-    EXPECT_FALSE(Run("return getmetatable(Engine.Vector2(1, 2)).__gc ~= nil").AsBool());
+    Run("v2 = Engine.Vector2(1, 2)");
+    lua_getglobal(L, "v2");
+    ASSERT_TRUE(lua_getmetatable(L, -1));
+    EXPECT_EQ(lua_getfield(L, -1, "__gc"), LUA_TNIL);
+    lua_pop(L, 3);
+    // Errors name the documented owner of the member.
+    for (const auto& [code, expected] : std::vector<std::pair<const char*, const char*>>{
+             {"Engine.Vector3.Dot(Engine.Vector3.one, 2)",
+              "bad argument #2 to 'Engine.Vector3.Dot' (Vector3 expected, got number)"},
+             {"Engine.Vector3('x')", "bad argument #1 to 'Engine.Vector3' (number expected, got string)"},
+             {"Engine.Quaternion.Euler(0, 0)", "bad argument #3 to 'Engine.Quaternion.Euler'"}}) {
+        EXPECT_NE(Error(code).find(expected), std::string::npos) << Error(code);
+    }
     EXPECT_NE(Error("return Engine.Vector2(1, 2) + Engine.Vector3(1, 2, 3)").find("attempt to add"),
               std::string::npos);
 

@@ -2,6 +2,10 @@
 
 #include "UITestSupport.h"
 #include "core/Observable.h"
+#include "script/Binding.h"
+#include "script/EngineBindings.h"
+#include "script/ScriptDomain.h"
+#include "ui/ScriptBindings.h"
 #include "ui/UIClickListener.h"
 #include "ui/UIDragListener.h"
 #include "ui/UIDragOrScrollListener.h"
@@ -178,6 +182,41 @@ TEST_F(ListenerTest, UpDown) {
     Press(kIn);
     Release({1500, 900});  // released elsewhere: still reported to the pressed object
     EXPECT_EQ(m_calls, (Names{"down", "up"}));
+}
+
+TEST_F(ListenerTest, ScriptCallbacksGetThePointerEventAndTheCallbackFieldsAreScriptsToSet) {
+    lua_State* L = Script::ScriptDomain::L();
+    Script::ScriptDomain::RecordMainThread();
+    Script::ValueTypes::Register(L);
+    Script::EngineBindings::Register(L);
+    Core::RegisterUIScriptBindings(L);
+    Script::PushObject<Core::UIDragListener>(L, m_target->AddComponent<Core::UIDragListener>());
+    lua_setglobal(L, "drag");
+    Script::PushObject<Core::UIDragOrScrollListener>(L,
+                                                     m_target->AddComponent<Core::UIDragOrScrollListener>());
+    lua_setglobal(L, "scroll");
+    auto run = [&](const std::string& code) {
+        Script::ScriptDomain::LoadText(L, code, "=listeners");
+        Script::ScriptDomain::Call(L, 0, 1);
+        std::string result = lua_tostring(L, -1) ? lua_tostring(L, -1) : "";
+        lua_pop(L, 1);
+        return result;
+    };
+    run(R"(
+        seen = {}
+        drag.onDrop = function(e) seen[#seen + 1] = 'drop ' .. e.position.x .. ' ' .. e.button end
+        assert(drag.onDrop ~= nil and drag.onDrag == nil)
+        scroll.onClick = function(e) seen[#seen + 1] = 'click ' .. e.clickCount end
+        assert(scroll.dragType == Core.UIDragOrScrollListener.UNDECIDED and not scroll.isDraging)
+        return ''
+    )");
+    PointerEventData event;
+    event.position = {7, 8};
+    event.button = 1;
+    event.clickCount = 2;
+    m_target->GetComponent<Core::UIDragListener>()->OnDrop(event);
+    m_target->GetComponent<Core::UIDragOrScrollListener>()->OnPointerClick(event);
+    EXPECT_EQ(run("return table.concat(seen, ', ')"), "drop 7.0 1, click 2");
 }
 
 }  // namespace
