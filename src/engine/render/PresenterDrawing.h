@@ -1,0 +1,60 @@
+#pragma once
+// PresenterDrawing: the shared pieces of the scene walk (UiDrawer) and the drawing of the
+// presenters: skeleton graphics (region and mesh attachments, slot colours, draw order) and
+// renderers (particle systems, trails). Internal to the renderer. Main thread.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Math.h"
+#include "engine/render/DrawList.h"
+#include "engine/render/ImageMesh.h"
+
+namespace Engine {
+class Camera;
+class Graphic;
+class Object;
+class Renderer;
+class Transform;
+}  // namespace Engine
+
+namespace Engine::Render {
+
+// One camera's drawing (camera null: screen-space overlay, world = frame pixels).
+struct DrawPass {
+    Camera* camera = nullptr;
+    int width = 0, height = 0;
+    Vector2 ToScreen(Vector3 world) const;
+};
+
+// A transform's local → world map as an origin and two axes (rotation about z, scale).
+struct Placement {
+    Vector3 origin, ex{1, 0, 0}, ey{0, 1, 0};
+    // False when the transform holds a non-finite value.
+    static bool Of(const Transform* t, Placement& out);
+};
+
+struct DrawContext {
+    DrawList* list = nullptr;
+    const DrawPass* pass = nullptr;
+    ClipState clip;
+    int stencilDepth = 0;
+    bool drawRenderersInPlace = false;
+    // Canvas coordinates (the root canvas's local space) for the shader parameter.
+    Vector2 canvasOrigin;
+    float canvasInverse[4] = {1, 0, 0, 1};
+    std::shared_ptr<const Texture2D> retainedTexture;
+    LocalMesh mesh;                 // scratch
+    std::vector<Vertex> vertices;   // scratch
+    // Places a local mesh with the transform, projects it and appends it with the current clip.
+    void Emit(const LocalMesh& mesh, const Placement& place, DrawState state, Color color);
+};
+
+// Logs "Renderer: <object path>: <problem>" once per object and problem.
+void WarnOnce(const Object* object, const std::string& problem);
+// Graphics that are not images or text (skeleton graphics).
+void DrawPresenterGraphic(Graphic& graphic, const Placement& place, DrawContext& ctx);
+// Particle systems and trails.
+void DrawRenderer(Renderer& renderer, DrawContext& ctx);
+
+}  // namespace Engine::Render

@@ -1,0 +1,481 @@
+#include "engine/render/UiDrawer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <unordered_map>
+
+#include "engine/GameObject.h"
+#include "engine/Log.h"
+#include "engine/RectTransform.h"
+#include "engine/ServiceState.h"
+#include "engine/Texture2D.h"
+#include "engine/Time.h"
+#include "engine/render/ImageMesh.h"
+#include "engine/render/PresenterDrawing.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/SpriteSource.h"
+#include "engine/render/TextProvider.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Camera.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/Mask.h"
+#include "engine/ui/RawImage.h"
+#include "engine/ui/Text.h"
+
+namespace Engine::Render {
+namespace {
+
+struct DrawerState {
+    std::vector<std::string> layers{"Default"};
+    std::set<std::pair<int, std::string>> warned;  // (object id, problem) logged already
+    std::unordered_map<std::string, SpriteFrame> frameSprites;
+};
+ServiceState<DrawerState> s_state;
+
+Color32 ToColor32(Color c) {
+    auto q = [](float v) { return static_cast<std::uint8_t>(std::lround(Mathf::Clamp01(std::isfinite(v) ? v : 0) * 255)); };
+    return {q(c.r), q(c.g), q(c.b), q(c.a)};
+}
+
+Color Multiply(Color a, Color b) {
+    return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
+}
+
+bool Finite(Vector3 v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+}  // namespace
+
+void WarnOnce(const Object* object, const std::string& problem) {
+    if (problem.empty() || !object) return;
+    auto& warned = s_state.Get().warned;
+    if (!warned.emplace(object->GetInstanceID(), problem).second) return;
+    const auto* component = dynamic_cast<const Component*>(object);
+    const std::string name = component && component->gameObject() ? component->gameObject()->transform()->GetPath()
+                                                                    : std::string("object ") + std::to_string(object->GetInstanceID());
+    Debug::LogWarning("Renderer: " + name + ": " + problem);
+}
+
+Vector2 DrawPass::ToScreen(Vector3 world) const {
+    if (!camera) return world.xy();
+    return camera->WorldToScreenPoint(world).xy();
+}
+
+bool Placement::Of(const Transform* t, Placement& out) {
+    out.origin = t->TransformPoint({0, 0, 0});
+    out.ex = t->TransformPoint({1, 0, 0}) - out.origin;
+    out.ey = t->TransformPoint({0, 1, 0}) - out.origin;
+    return Finite(out.origin) && Finite(out.ex) && Finite(out.ey);
+}
+
+void DrawContext::Emit(const LocalMesh& mesh, const Placement& place, DrawState state, Color color) {
+    if (mesh.indices.empty()) return;
+    state.clip = clip;
+    const Color32 c = ToColor32(color);
+    vertices.clear();
+    vertices.reserve(mesh.positions.size());
+    for (size_t i = 0; i < mesh.positions.size(); ++i) {
+        const Vector2 p = mesh.positions[i];
+        const Vector3 world = place.origin + place.ex * p.x + place.ey * p.y;
+        const Vector2 screen = pass->ToScreen(world);
+        Vertex v;
+        v.x = screen.x, v.y = screen.y;
+        v.u = mesh.uvs[i].x, v.v = mesh.uvs[i].y;
+        v.color = c;
+        const Vector2 d{world.x - canvasOrigin.x, world.y - canvasOrigin.y};
+        v.px = d.x * canvasInverse[0] + d.y * canvasInverse[1];
+        v.py = d.x * canvasInverse[2] + d.y * canvasInverse[3];
+        if (!std::isfinite(v.x) || !std::isfinite(v.y)) return;
+        vertices.push_back(v);
+    }
+    if (state.texture.kind == TextureKey::Kind::Texture && retainedTexture) list->Retain(retainedTexture);
+    if (mesh.indices.size() == 6 && vertices.size() == 4 && mesh.indices[0] == 0 && mesh.indices[5] == 3) {
+        const Vertex quad[4] = {vertices[0], vertices[1], vertices[2], vertices[3]};
+        list->AddQuad(state, quad);
+    } else {
+        list->AddMesh(state, vertices.data(), vertices.size(), mesh.indices.data(), mesh.indices.size());
+    }
+}
+
+namespace {
+
+// What a material asks of the draw: blend mode by name ("Additive", "Multiply" in it) or by a
+// "_Blend" property (0 alpha, 1 additive, 2 multiply); the guide's hole by "_Silder".
+void ApplyMaterial(const Material* material, DrawState& state, Color& color) {
+    if (!material) return;
+    color = Multiply(color, material->color);
+    if (material->name.find("Additive") != std::string::npos) state.blend = BlendMode::Additive;
+    if (material->name.find("Multiply") != std::string::npos) state.blend = BlendMode::Multiply;
+    if (material->HasProperty("_Blend")) {
+        const int blend = static_cast<int>(material->GetFloat("_Blend"));
+        if (blend >= 0 && blend <= 2) state.blend = static_cast<BlendMode>(blend);
+    }
+    if (material->HasProperty("_Silder")) {
+        const Vector4 centre = material->GetVector("_Center");
+        state.shader = ShaderKind::GuideHole;
+        state.params = {centre.x, centre.y, material->GetFloat("_Silder"), 0};
+    }
+}
+
+// The sprite of a location with its uv rectangle; clamps a rect that leaves its texture.
+SpriteFrame FrameFor(const std::string& location, const Object* owner) {
+    auto& cache = s_state.Get().frameSprites;
+    auto it = cache.find(location);
+    if (it == cache.end()) it = cache.emplace(location, ResolveSprite(location)).first;
+    SpriteFrame frame = it->second;
+    if (!frame.texture) return frame;
+    const float w = static_cast<float>(frame.texture->width()), h = static_cast<float>(frame.texture->height());
+    Rect r = frame.rect;
+    if (!std::isfinite(r.x) || !std::isfinite(r.y) || !std::isfinite(r.width) || !std::isfinite(r.height)) r = {0, 0, w, h};
+    const Rect clamped{std::clamp(r.x, 0.f, w), std::clamp(r.y, 0.f, h), 0, 0};
+    Rect fixed = clamped;
+    fixed.width = std::clamp(r.xMax(), clamped.x, w) - clamped.x;
+    fixed.height = std::clamp(r.yMax(), clamped.y, h) - clamped.y;
+    if (!(fixed == r)) WarnOnce(owner, "its sprite " + location + " reaches outside its texture; drawn clamped");
+    frame.rect = fixed;
+    return frame;
+}
+
+// Fills the texture part of a draw state and the geometry's uv and sprite size.
+void UseFrame(const SpriteFrame& frame, DrawContext& ctx, DrawState& state, ImageGeometry& g) {
+    if (frame.texture) {
+        state.texture = {TextureKey::Kind::Texture, frame.texture.get(), 0};
+        ctx.retainedTexture = frame.texture;
+        const float w = static_cast<float>(frame.texture->width()), h = static_cast<float>(frame.texture->height());
+        g.uv = {frame.rect.x / w, frame.rect.y / h, frame.rect.width / w, frame.rect.height / h};
+        g.spriteSize = {frame.rect.width, frame.rect.height};
+        g.border = frame.border;
+    } else if (frame.failed) {
+        state.texture = {TextureKey::Kind::Placeholder, nullptr, 0};
+    }
+}
+
+// Colour tint of a button's target graphic in its current state.
+Color ButtonTint(const Graphic* graphic) {
+    GameObject* go = graphic->gameObject();
+    for (Transform* t = go->transform(); t; t = t->parent()) {
+        Button* button = t->gameObject()->GetComponent<Button>();
+        if (!button || !button->isActiveAndEnabled()) continue;
+        if (button->transition != Button::Transition::ColorTint) return Color::white();
+        const Graphic* target = button->targetGraphic.Get() ? button->targetGraphic.Get()
+                                                            : button->gameObject()->GetComponent<Graphic>();
+        if (target != graphic) return Color::white();
+        return button->CurrentTint();
+    }
+    return Color::white();
+}
+
+void DrawImage(Image& image, RectTransform& rt, const Placement& place, DrawContext& ctx) {
+    DrawState state;
+    ImageGeometry g;
+    g.rect = rt.rect();
+    g.pivot = rt.pivot;
+    if (!image.sprite.empty()) UseFrame(FrameFor(image.sprite, &image), ctx, state, g);
+    Color color = Multiply(image.color, ButtonTint(&image));
+    ApplyMaterial(image.material.get(), state, color);
+    LocalMesh& mesh = ctx.mesh;
+    mesh.Clear();
+    switch (image.type) {
+        case Image::Type::Sliced: BuildSliced(g, image.fillCenter, mesh); break;
+        case Image::Type::Tiled: BuildTiled(g, mesh); break;
+        case Image::Type::Filled:
+            BuildFilled(g, static_cast<FillMethod>(image.fillMethod), image.fillOrigin, image.fillClockwise,
+                        image.fillAmount, image.preserveAspect, mesh);
+            break;
+        case Image::Type::Simple:
+        default: BuildSimple(g, image.preserveAspect && g.spriteSize.x > 0, mesh); break;
+    }
+    WarnOnce(&image, mesh.problem);
+    ctx.Emit(mesh, place, state, color);
+}
+
+void DrawRawImage(RawImage& raw, RectTransform& rt, const Placement& place, DrawContext& ctx) {
+    DrawState state;
+    ImageGeometry g;
+    g.rect = rt.rect();
+    if (!raw.texture.empty()) UseFrame(FrameFor(raw.texture, &raw), ctx, state, g);
+    // The uv rectangle is relative to the whole texture.
+    const Rect uv = raw.uvRect;
+    g.uv = {g.uv.x + uv.x * g.uv.width, g.uv.y + uv.y * g.uv.height, uv.width * g.uv.width, uv.height * g.uv.height};
+    Color color = Multiply(raw.color, ButtonTint(&raw));
+    LocalMesh& mesh = ctx.mesh;
+    mesh.Clear();
+    BuildSimple(g, false, mesh);
+    WarnOnce(&raw, mesh.problem);
+    ctx.Emit(mesh, place, state, color);
+}
+
+void DrawText(Text& text, RectTransform& rt, const Placement& place, DrawContext& ctx) {
+    const TextProvider& provider = CurrentTextProvider();
+    if (!provider.layout) return;
+    const Rect r = rt.rect();
+    if (!(r.width >= 0 && r.height >= 0)) {
+        WarnOnce(&text, "its rectangle has a negative or non-finite size");
+        return;
+    }
+    const auto& quads = provider.layout(text, r.width, r.height);
+    DrawState state;
+    state.shader = ShaderKind::Coverage;
+    for (const GlyphQuad& q : quads) {
+        state.texture = {TextureKey::Kind::GlyphPage, nullptr, q.page};
+        LocalMesh& mesh = ctx.mesh;
+        mesh.Clear();
+        mesh.AddQuad({r.x + q.x0, r.y + q.y0, q.x1 - q.x0, q.y1 - q.y0}, {q.u0, q.v0, q.u1 - q.u0, q.v1 - q.v0});
+        ctx.Emit(mesh, place, state, Color(q.r / 255.f, q.g / 255.f, q.b / 255.f, q.a / 255.f));
+    }
+}
+
+// The caret of a focused input field, after the end of its text, blinking.
+void DrawCaret(InputField& field, DrawContext& ctx) {
+    if (!field.isFocused()) return;
+    if (field.caretBlinkRate > 0 &&
+        std::fmod(Time::unscaledTime() * field.caretBlinkRate, 1.0) >= 0.5)
+        return;
+    Text* label = field.textComponent.Get();
+    RectTransform* rt = label ? label->rectTransform() : field.gameObject()->rectTransform();
+    if (!rt) return;
+    Placement place;
+    if (!Placement::Of(rt, place)) return;
+    const Rect r = rt->rect();
+    float x = r.x;
+    const TextProvider& provider = CurrentTextProvider();
+    if (label && provider.layout && !field.text().empty()) {
+        for (const GlyphQuad& q : provider.layout(*label, r.width, r.height))
+            x = std::max(x, r.x + q.x1);
+    }
+    LocalMesh& mesh = ctx.mesh;
+    mesh.Clear();
+    mesh.AddQuad({x, r.y + r.height * 0.1f, static_cast<float>(std::max(1, field.caretWidth)), r.height * 0.8f}, {0, 0, 1, 1});
+    ctx.Emit(mesh, place, DrawState{}, field.caretColor);
+}
+
+bool IsHiddenPlaceholder(const Graphic* graphic) {
+    for (Transform* t = graphic->transform()->parent(); t; t = t->parent()) {
+        InputField* field = t->gameObject()->GetComponent<InputField>();
+        if (field && field->placeholder.Get() == graphic) return !field->text().empty();
+    }
+    return false;
+}
+
+void DrawGraphic(Graphic& graphic, DrawContext& ctx) {
+    RectTransform* rt = graphic.rectTransform();
+    if (!rt || IsHiddenPlaceholder(&graphic)) return;
+    Placement place;
+    if (!Placement::Of(rt, place)) {
+        WarnOnce(&graphic, "its transform is not finite; not drawn");
+        return;
+    }
+    if (auto* image = dynamic_cast<Image*>(&graphic)) return DrawImage(*image, *rt, place, ctx);
+    if (auto* raw = dynamic_cast<RawImage*>(&graphic)) return DrawRawImage(*raw, *rt, place, ctx);
+    if (auto* text = dynamic_cast<Text*>(&graphic)) return DrawText(*text, *rt, place, ctx);
+    DrawPresenterGraphic(graphic, place, ctx);
+}
+
+// The screen rectangle of a mask when it is an axis-aligned rectangle that clips exactly
+// (no sprite shape), else false: such masks use the scissor, the others the stencil.
+bool RectangularMask(const Mask& mask, const DrawContext& ctx, ClipState& out) {
+    RectTransform* rt = mask.rectTransform();
+    if (!rt) return false;
+    const auto* image = mask.gameObject()->GetComponent<Image>();
+    if (image && image->enabled() && !image->sprite.empty()) return false;
+    Vector3 corners[4];
+    rt->GetWorldCorners(corners);
+    Vector2 s[4];
+    for (int i = 0; i < 4; ++i) {
+        if (!Finite(corners[i])) return false;
+        s[i] = ctx.pass->ToScreen(corners[i]);
+    }
+    const float eps = 0.01f;
+    if (std::fabs(s[0].x - s[1].x) > eps || std::fabs(s[2].x - s[3].x) > eps || std::fabs(s[1].y - s[2].y) > eps ||
+        std::fabs(s[0].y - s[3].y) > eps)
+        return false;
+    const float x0 = std::min(s[0].x, s[2].x), x1 = std::max(s[0].x, s[2].x);
+    const float y0 = std::min(s[0].y, s[2].y), y1 = std::max(s[0].y, s[2].y);
+    int ix0 = static_cast<int>(std::lround(x0)), iy0 = static_cast<int>(std::lround(y0));
+    int ix1 = static_cast<int>(std::lround(x1)), iy1 = static_cast<int>(std::lround(y1));
+    if (out.scissor) {
+        ix0 = std::max(ix0, out.x), iy0 = std::max(iy0, out.y);
+        ix1 = std::min(ix1, out.x + out.width), iy1 = std::min(iy1, out.y + out.height);
+    }
+    out.scissor = true;
+    out.x = ix0, out.y = iy0;
+    out.width = std::max(0, ix1 - ix0), out.height = std::max(0, iy1 - iy0);
+    return true;
+}
+
+void Walk(GameObject* go, DrawContext& ctx, bool groupRoot);
+
+void WalkChildren(GameObject* go, DrawContext& ctx) {
+    Transform* t = go->transform();
+    for (int i = 0; i < t->childCount(); ++i)
+        Walk(t->GetChild(i)->gameObject(), ctx, false);
+}
+
+void Walk(GameObject* go, DrawContext& ctx, bool groupRoot) {
+    if (!go->activeInHierarchy()) return;
+    if (!groupRoot) {
+        if (auto* canvas = go->GetComponent<Canvas>(); canvas && canvas->isActiveAndEnabled() && canvas->overrideSorting)
+            return;  // sorts on its own
+    }
+    Mask* mask = go->GetComponent<Mask>();
+    if (mask && !mask->MaskEnabled()) mask = nullptr;
+    std::vector<Graphic*> graphics;
+    for (Graphic* g : go->GetComponents<Graphic>())
+        if (g->enabled()) graphics.push_back(g);
+    const ClipState outer = ctx.clip;
+    ClipState inner = outer;
+    bool stencilMask = false;
+    if (mask && RectangularMask(*mask, ctx, inner)) {
+        if (mask->showMaskGraphic)
+            for (Graphic* g : graphics)
+                DrawGraphic(*g, ctx);
+    } else if (mask && !graphics.empty()) {
+        // Stencil: the mask graphic raises the stencil where it covers (drawn when shown).
+        stencilMask = true;
+        ctx.clip.stencilOp = ClipState::StencilOp::Increment;
+        ctx.clip.stencilRef = ctx.stencilDepth;
+        ctx.clip.colorWrite = mask->showMaskGraphic;
+        for (Graphic* g : graphics)
+            DrawGraphic(*g, ctx);
+        ++ctx.stencilDepth;
+        inner = outer;
+        inner.stencilRef = ctx.stencilDepth;
+    } else {
+        for (Graphic* g : graphics)
+            DrawGraphic(*g, ctx);
+    }
+    for (Renderer* renderer : go->GetComponents<Renderer>())
+        if (ctx.drawRenderersInPlace) DrawRenderer(*renderer, ctx);
+    ctx.clip = inner;
+    WalkChildren(go, ctx);
+    if (auto* field = go->GetComponent<InputField>(); field && field->isActiveAndEnabled()) DrawCaret(*field, ctx);
+    if (stencilMask) {
+        ctx.clip = outer;
+        ctx.clip.stencilOp = ClipState::StencilOp::Decrement;
+        ctx.clip.stencilRef = ctx.stencilDepth;
+        ctx.clip.colorWrite = false;
+        for (Graphic* g : graphics)
+            DrawGraphic(*g, ctx);
+        --ctx.stencilDepth;
+    }
+    ctx.clip = outer;
+}
+
+// One sortable piece of a pass: a canvas (root or overriding) or a renderer outside canvases.
+struct SortItem {
+    int layer = 0;
+    int order = 0;
+    size_t sequence = 0;
+    Canvas* canvas = nullptr;
+    Renderer* renderer = nullptr;
+};
+
+void SetCanvasSpace(Canvas* canvas, DrawContext& ctx) {
+    Placement place;
+    const Canvas* root = canvas->rootCanvas();
+    if (!Placement::Of(root->transform(), place)) return;
+    const float det = place.ex.x * place.ey.y - place.ey.x * place.ex.y;
+    if (std::fabs(det) < 1e-12f) return;
+    ctx.canvasOrigin = place.origin.xy();
+    ctx.canvasInverse[0] = place.ey.y / det;
+    ctx.canvasInverse[1] = -place.ey.x / det;
+    ctx.canvasInverse[2] = -place.ex.y / det;
+    ctx.canvasInverse[3] = place.ex.x / det;
+}
+
+void DrawItems(std::vector<SortItem>& items, DrawContext& ctx) {
+    std::stable_sort(items.begin(), items.end(), [](const SortItem& a, const SortItem& b) {
+        if (a.layer != b.layer) return a.layer < b.layer;
+        if (a.order != b.order) return a.order < b.order;
+        return a.sequence < b.sequence;
+    });
+    for (const SortItem& item : items) {
+        ctx.clip = {};
+        ctx.stencilDepth = 0;
+        if (item.canvas) {
+            SetCanvasSpace(item.canvas, ctx);
+            ctx.drawRenderersInPlace = false;
+            Walk(item.canvas->gameObject(), ctx, true);
+        } else if (item.renderer) {
+            DrawRenderer(*item.renderer, ctx);
+        }
+    }
+}
+
+}  // namespace
+
+void UiDrawer::SetSortingLayers(std::vector<std::string> names) {
+    if (names.empty()) names.emplace_back("Default");
+    s_state.Get().layers = std::move(names);
+}
+
+int UiDrawer::SortingLayerIndex(const std::string& name) {
+    const auto& layers = s_state.Get().layers;
+    auto it = std::find(layers.begin(), layers.end(), name);
+    if (it == layers.end()) it = std::find(layers.begin(), layers.end(), "Default");
+    return it == layers.end() ? 0 : static_cast<int>(it - layers.begin());
+}
+
+void UiDrawer::BuildFrame(DrawList& out, int width, int height) {
+    out.Clear();
+    s_state.Get().frameSprites.clear();
+    DrawContext ctx;
+    ctx.list = &out;
+    std::vector<Camera*> cameras;
+    std::vector<Canvas*> canvases;
+    std::vector<Renderer*> renderers;
+    for (GameObject* go : Detail::AllGameObjects()) {
+        if (!go->activeInHierarchy()) continue;
+        for (Camera* camera : go->GetComponents<Camera>())
+            if (camera->enabled()) cameras.push_back(camera);
+        for (Canvas* canvas : go->GetComponents<Canvas>())
+            if (canvas->enabled() && (canvas->isRootCanvas() || canvas->overrideSorting)) canvases.push_back(canvas);
+        for (Renderer* renderer : go->GetComponents<Renderer>())
+            if (renderer->isVisible()) renderers.push_back(renderer);
+    }
+    std::stable_sort(cameras.begin(), cameras.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+    if (cameras.empty()) out.AddClear(true, true, Color::black());
+    for (Camera* camera : cameras) {
+        DrawPass pass{camera, width, height};
+        ctx.pass = &pass;
+        switch (camera->clearFlags) {
+            case Camera::ClearFlags::Skybox:
+            case Camera::ClearFlags::SolidColor: out.AddClear(true, true, camera->backgroundColor); break;
+            case Camera::ClearFlags::Depth: out.AddClear(false, true, {}); break;
+            case Camera::ClearFlags::Nothing: break;
+        }
+        std::vector<SortItem> items;
+        for (Canvas* canvas : canvases) {
+            const Canvas* root = canvas->rootCanvas();
+            if (root->renderMode == RenderMode::ScreenSpaceOverlay || canvas->eventCamera() != camera) continue;
+            if (!(camera->cullingMask & (1 << (canvas->gameObject()->layer & 31)))) continue;
+            items.push_back({SortingLayerIndex(canvas->sortingLayerName), canvas->sortingOrder, items.size(), canvas, nullptr});
+        }
+        for (Renderer* renderer : renderers) {
+            if (!(camera->cullingMask & (1 << (renderer->gameObject()->layer & 31)))) continue;
+            const Canvas* canvas = renderer->gameObject()->GetComponentInParent<Canvas>();
+            if (canvas && canvas->rootCanvas()->renderMode == RenderMode::ScreenSpaceOverlay) continue;
+            items.push_back({SortingLayerIndex(renderer->sortingLayerName), renderer->sortingOrder, items.size(), nullptr, renderer});
+        }
+        DrawItems(items, ctx);
+    }
+    DrawPass overlay{nullptr, width, height};
+    ctx.pass = &overlay;
+    std::vector<SortItem> items;
+    for (Canvas* canvas : canvases)
+        if (canvas->rootCanvas()->renderMode == RenderMode::ScreenSpaceOverlay)
+            items.push_back({SortingLayerIndex(canvas->sortingLayerName), canvas->sortingCanvas()->sortingOrder,
+                             items.size(), canvas, nullptr});
+    for (Renderer* renderer : renderers) {
+        const Canvas* canvas = renderer->gameObject()->GetComponentInParent<Canvas>();
+        if (canvas && canvas->rootCanvas()->renderMode == RenderMode::ScreenSpaceOverlay)
+            items.push_back({SortingLayerIndex(renderer->sortingLayerName), renderer->sortingOrder, items.size(), nullptr, renderer});
+    }
+    DrawItems(items, ctx);
+}
+
+}  // namespace Engine::Render
