@@ -7,6 +7,8 @@
 #include <filesystem>
 
 #include "ClientOptions.h"
+#include "content/RenderSprites.h"
+#include "display/ClientDisplay.h"
 #include "devtool/DevToolUISetttings.h"
 #include "devtoolpages/FrameworkDevTool.h"
 #include "engine/Application.h"
@@ -111,6 +113,7 @@ int main(int argc, char** argv) {
     // The front end owns the console; the engine log still reaches Log.txt in the data folder.
     Engine::LogEvents::SetConsoleOutput(options.log);
     Startup::RegisterAllComponents();
+    Core::InstallRenderSprites();
     Core::AddContentFrontScriptBindings();
     Startup::StartupSequence::Install();  // the main scene's App::Init runs the start-up sequence
     if (options.devtool) EnableDevTool(options.log);
@@ -124,6 +127,7 @@ int main(int argc, char** argv) {
         Client::TerminalFront front({.answerYes = options.yes,
                                      .declinePrivacy = options.declinePrivacy,
                                      .showGameLog = !options.log});
+        const Client::ClientDisplay display(options);
         if (!Engine::SceneManager::LoadScene("Startup"))
             return Report(Client::EXIT_FAILED, "no startup scene");
         const QuitWatch quit(options.runSeconds);
