@@ -13,6 +13,7 @@
 namespace Engine {
 class Camera;
 class Graphic;
+class Material;
 class Object;
 class Renderer;
 class Transform;
@@ -50,6 +51,13 @@ struct DrawContext {
     void Emit(const LocalMesh& mesh, const Placement& place, DrawState state, Color color);
 };
 
+struct SpriteFrame;
+
+// Blend mode, shader and tint a material asks for (see docs/RENDERER.md).
+void ApplyMaterial(const Material* material, DrawState& state, Color& color);
+// The frame of a sprite location for this frame (cached per frame), its rect clamped into
+// its texture (logged once per owner when it was outside).
+SpriteFrame FrameFor(const std::string& location, const Object* owner);
 // Logs "Renderer: <object path>: <problem>" once per object and problem.
 void WarnOnce(const Object* object, const std::string& problem);
 // Graphics that are not images or text (skeleton graphics).

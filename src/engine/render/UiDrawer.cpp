@@ -60,6 +60,43 @@ void WarnOnce(const Object* object, const std::string& problem) {
     Debug::LogWarning("Renderer: " + name + ": " + problem);
 }
 
+// What a material asks of the draw: blend mode by name ("Additive", "Multiply" in it) or by a
+// "_Blend" property (0 alpha, 1 additive, 2 multiply); the guide's hole by "_Silder".
+void ApplyMaterial(const Material* material, DrawState& state, Color& color) {
+    if (!material) return;
+    color = Multiply(color, material->color);
+    if (material->name.find("Additive") != std::string::npos) state.blend = BlendMode::Additive;
+    if (material->name.find("Multiply") != std::string::npos) state.blend = BlendMode::Multiply;
+    if (material->HasProperty("_Blend")) {
+        const int blend = static_cast<int>(material->GetFloat("_Blend"));
+        if (blend >= 0 && blend <= 2) state.blend = static_cast<BlendMode>(blend);
+    }
+    if (material->HasProperty("_Silder")) {
+        const Vector4 centre = material->GetVector("_Center");
+        state.shader = ShaderKind::GuideHole;
+        state.params = {centre.x, centre.y, material->GetFloat("_Silder"), 0};
+    }
+}
+
+// The sprite of a location with its uv rectangle; clamps a rect that leaves its texture.
+SpriteFrame FrameFor(const std::string& location, const Object* owner) {
+    auto& cache = s_state.Get().frameSprites;
+    auto it = cache.find(location);
+    if (it == cache.end()) it = cache.emplace(location, ResolveSprite(location)).first;
+    SpriteFrame frame = it->second;
+    if (!frame.texture) return frame;
+    const float w = static_cast<float>(frame.texture->width()), h = static_cast<float>(frame.texture->height());
+    Rect r = frame.rect;
+    if (!std::isfinite(r.x) || !std::isfinite(r.y) || !std::isfinite(r.width) || !std::isfinite(r.height)) r = {0, 0, w, h};
+    const Rect clamped{std::clamp(r.x, 0.f, w), std::clamp(r.y, 0.f, h), 0, 0};
+    Rect fixed = clamped;
+    fixed.width = std::clamp(r.xMax(), clamped.x, w) - clamped.x;
+    fixed.height = std::clamp(r.yMax(), clamped.y, h) - clamped.y;
+    if (!(fixed == r)) WarnOnce(owner, "its sprite " + location + " reaches outside its texture; drawn clamped");
+    frame.rect = fixed;
+    return frame;
+}
+
 Vector2 DrawPass::ToScreen(Vector3 world) const {
     if (!camera) return world.xy();
     return camera->WorldToScreenPoint(world).xy();
@@ -102,43 +139,6 @@ void DrawContext::Emit(const LocalMesh& mesh, const Placement& place, DrawState 
 }
 
 namespace {
-
-// What a material asks of the draw: blend mode by name ("Additive", "Multiply" in it) or by a
-// "_Blend" property (0 alpha, 1 additive, 2 multiply); the guide's hole by "_Silder".
-void ApplyMaterial(const Material* material, DrawState& state, Color& color) {
-    if (!material) return;
-    color = Multiply(color, material->color);
-    if (material->name.find("Additive") != std::string::npos) state.blend = BlendMode::Additive;
-    if (material->name.find("Multiply") != std::string::npos) state.blend = BlendMode::Multiply;
-    if (material->HasProperty("_Blend")) {
-        const int blend = static_cast<int>(material->GetFloat("_Blend"));
-        if (blend >= 0 && blend <= 2) state.blend = static_cast<BlendMode>(blend);
-    }
-    if (material->HasProperty("_Silder")) {
-        const Vector4 centre = material->GetVector("_Center");
-        state.shader = ShaderKind::GuideHole;
-        state.params = {centre.x, centre.y, material->GetFloat("_Silder"), 0};
-    }
-}
-
-// The sprite of a location with its uv rectangle; clamps a rect that leaves its texture.
-SpriteFrame FrameFor(const std::string& location, const Object* owner) {
-    auto& cache = s_state.Get().frameSprites;
-    auto it = cache.find(location);
-    if (it == cache.end()) it = cache.emplace(location, ResolveSprite(location)).first;
-    SpriteFrame frame = it->second;
-    if (!frame.texture) return frame;
-    const float w = static_cast<float>(frame.texture->width()), h = static_cast<float>(frame.texture->height());
-    Rect r = frame.rect;
-    if (!std::isfinite(r.x) || !std::isfinite(r.y) || !std::isfinite(r.width) || !std::isfinite(r.height)) r = {0, 0, w, h};
-    const Rect clamped{std::clamp(r.x, 0.f, w), std::clamp(r.y, 0.f, h), 0, 0};
-    Rect fixed = clamped;
-    fixed.width = std::clamp(r.xMax(), clamped.x, w) - clamped.x;
-    fixed.height = std::clamp(r.yMax(), clamped.y, h) - clamped.y;
-    if (!(fixed == r)) WarnOnce(owner, "its sprite " + location + " reaches outside its texture; drawn clamped");
-    frame.rect = fixed;
-    return frame;
-}
 
 // Fills the texture part of a draw state and the geometry's uv and sprite size.
 void UseFrame(const SpriteFrame& frame, DrawContext& ctx, DrawState& state, ImageGeometry& g) {

@@ -13,7 +13,13 @@
 #include "engine/RectTransform.h"
 #include "engine/Screen.h"
 #include "engine/Texture2D.h"
+#include "core/Observable.h"
+#include "engine/DeviceProfile.h"
 #include "engine/render/Material.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/ParticleSystemRenderer.h"
+#include "engine/render/TrailRenderer.h"
+#include "ui/SafeAreaAdapter.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/SpriteSource.h"
 #include "engine/render/TextProvider.h"
@@ -146,6 +152,31 @@ protected:
     std::map<std::string, std::shared_ptr<Texture2D>> m_textures;
     BoxText m_text;
 };
+
+// An orthographic camera 10 units high at the origin, looking at z > 0, clearing to grey.
+Camera* MakeCamera() {
+    GameObject* go = GameObject::Create("Camera");
+    go->transform()->SetPosition({0, 0, -10});
+    auto* camera = go->AddComponent<Camera>();
+    camera->backgroundColor = {0.25f, 0.25f, 0.25f, 1};
+    return camera;
+}
+
+ParticleSystem* MakeParticles(const char* name, Vector3 at, Color color, int order) {
+    GameObject* go = GameObject::Create(name);
+    go->transform()->SetPosition(at);
+    auto* system = go->AddComponent<ParticleSystem>();
+    system->randomSeed = 7;
+    system->rateOverTime = 40;
+    system->startSpeed = 3;
+    system->startLifetime = 1;
+    system->startSize = 0.8f;
+    system->startColor = color;
+    system->sizeOverLifetimeEnd = 0.2f;
+    system->colorOverLifetimeEnd = {1, 1, 1, 0};
+    go->AddComponent<ParticleSystemRenderer>()->sortingOrder = order;
+    return system;
+}
 
 struct GoldenCase {
     const char* name;
@@ -315,6 +346,62 @@ const GoldenCase CASES[] = {
          graphic->skeletonDataAsset = SkeletonData::FromJson("pose", doc);
          graphic->Initialize(true);
          return go;
+     }},
+    {"particles_seeded", [](RenderGoldenTest& t) {
+         auto& c = static_cast<RenderGoldenCases&>(t);
+         MakeCamera();
+         ParticleSystem* system = MakeParticles("Sparks", {0, -4, 0}, {1, 0.8f, 0.2f, 1}, 0);
+         system->gameObject()->GetComponent<ParticleSystemRenderer>()->sharedMaterial = std::make_shared<Material>("SparkAdditive");
+         c.StepFrames(30);  // half a second of emission at 60 frames per second
+         return system->gameObject();
+     }},
+    {"renderer_sorting", [](RenderGoldenTest& t) {
+         auto& c = static_cast<RenderGoldenCases&>(t);
+         // A camera canvas at order 10 between two particle renderers at 5 (behind) and 12 (in front).
+         Camera* camera = MakeCamera();
+         GameObject* canvasGo = GameObject::CreateUI("CameraCanvas");
+         auto* canvas = canvasGo->AddComponent<Engine::Canvas>();
+         canvas->renderMode = RenderMode::ScreenSpaceCamera;
+         canvas->worldCamera = Ref<Camera>(camera);
+         canvas->planeDistance = 10;
+         canvas->sortingOrder = 10;
+         c.AddImage(canvasGo, "Panel", {28, 12, 40, 40}, {0.1f, 0.4f, 0.9f, 1});
+         MakeParticles("Behind", {-1, -3, 0}, {1, 0, 0, 1}, 5)->shape = ParticleSystem::ShapeType::Circle;
+         ParticleSystem* front = MakeParticles("Front", {1, -3, 0}, {0, 1, 0, 1}, 12);
+         c.StepFrames(30);
+         return front->gameObject();
+     }},
+    {"trail", [](RenderGoldenTest& t) {
+         auto& c = static_cast<RenderGoldenCases&>(t);
+         GameObject* canvas = c.Canvas();
+         GameObject* go = GameObject::CreateUI("Comet", canvas);
+         auto* trail = go->AddComponent<TrailRenderer>();
+         trail->time = 1;
+         trail->startWidth = 8;
+         trail->endWidth = 1;
+         trail->startColor = {1, 1, 0, 1};
+         trail->endColor = {1, 0, 0, 0.2f};
+         for (int i = 0; i <= 16; ++i) {  // along a curve, one point a frame
+             c.Place(go, 8 + i * 5.f, 10 + 40 * std::sin(i / 16.f * 3.14159f), 0, 0);
+             c.StepFrames(1);
+         }
+         return go;
+     }},
+    {"safe_area_notch", [](RenderGoldenTest& t) {
+         auto& c = static_cast<RenderGoldenCases&>(t);
+         // A phone with a notch on the left: the panel keeps the standard margins on both sides.
+         DeviceProfile profile = Device::Profile();
+         profile.screenWidth = W;
+         profile.screenHeight = H;
+         profile.safeArea = Rect{8, 0, W - 8, H};
+         Device::SetProfile(profile);
+         GameObject::Create("Observable")->AddComponent<Common::Observable>();
+         GameObject* canvas = c.Canvas();
+         Image* panel = c.AddImage(canvas, "SafePanel", {0, 0, 0, 0}, {0.9f, 0.3f, 0.6f, 1});
+         panel->rectTransform()->anchorMax = {1, 1};
+         panel->gameObject()->AddComponent<Core::SafeAreaAdapter>();
+         c.StepFrames(12);  // the adapter settles within its first 10 frames
+         return panel->gameObject();
      }},
 };
 
