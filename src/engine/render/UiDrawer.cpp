@@ -150,7 +150,9 @@ void UseFrame(const SpriteFrame& frame, DrawContext& ctx, DrawState& state, Imag
         g.spriteSize = {frame.rect.width, frame.rect.height};
         g.border = frame.border;
     } else if (frame.failed) {
+        // The checker repeats at its own size (8-pixel squares) whatever the image's size.
         state.texture = {TextureKey::Kind::Placeholder, nullptr, 0};
+        g.uv = {0, 0, g.rect.width / 16, g.rect.height / 16};
     }
 }
 
@@ -176,10 +178,11 @@ void DrawImage(Image& image, RectTransform& rt, const Placement& place, DrawCont
     g.pivot = rt.pivot;
     if (!image.sprite.empty()) UseFrame(FrameFor(image.sprite, &image), ctx, state, g);
     Color color = Multiply(image.color, ButtonTint(&image));
+    const bool placeholder = state.texture.kind == TextureKey::Kind::Placeholder;
     ApplyMaterial(image.material.get(), state, color);
     LocalMesh& mesh = ctx.mesh;
     mesh.Clear();
-    switch (image.type) {
+    switch (placeholder ? Image::Type::Simple : image.type) {
         case Image::Type::Sliced: BuildSliced(g, image.fillCenter, mesh); break;
         case Image::Type::Tiled: BuildTiled(g, mesh); break;
         case Image::Type::Filled:
@@ -187,7 +190,7 @@ void DrawImage(Image& image, RectTransform& rt, const Placement& place, DrawCont
                         image.fillAmount, image.preserveAspect, mesh);
             break;
         case Image::Type::Simple:
-        default: BuildSimple(g, image.preserveAspect && g.spriteSize.x > 0, mesh); break;
+        default: BuildSimple(g, image.preserveAspect && g.spriteSize.x > 0 && !placeholder, mesh); break;
     }
     WarnOnce(&image, mesh.problem);
     ctx.Emit(mesh, place, state, color);
@@ -199,7 +202,7 @@ void DrawRawImage(RawImage& raw, RectTransform& rt, const Placement& place, Draw
     g.rect = rt.rect();
     if (!raw.texture.empty()) UseFrame(FrameFor(raw.texture, &raw), ctx, state, g);
     // The uv rectangle is relative to the whole texture.
-    const Rect uv = raw.uvRect;
+    const Rect uv = state.texture.kind == TextureKey::Kind::Placeholder ? Rect{0, 0, 1, 1} : raw.uvRect;
     g.uv = {g.uv.x + uv.x * g.uv.width, g.uv.y + uv.y * g.uv.height, uv.width * g.uv.width, uv.height * g.uv.height};
     Color color = Multiply(raw.color, ButtonTint(&raw));
     LocalMesh& mesh = ctx.mesh;

@@ -111,6 +111,8 @@ bool GlBackend::Init(std::string* error) {
             p[0] = magenta ? 255 : 0, p[1] = 0, p[2] = magenta ? 255 : 0, p[3] = 255;
         }
     m_placeholder = MakeTexture(16, 16, checker.data(), false);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
     m_ready = CheckErrors("renderer set-up");
     if (!m_ready && error) *error = "GL errors while setting up the renderer";
     return m_ready;
