@@ -30,7 +30,10 @@ public:
     std::uint64_t revision() const { return m_revision; }
     // PNG bytes (top row first, as image files store it); empty on failure.
     std::vector<std::uint8_t> EncodeToPNG() const;
-    // Decodes PNG (or another stb-supported format); null with a reason on failure.
+    // Largest width or height Decode accepts (a broken or hostile header asks for more).
+    static constexpr int MAX_DECODED_SIDE = 8192;
+    // Decodes PNG (or another stb-supported format); null with a reason on failure, including
+    // images wider or taller than MAX_DECODED_SIDE.
     static std::shared_ptr<Texture2D> Decode(std::span<const std::uint8_t> bytes,
                                              std::string* error = nullptr);
 

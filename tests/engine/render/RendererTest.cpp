@@ -183,3 +183,38 @@ TEST(DrawListTest, MeshesKeepWholeTrianglesOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+// A PNG signature and header chunk declaring width × height (no image data follows).
+std::vector<std::uint8_t> PngHeader(std::uint32_t width, std::uint32_t height) {
+    std::vector<std::uint8_t> b = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+    for (std::uint32_t v : {width, height})
+        for (int shift = 24; shift >= 0; shift -= 8)
+            b.push_back(static_cast<std::uint8_t>(v >> shift));
+    b.insert(b.end(), {8, 6, 0, 0, 0, 0, 0, 0, 0});  // 8-bit RGBA, then a (wrong) CRC
+    return b;
+}
+
+TEST(ImageDecodeTest, RefusesHugeAndBrokenImagesWithAReason) {
+    struct Case {
+        std::vector<std::uint8_t> bytes;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {PngHeader(100000, 1), "larger than 8192 pixels a side"},
+        {PngHeader(1, 9000), "larger than 8192 pixels a side"},
+        {PngHeader(4, 4), ""},  // header only: the decoder's own reason
+        {{}, "no image data"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_EQ(Engine::Texture2D::Decode(c.bytes, &error), nullptr);
+        EXPECT_FALSE(error.empty()) << c.bytes.size();
+        if (!c.reason.empty()) {
+            EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        }
+    }
+}
+
+}  // namespace
