@@ -15,6 +15,7 @@ class Camera;
 class Graphic;
 class Material;
 class Object;
+class RectTransform;
 class Renderer;
 class Transform;
 }  // namespace Engine
@@ -30,9 +31,19 @@ struct DrawPass {
 
 // A transform's local → world map as an origin and two axes (rotation about z, scale).
 struct Placement {
-    Vector3 origin, ex{1, 0, 0}, ey{0, 1, 0};
+    Vector3 origin, ex{1, 0, 0}, ey{0, 1, 0}, ez{0, 0, 1};
+    Vector3 At(float x, float y) const { return origin + ex * x + ey * y; }
     // False when the transform holds a non-finite value.
     static bool Of(const Transform* t, Placement& out);
+};
+
+// Where the walk stands: the object's world map, its rect transform (null for a plain
+// transform) and its rectangle in local space, and whether all of it is finite.
+struct WalkNode {
+    Placement place;
+    RectTransform* rect = nullptr;
+    Rect local;
+    bool finite = true;
 };
 
 struct DrawContext {
@@ -40,11 +51,12 @@ struct DrawContext {
     const DrawPass* pass = nullptr;
     ClipState clip;
     int stencilDepth = 0;
-    bool drawRenderersInPlace = false;
+    std::vector<std::pair<const Graphic*, Color>> tints;  // buttons' targets on the walk's path
+    std::vector<const Graphic*> hiddenPlaceholders;        // of input fields with text
     // Canvas coordinates (the root canvas's local space) for the shader parameter.
     Vector2 canvasOrigin;
     float canvasInverse[4] = {1, 0, 0, 1};
-    std::shared_ptr<const Texture2D> retainedTexture;
+    std::shared_ptr<const Texture2D> retainedTexture;  // retained by the next Emit of a texture
     LocalMesh mesh;                 // scratch
     std::vector<Vertex> vertices;   // scratch
     // Places a local mesh with the transform, projects it and appends it with the current clip.
@@ -52,6 +64,18 @@ struct DrawContext {
 };
 
 struct SpriteFrame;
+
+// A sprite frame for drawing: the texture by pointer (kept alive by the frame's draw list).
+struct FrameRef {
+    const Texture2D* texture = nullptr;
+    Rect rect;
+    Vector4 border;
+    bool failed = false;
+    std::shared_ptr<const Texture2D> owner;  // set when no draw list retains it
+};
+// The frame of a location, cached across frames (see UiDrawer.cpp); with a list, the texture
+// is retained by it once per frame.
+FrameRef FrameRefFor(const std::string& location, const Object* owner, DrawList* list);
 
 // Blend mode, shader and tint a material asks for (see docs/RENDERER.md).
 void ApplyMaterial(const Material* material, DrawState& state, Color& color);

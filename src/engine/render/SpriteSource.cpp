@@ -12,6 +12,7 @@ namespace Engine::Render {
 namespace {
 struct SpriteSourceState {
     SpriteResolver resolver;
+    std::uint64_t generation = 1;
     std::map<std::string, std::weak_ptr<const Texture2D>> builtins;
     std::set<std::string> failed;
 };
@@ -20,6 +21,11 @@ ServiceState<SpriteSourceState> s_state;
 
 void SetSpriteSource(SpriteResolver resolver) {
     s_state.Get().resolver = std::move(resolver);
+    ++s_state.Get().generation;
+}
+
+std::uint64_t SpriteSourceGeneration() {
+    return s_state.Get().generation;
 }
 
 SpriteFrame ResolveSprite(const std::string& location) {

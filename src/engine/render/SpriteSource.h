@@ -7,6 +7,7 @@
 // A SpriteFrame with a texture draws; one with `failed` set draws the placeholder checker
 // (the image could not be loaded or decoded: logged once by whoever failed); one with neither
 // (empty location) draws the plain colour. Main thread only.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -29,6 +30,8 @@ struct SpriteFrame {
 using SpriteResolver = std::function<SpriteFrame(const std::string& location)>;
 
 void SetSpriteSource(SpriteResolver resolver);  // empty: the built-in default
+// Changes with every SetSpriteSource (the renderer drops the frames it looked up before).
+std::uint64_t SpriteSourceGeneration();
 // The frame of a location through the installed source.
 SpriteFrame ResolveSprite(const std::string& location);
 // The built-in default: a PNG among the built-in resources; failed (and logged once per

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <typeinfo>
 #include <unordered_map>
 
 #include "engine/GameObject.h"
@@ -31,7 +32,23 @@ namespace {
 struct DrawerState {
     std::vector<std::string> layers{"Default"};
     std::set<std::pair<int, std::string>> warned;  // (object id, problem) logged already
-    std::unordered_map<std::string, SpriteFrame> frameSprites;
+    // Sprite frames by location, kept across frames without owning the texture (so an asset's
+    // unload still releases it); looked up again when the texture is gone, when the source
+    // changes, and every SPRITE_REFRESH_FRAMES frames (content replaced under the same name).
+    struct CachedFrame {
+        std::weak_ptr<const Texture2D> texture;
+        const Texture2D* raw = nullptr;
+        Rect rect;
+        Vector4 border;
+        bool failed = false;
+        bool hadTexture = false;
+        bool clamped = false;
+        int resolvedAt = 0;
+        int usedAt = -1;
+    };
+    std::unordered_map<std::string, CachedFrame> sprites;
+    std::uint64_t spriteGeneration = 0;
+    int frame = 0;
 };
 ServiceState<DrawerState> s_state;
 
@@ -78,23 +95,62 @@ void ApplyMaterial(const Material* material, DrawState& state, Color& color) {
     }
 }
 
-// The sprite of a location with its uv rectangle; clamps a rect that leaves its texture.
+// The sprite of a location with its uv rectangle, the rect clamped into its texture. The
+// texture is retained by the frame's draw list once per frame (not once per image).
 SpriteFrame FrameFor(const std::string& location, const Object* owner) {
-    auto& cache = s_state.Get().frameSprites;
-    auto it = cache.find(location);
-    if (it == cache.end()) it = cache.emplace(location, ResolveSprite(location)).first;
-    SpriteFrame frame = it->second;
-    if (!frame.texture) return frame;
-    const float w = static_cast<float>(frame.texture->width()), h = static_cast<float>(frame.texture->height());
-    Rect r = frame.rect;
-    if (!std::isfinite(r.x) || !std::isfinite(r.y) || !std::isfinite(r.width) || !std::isfinite(r.height)) r = {0, 0, w, h};
-    const Rect clamped{std::clamp(r.x, 0.f, w), std::clamp(r.y, 0.f, h), 0, 0};
-    Rect fixed = clamped;
-    fixed.width = std::clamp(r.xMax(), clamped.x, w) - clamped.x;
-    fixed.height = std::clamp(r.yMax(), clamped.y, h) - clamped.y;
-    if (!(fixed == r)) WarnOnce(owner, "its sprite " + location + " reaches outside its texture; drawn clamped");
-    frame.rect = fixed;
+    FrameRef ref = FrameRefFor(location, owner, nullptr);
+    SpriteFrame frame;
+    frame.texture = ref.owner;
+    frame.rect = ref.rect;
+    frame.border = ref.border;
+    frame.failed = ref.failed;
     return frame;
+}
+
+FrameRef FrameRefFor(const std::string& location, const Object* owner, DrawList* list) {
+    constexpr int SPRITE_REFRESH_FRAMES = 120;
+    auto& state = s_state.Get();
+    auto it = state.sprites.find(location);
+    if (it == state.sprites.end()) it = state.sprites.emplace(location, DrawerState::CachedFrame{}).first;
+    DrawerState::CachedFrame& cached = it->second;
+    if (cached.usedAt != state.frame || !list) {
+        std::shared_ptr<const Texture2D> texture;
+        const bool stale = cached.resolvedAt == 0 || state.frame - cached.resolvedAt >= SPRITE_REFRESH_FRAMES;
+        if (!stale) texture = cached.texture.lock();
+        if (stale || (cached.hadTexture && !texture)) {
+            SpriteFrame frame = ResolveSprite(location);
+            texture = frame.texture;
+            cached.texture = texture;
+            cached.hadTexture = texture != nullptr;
+            cached.rect = frame.rect;
+            cached.border = frame.border;
+            cached.failed = frame.failed;
+            cached.clamped = false;
+            cached.resolvedAt = state.frame;
+            if (texture) {
+                const float w = static_cast<float>(texture->width()), h = static_cast<float>(texture->height());
+                Rect r = frame.rect;
+                if (!std::isfinite(r.x) || !std::isfinite(r.y) || !std::isfinite(r.width) || !std::isfinite(r.height))
+                    r = {0, 0, w, h};
+                Rect fixed{std::clamp(r.x, 0.f, w), std::clamp(r.y, 0.f, h), 0, 0};
+                fixed.width = std::clamp(r.xMax(), fixed.x, w) - fixed.x;
+                fixed.height = std::clamp(r.yMax(), fixed.y, h) - fixed.y;
+                cached.clamped = !(fixed == frame.rect);
+                cached.rect = fixed;
+            }
+        }
+        cached.raw = texture.get();
+        if (list) {
+            if (texture) list->Retain(texture);
+            cached.usedAt = state.frame;  // retained by this frame's list from here on
+        } else {
+            FrameRef ref{cached.raw, cached.rect, cached.border, cached.failed, texture};
+            if (cached.clamped) WarnOnce(owner, "its sprite " + location + " reaches outside its texture; drawn clamped");
+            return ref;
+        }
+    }
+    if (cached.clamped) WarnOnce(owner, "its sprite " + location + " reaches outside its texture; drawn clamped");
+    return {cached.raw, cached.rect, cached.border, cached.failed, nullptr};
 }
 
 Vector2 DrawPass::ToScreen(Vector3 world) const {
@@ -106,7 +162,8 @@ bool Placement::Of(const Transform* t, Placement& out) {
     out.origin = t->TransformPoint({0, 0, 0});
     out.ex = t->TransformPoint({1, 0, 0}) - out.origin;
     out.ey = t->TransformPoint({0, 1, 0}) - out.origin;
-    return Finite(out.origin) && Finite(out.ex) && Finite(out.ey);
+    out.ez = t->TransformPoint({0, 0, 1}) - out.origin;
+    return Finite(out.origin) && Finite(out.ex) && Finite(out.ey) && Finite(out.ez);
 }
 
 void DrawContext::Emit(const LocalMesh& mesh, const Placement& place, DrawState state, Color color) {
@@ -129,7 +186,10 @@ void DrawContext::Emit(const LocalMesh& mesh, const Placement& place, DrawState 
         if (!std::isfinite(v.x) || !std::isfinite(v.y)) return;
         vertices.push_back(v);
     }
-    if (state.texture.kind == TextureKey::Kind::Texture && retainedTexture) list->Retain(retainedTexture);
+    if (state.texture.kind == TextureKey::Kind::Texture && retainedTexture) {
+        list->Retain(retainedTexture);
+        retainedTexture.reset();
+    }
     if (mesh.indices.size() == 6 && vertices.size() == 4 && mesh.indices[0] == 0 && mesh.indices[5] == 3) {
         const Vertex quad[4] = {vertices[0], vertices[1], vertices[2], vertices[3]};
         list->AddQuad(state, quad);
@@ -141,10 +201,9 @@ void DrawContext::Emit(const LocalMesh& mesh, const Placement& place, DrawState 
 namespace {
 
 // Fills the texture part of a draw state and the geometry's uv and sprite size.
-void UseFrame(const SpriteFrame& frame, DrawContext& ctx, DrawState& state, ImageGeometry& g) {
+void UseFrame(const FrameRef& frame, DrawState& state, ImageGeometry& g) {
     if (frame.texture) {
-        state.texture = {TextureKey::Kind::Texture, frame.texture.get(), 0};
-        ctx.retainedTexture = frame.texture;
+        state.texture = {TextureKey::Kind::Texture, frame.texture, 0};
         const float w = static_cast<float>(frame.texture->width()), h = static_cast<float>(frame.texture->height());
         g.uv = {frame.rect.x / w, frame.rect.y / h, frame.rect.width / w, frame.rect.height / h};
         g.spriteSize = {frame.rect.width, frame.rect.height};
@@ -156,28 +215,21 @@ void UseFrame(const SpriteFrame& frame, DrawContext& ctx, DrawState& state, Imag
     }
 }
 
-// Colour tint of a button's target graphic in its current state.
-Color ButtonTint(const Graphic* graphic) {
-    GameObject* go = graphic->gameObject();
-    for (Transform* t = go->transform(); t; t = t->parent()) {
-        Button* button = t->gameObject()->GetComponent<Button>();
-        if (!button || !button->isActiveAndEnabled()) continue;
-        if (button->transition != Button::Transition::ColorTint) return Color::white();
-        const Graphic* target = button->targetGraphic.Get() ? button->targetGraphic.Get()
-                                                            : button->gameObject()->GetComponent<Graphic>();
-        if (target != graphic) return Color::white();
-        return button->CurrentTint();
-    }
+// Colour tint of a graphic: a button's tint when it is that button's target graphic (the
+// walk records the targets of the buttons it passes through).
+Color ButtonTint(const Graphic* graphic, const DrawContext& ctx) {
+    for (const auto& [target, tint] : ctx.tints)
+        if (target == graphic) return tint;
     return Color::white();
 }
 
-void DrawImage(Image& image, RectTransform& rt, const Placement& place, DrawContext& ctx) {
+void DrawImage(Image& image, RectTransform& rt, const Placement& place, DrawContext& ctx, Rect local) {
     DrawState state;
     ImageGeometry g;
-    g.rect = rt.rect();
+    g.rect = local;
     g.pivot = rt.pivot;
-    if (!image.sprite.empty()) UseFrame(FrameFor(image.sprite, &image), ctx, state, g);
-    Color color = Multiply(image.color, ButtonTint(&image));
+    if (!image.sprite.empty()) UseFrame(FrameRefFor(image.sprite, &image, ctx.list), state, g);
+    Color color = Multiply(image.color, ButtonTint(&image, ctx));
     const bool placeholder = state.texture.kind == TextureKey::Kind::Placeholder;
     ApplyMaterial(image.material.get(), state, color);
     LocalMesh& mesh = ctx.mesh;
@@ -196,15 +248,15 @@ void DrawImage(Image& image, RectTransform& rt, const Placement& place, DrawCont
     ctx.Emit(mesh, place, state, color);
 }
 
-void DrawRawImage(RawImage& raw, RectTransform& rt, const Placement& place, DrawContext& ctx) {
+void DrawRawImage(RawImage& raw, const Placement& place, DrawContext& ctx, Rect local) {
     DrawState state;
     ImageGeometry g;
-    g.rect = rt.rect();
-    if (!raw.texture.empty()) UseFrame(FrameFor(raw.texture, &raw), ctx, state, g);
+    g.rect = local;
+    if (!raw.texture.empty()) UseFrame(FrameRefFor(raw.texture, &raw, ctx.list), state, g);
     // The uv rectangle is relative to the whole texture.
     const Rect uv = state.texture.kind == TextureKey::Kind::Placeholder ? Rect{0, 0, 1, 1} : raw.uvRect;
     g.uv = {g.uv.x + uv.x * g.uv.width, g.uv.y + uv.y * g.uv.height, uv.width * g.uv.width, uv.height * g.uv.height};
-    Color color = Multiply(raw.color, ButtonTint(&raw));
+    Color color = Multiply(raw.color, ButtonTint(&raw, ctx));
     LocalMesh& mesh = ctx.mesh;
     mesh.Clear();
     BuildSimple(g, false, mesh);
@@ -212,10 +264,10 @@ void DrawRawImage(RawImage& raw, RectTransform& rt, const Placement& place, Draw
     ctx.Emit(mesh, place, state, color);
 }
 
-void DrawText(Text& text, RectTransform& rt, const Placement& place, DrawContext& ctx) {
+void DrawText(Text& text, const Placement& place, DrawContext& ctx, Rect local) {
     const TextProvider& provider = CurrentTextProvider();
     if (!provider.layout) return;
-    const Rect r = rt.rect();
+    const Rect r = local;
     if (!(r.width >= 0 && r.height >= 0)) {
         WarnOnce(&text, "its rectangle has a negative or non-finite size");
         return;
@@ -256,37 +308,33 @@ void DrawCaret(InputField& field, DrawContext& ctx) {
     ctx.Emit(mesh, place, DrawState{}, field.caretColor);
 }
 
-bool IsHiddenPlaceholder(const Graphic* graphic) {
-    for (Transform* t = graphic->transform()->parent(); t; t = t->parent()) {
-        InputField* field = t->gameObject()->GetComponent<InputField>();
-        if (field && field->placeholder.Get() == graphic) return !field->text().empty();
-    }
-    return false;
-}
-
-void DrawGraphic(Graphic& graphic, DrawContext& ctx) {
-    RectTransform* rt = graphic.rectTransform();
-    if (!rt || IsHiddenPlaceholder(&graphic)) return;
-    Placement place;
-    if (!Placement::Of(rt, place)) {
+void DrawGraphic(Graphic& graphic, const WalkNode& node, DrawContext& ctx) {
+    if (!node.rect || std::find(ctx.hiddenPlaceholders.begin(), ctx.hiddenPlaceholders.end(), &graphic) !=
+                          ctx.hiddenPlaceholders.end())
+        return;
+    if (!node.finite) {
         WarnOnce(&graphic, "its transform is not finite; not drawn");
         return;
     }
-    if (auto* image = dynamic_cast<Image*>(&graphic)) return DrawImage(*image, *rt, place, ctx);
-    if (auto* raw = dynamic_cast<RawImage*>(&graphic)) return DrawRawImage(*raw, *rt, place, ctx);
-    if (auto* text = dynamic_cast<Text*>(&graphic)) return DrawText(*text, *rt, place, ctx);
-    DrawPresenterGraphic(graphic, place, ctx);
+    const std::type_info& type = typeid(graphic);
+    if (type == typeid(Image)) return DrawImage(static_cast<Image&>(graphic), *node.rect, node.place, ctx, node.local);
+    if (type == typeid(Text)) return DrawText(static_cast<Text&>(graphic), node.place, ctx, node.local);
+    if (auto* image = dynamic_cast<Image*>(&graphic)) return DrawImage(*image, *node.rect, node.place, ctx, node.local);
+    if (auto* raw = dynamic_cast<RawImage*>(&graphic)) return DrawRawImage(*raw, node.place, ctx, node.local);
+    if (auto* text = dynamic_cast<Text*>(&graphic)) return DrawText(*text, node.place, ctx, node.local);
+    DrawPresenterGraphic(graphic, node.place, ctx);
 }
 
 // The screen rectangle of a mask when it is an axis-aligned rectangle that clips exactly
 // (no sprite shape), else false: such masks use the scissor, the others the stencil.
-bool RectangularMask(const Mask& mask, const DrawContext& ctx, ClipState& out) {
-    RectTransform* rt = mask.rectTransform();
-    if (!rt) return false;
+bool RectangularMask(const Mask& mask, const WalkNode& node, const DrawContext& ctx, ClipState& out) {
+    if (!node.rect || !node.finite) return false;
     const auto* image = mask.gameObject()->GetComponent<Image>();
     if (image && image->enabled() && !image->sprite.empty()) return false;
-    Vector3 corners[4];
-    rt->GetWorldCorners(corners);
+    const Rect r = node.local;
+    const Placement& p = node.place;
+    const Vector3 corners[4] = {p.At(r.xMin(), r.yMin()), p.At(r.xMin(), r.yMax()), p.At(r.xMax(), r.yMax()),
+                                p.At(r.xMax(), r.yMin())};
     Vector2 s[4];
     for (int i = 0; i < 4; ++i) {
         if (!Finite(corners[i])) return false;
@@ -310,61 +358,116 @@ bool RectangularMask(const Mask& mask, const DrawContext& ctx, ClipState& out) {
     return true;
 }
 
-void Walk(GameObject* go, DrawContext& ctx, bool groupRoot);
-
-void WalkChildren(GameObject* go, DrawContext& ctx) {
-    Transform* t = go->transform();
-    for (int i = 0; i < t->childCount(); ++i)
-        Walk(t->GetChild(i)->gameObject(), ctx, false);
+// A child's place from its parent's, top down: the same map as Transform::TransformPoint,
+// without asking up the hierarchy for every object.
+WalkNode ChildNode(const WalkNode& parent, Transform* t) {
+    WalkNode node;
+    node.rect = typeid(*t) == typeid(RectTransform) ? static_cast<RectTransform*>(t) : dynamic_cast<RectTransform*>(t);
+    Vector3 local;
+    if (node.rect && parent.rect) {
+        node.local = node.rect->RectIn(parent.local);
+        local = node.rect->LocalPositionIn(parent.local);
+    } else {
+        if (node.rect) node.local = node.rect->rect();
+        local = t->localPosition();
+    }
+    const Vector3 scale = t->localScale();
+    const float degrees = t->localEulerAngles().z;
+    float c = 1, s = 0;
+    if (degrees != 0) {
+        const float r = degrees * 3.14159265358979f / 180.0f;
+        c = std::cos(r), s = std::sin(r);
+    }
+    const Placement& p = parent.place;
+    node.place.origin = p.origin + p.ex * local.x + p.ey * local.y + p.ez * local.z;
+    node.place.ex = p.ex * (c * scale.x) + p.ey * (s * scale.x);
+    node.place.ey = p.ex * (-s * scale.y) + p.ey * (c * scale.y);
+    node.place.ez = p.ez * scale.z;
+    node.finite = parent.finite && Finite(node.place.origin) && Finite(node.place.ex) && Finite(node.place.ey) &&
+                  std::isfinite(node.local.x) && std::isfinite(node.local.y) && std::isfinite(node.local.width) &&
+                  std::isfinite(node.local.height);
+    return node;
 }
 
-void Walk(GameObject* go, DrawContext& ctx, bool groupRoot) {
+void Walk(GameObject* go, const WalkNode& node, DrawContext& ctx, bool groupRoot) {
     if (!go->activeInHierarchy()) return;
-    if (!groupRoot) {
-        if (auto* canvas = go->GetComponent<Canvas>(); canvas && canvas->isActiveAndEnabled() && canvas->overrideSorting)
-            return;  // sorts on its own
+    // One pass over the components.
+    Mask* mask = nullptr;
+    InputField* field = nullptr;
+    Button* button = nullptr;
+    Graphic* graphics[4];
+    int graphicCount = 0;
+    const Transform* own = go->transform();
+    for (const auto& component : go->components()) {
+        Component* c = component.get();
+        if (c == own) continue;
+        // The common exact types first: a type_info comparison is cheaper than dynamic_cast.
+        const std::type_info& type = typeid(*c);
+        if (type == typeid(Image) || type == typeid(Text) || type == typeid(RawImage)) {
+            auto* g = static_cast<Graphic*>(c);
+            if (g->enabled() && graphicCount < 4) graphics[graphicCount++] = g;
+            continue;
+        }
+        if (auto* g = dynamic_cast<Graphic*>(c)) {
+            if (g->enabled() && graphicCount < 4) graphics[graphicCount++] = g;
+        } else if (auto* m = dynamic_cast<Mask*>(c)) {
+            if (m->MaskEnabled() && !mask) mask = m;
+        } else if (auto* canvas = dynamic_cast<Canvas*>(c)) {
+            if (!groupRoot && canvas->enabled() && canvas->overrideSorting) return;  // sorts on its own
+        } else if (auto* f = dynamic_cast<InputField*>(c)) {
+            if (f->isActiveAndEnabled()) field = f;
+        } else if (auto* b = dynamic_cast<Button*>(c)) {
+            if (b->isActiveAndEnabled() && b->transition == Button::Transition::ColorTint) button = b;
+        }
     }
-    Mask* mask = go->GetComponent<Mask>();
-    if (mask && !mask->MaskEnabled()) mask = nullptr;
-    std::vector<Graphic*> graphics;
-    for (Graphic* g : go->GetComponents<Graphic>())
-        if (g->enabled()) graphics.push_back(g);
+    const size_t tintsBefore = ctx.tints.size(), hiddenBefore = ctx.hiddenPlaceholders.size();
+    if (button) {
+        const Graphic* target = button->targetGraphic.Get() ? button->targetGraphic.Get()
+                                                            : (graphicCount > 0 ? graphics[0] : nullptr);
+        if (target) ctx.tints.emplace_back(target, button->CurrentTint());
+    }
+    if (field && field->placeholder.Get() && !field->text().empty())
+        ctx.hiddenPlaceholders.push_back(field->placeholder.Get());
     const ClipState outer = ctx.clip;
     ClipState inner = outer;
     bool stencilMask = false;
-    if (mask && RectangularMask(*mask, ctx, inner)) {
+    if (mask && RectangularMask(*mask, node, ctx, inner)) {
         if (mask->showMaskGraphic)
-            for (Graphic* g : graphics)
-                DrawGraphic(*g, ctx);
-    } else if (mask && !graphics.empty()) {
+            for (int i = 0; i < graphicCount; ++i)
+                DrawGraphic(*graphics[i], node, ctx);
+    } else if (mask && graphicCount > 0) {
         // Stencil: the mask graphic raises the stencil where it covers (drawn when shown).
         stencilMask = true;
         ctx.clip.stencilOp = ClipState::StencilOp::Increment;
         ctx.clip.stencilRef = ctx.stencilDepth;
         ctx.clip.colorWrite = mask->showMaskGraphic;
-        for (Graphic* g : graphics)
-            DrawGraphic(*g, ctx);
+        for (int i = 0; i < graphicCount; ++i)
+            DrawGraphic(*graphics[i], node, ctx);
         ++ctx.stencilDepth;
         inner = outer;
         inner.stencilRef = ctx.stencilDepth;
     } else {
-        for (Graphic* g : graphics)
-            DrawGraphic(*g, ctx);
+        for (int i = 0; i < graphicCount; ++i)
+            DrawGraphic(*graphics[i], node, ctx);
     }
-    for (Renderer* renderer : go->GetComponents<Renderer>())
-        if (ctx.drawRenderersInPlace) DrawRenderer(*renderer, ctx);
     ctx.clip = inner;
-    WalkChildren(go, ctx);
-    if (auto* field = go->GetComponent<InputField>(); field && field->isActiveAndEnabled()) DrawCaret(*field, ctx);
+    Transform* t = go->transform();
+    for (int i = 0; i < t->childCount(); ++i) {
+        Transform* child = t->GetChild(i);
+        if (child->gameObject()->activeInHierarchy()) Walk(child->gameObject(), ChildNode(node, child), ctx, false);
+    }
+    if (field) DrawCaret(*field, ctx);
     if (stencilMask) {
         ctx.clip = outer;
         ctx.clip.stencilOp = ClipState::StencilOp::Decrement;
         ctx.clip.stencilRef = ctx.stencilDepth;
         ctx.clip.colorWrite = false;
-        for (Graphic* g : graphics)
-            DrawGraphic(*g, ctx);
+        for (int i = 0; i < graphicCount; ++i)
+            DrawGraphic(*graphics[i], node, ctx);
         --ctx.stencilDepth;
     }
+    ctx.tints.resize(tintsBefore);
+    ctx.hiddenPlaceholders.resize(hiddenBefore);
     ctx.clip = outer;
 }
 
@@ -401,8 +504,12 @@ void DrawItems(std::vector<SortItem>& items, DrawContext& ctx) {
         ctx.stencilDepth = 0;
         if (item.canvas) {
             SetCanvasSpace(item.canvas, ctx);
-            ctx.drawRenderersInPlace = false;
-            Walk(item.canvas->gameObject(), ctx, true);
+            WalkNode node;
+            Transform* t = item.canvas->transform();
+            node.rect = dynamic_cast<RectTransform*>(t);
+            if (node.rect) node.local = node.rect->rect();
+            node.finite = Placement::Of(t, node.place);
+            Walk(item.canvas->gameObject(), node, ctx, true);
         } else if (item.renderer) {
             DrawRenderer(*item.renderer, ctx);
         }
@@ -425,7 +532,12 @@ int UiDrawer::SortingLayerIndex(const std::string& name) {
 
 void UiDrawer::BuildFrame(DrawList& out, int width, int height) {
     out.Clear();
-    s_state.Get().frameSprites.clear();
+    auto& state = s_state.Get();
+    ++state.frame;
+    if (state.spriteGeneration != SpriteSourceGeneration()) {
+        state.sprites.clear();
+        state.spriteGeneration = SpriteSourceGeneration();
+    }
     DrawContext ctx;
     ctx.list = &out;
     std::vector<Camera*> cameras;

@@ -1,5 +1,6 @@
 #include "engine/render/gl/GlBackend.h"
 
+#include <algorithm>
 #include <cstddef>
 
 #include "engine/Texture2D.h"
@@ -132,6 +133,8 @@ void GlBackend::Release() {
     if (m_indexBuffer) glDeleteBuffers(1, &m_indexBuffer);
     if (m_vao) glDeleteVertexArrays(1, &m_vao);
     m_vertexBuffer = m_indexBuffer = m_vao = 0;
+    m_vertexCapacity = m_indexCapacity = 0;
+    m_lastIndices.clear();
     if (m_fbo) glDeleteFramebuffers(1, &m_fbo);
     const GLuint buffers[2] = {m_colorBuffer, m_depthStencilBuffer};
     if (m_colorBuffer) glDeleteRenderbuffers(2, buffers);
@@ -288,11 +291,22 @@ void GlBackend::Draw(const DrawList& list) {
     glActiveTexture(GL_TEXTURE0);
     glBindVertexArray(m_vao);
     glBindBuffer(GL_ARRAY_BUFFER, m_vertexBuffer);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.vertices().size() * sizeof(Vertex)),
-                 list.vertices().data(), GL_STREAM_DRAW);
+    const size_t vertexBytes = list.vertices().size() * sizeof(Vertex);
+    if (vertexBytes > m_vertexCapacity) {
+        m_vertexCapacity = std::max(vertexBytes, m_vertexCapacity * 2);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_vertexCapacity), nullptr, GL_DYNAMIC_DRAW);
+    }
+    if (vertexBytes) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(vertexBytes), list.vertices().data());
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_indexBuffer);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.indices().size() * sizeof(std::uint32_t)),
-                 list.indices().data(), GL_STREAM_DRAW);
+    if (list.indices() != m_lastIndices) {
+        const size_t indexBytes = list.indices().size() * sizeof(std::uint32_t);
+        if (indexBytes > m_indexCapacity) {
+            m_indexCapacity = std::max(indexBytes, m_indexCapacity * 2);
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_indexCapacity), nullptr, GL_DYNAMIC_DRAW);
+        }
+        if (indexBytes) glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(indexBytes), list.indices().data());
+        m_lastIndices = list.indices();
+    }
     glEnable(GL_BLEND);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);

@@ -53,6 +53,10 @@ private:
     GLuint TextureFor(const TextureKey& key) const;
     void Apply(const DrawState& state);
 
+    // Vertex and index storage grows and is then refilled in place; indices equal to the last
+    // frame's (a scene that did not change shape) are not sent again.
+    size_t m_vertexCapacity = 0, m_indexCapacity = 0;
+    std::vector<std::uint32_t> m_lastIndices;
     int m_width = 0, m_height = 0;
     GLuint m_fbo = 0, m_colorBuffer = 0, m_depthStencilBuffer = 0;
     GLuint m_vao = 0, m_vertexBuffer = 0, m_indexBuffer = 0;
