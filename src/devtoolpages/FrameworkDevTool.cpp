@@ -5,6 +5,7 @@
 #include "devtoolpages/DownloadsPage.h"
 #include "devtoolpages/EventsPage.h"
 #include "devtoolpages/ReflProcessor.h"
+#include "devtoolpages/RendererPage.h"
 #include "devtoolpages/ScriptMemoryPage.h"
 #include "devtoolpages/SoundsPage.h"
 #include "devtoolpages/TimersPage.h"
@@ -18,7 +19,8 @@ std::vector<DevTooUI> Pages() {
             DevTooUI::Of<DownloadsPage>("Downloads", "downloads"),
             DevTooUI::Of<ChannelsPage>("Channels", "channels"),
             DevTooUI::Of<SoundsPage>("Sounds", "sounds"),
-            DevTooUI::Of<ScriptMemoryPage>("Script memory", "script")};
+            DevTooUI::Of<ScriptMemoryPage>("Script memory", "script"),
+            DevTooUI::Of<RendererPage>("Renderer", "renderer")};
 }
 
 void Install() {

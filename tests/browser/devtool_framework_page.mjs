@@ -25,7 +25,7 @@ async function main() {
     await sidebar.waitFor();
     assert.deepEqual(await sidebar.locator('[data-sidebar-key]').allTextContents(),
       ['Controls', 'Actions', 'Framework', 'Timers and hooks', 'Event listeners', 'Downloads', 'Channels',
-       'Sounds', 'Script memory']);
+       'Sounds', 'Script memory', 'Renderer']);
 
     // Live pages of the framework.
     await sidebar.locator('[data-sidebar-key="timers"]').click();
@@ -35,6 +35,8 @@ async function main() {
     await page.locator('[data-xid="text.main-state"]', { hasText: 'not connected, never opened' }).waitFor();
     await sidebar.locator('[data-sidebar-key="script"]').click();
     await page.locator('[data-xid="text.script-state"]', { hasText: 'assembly not loaded' }).waitFor();
+    await sidebar.locator('[data-sidebar-key="renderer"]').click();
+    await page.locator('[data-xid="text.renderer-surface"]', { hasText: 'surface:' }).waitFor();
     await page.screenshot({ path: path.join(artifacts, 'devtool_framework_page.png'), fullPage: true });
 
     // The console's requests are answered by the framework's processors.
