@@ -61,7 +61,8 @@ struct Rig {
         provider.layout = [this](const Text&, float, float h) -> const std::vector<Render::GlyphQuad>& {
             glyphs.clear();
             for (int i = 0; i < GLYPHS; ++i)
-                glyphs.push_back({i * 9.f, h - 12, i * 9.f + 8, h, 0, 0, 0.125f, 0.1875f, 255, 255, 255, 255, 0});
+                glyphs.push_back(
+                    {i * 9.f, h - 12, i * 9.f + 8, h, 0, 0, 0.125f, 0.1875f, 255, 255, 255, 255, 0});
             return glyphs;
         };
         provider.pageCount = [] { return size_t{1}; };
@@ -87,7 +88,8 @@ struct Rig {
             go->AddComponent<Image>()->sprite = sprite;
             const int n = i % 64;
             const float u0 = n % 8 * 32 / 256.f, v0 = n / 8 * 32 / 256.f;
-            imageQuads.push_back({x, y, x + 24, y + 22, u0, v0, u0 + 0.125f, v0 + 0.125f, {255, 255, 255, 255}});
+            imageQuads.push_back(
+                {x, y, x + 24, y + 22, u0, v0, u0 + 0.125f, v0 + 0.125f, {255, 255, 255, 255}});
         }
         GameObject* texts = GameObject::CreateUI("Texts", canvas);
         place(texts, 0, 0, W, H);
@@ -97,7 +99,15 @@ struct Rig {
             place(go, x, y, 48, 14);
             go->AddComponent<Text>()->text = "四个字符";
             for (int k = 0; k < GLYPHS; ++k)
-                glyphQuads.push_back({x + k * 9.f, y + 2, x + k * 9.f + 8, y + 14, 0, 0, 0.125f, 0.1875f, {255, 255, 255, 255}});
+                glyphQuads.push_back({x + k * 9.f,
+                                      y + 2,
+                                      x + k * 9.f + 8,
+                                      y + 14,
+                                      0,
+                                      0,
+                                      0.125f,
+                                      0.1875f,
+                                      {255, 255, 255, 255}});
         }
         Runtime::Step(1.0f / 60);  // layout once
         ok = true;
@@ -129,10 +139,12 @@ BENCHMARK(BM_RendererFrame)->Unit(benchmark::kMillisecond)->Repetitions(5);
 class HandBatch {
 public:
     HandBatch() {
-        const char* vs = "#version 300 es\nuniform vec2 s;in vec2 p;in vec2 t;in vec4 c;out vec2 vt;out vec4 vc;"
-                         "void main(){vt=t;vc=c;gl_Position=vec4(p/s*2.0-1.0,0.0,1.0);}";
-        const char* fs = "#version 300 es\nprecision mediump float;uniform sampler2D x;uniform int m;in vec2 vt;"
-                         "in vec4 vc;out vec4 o;void main(){vec4 k=texture(x,vt);o=m==1?vc*k.r:k*vc;}";
+        const char* vs =
+            "#version 300 es\nuniform vec2 s;in vec2 p;in vec2 t;in vec4 c;out vec2 vt;out vec4 vc;"
+            "void main(){vt=t;vc=c;gl_Position=vec4(p/s*2.0-1.0,0.0,1.0);}";
+        const char* fs =
+            "#version 300 es\nprecision mediump float;uniform sampler2D x;uniform int m;in vec2 vt;"
+            "in vec4 vc;out vec4 o;void main(){vec4 k=texture(x,vt);o=m==1?vc*k.r:k*vc;}";
         m_program = glCreateProgram();
         for (auto [type, src] : {std::pair{GL_VERTEX_SHADER, vs}, std::pair{GL_FRAGMENT_SHADER, fs}}) {
             const GLuint s = glCreateShader(type);
@@ -167,7 +179,8 @@ public:
         for (std::uint32_t q = 0; q < IMAGES + TEXTS * GLYPHS; ++q)
             for (std::uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u})
                 indices.push_back(q * 4 + i);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * 4), indices.data(), GL_STATIC_DRAW);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * 4), indices.data(),
+                     GL_STATIC_DRAW);
         Rig& rig = TheRig();
         std::vector<std::uint8_t> rgba;
         for (const Color32& c : rig.atlas->pixels())
@@ -195,8 +208,10 @@ public:
         m_vertices.clear();
         for (const auto* list : {&images, &glyphs})
             for (const Quad& q : *list) {
-                const Vertex v[4] = {{q.x0, q.y0, q.u0, q.v0, q.color}, {q.x0, q.y1, q.u0, q.v1, q.color},
-                                     {q.x1, q.y1, q.u1, q.v1, q.color}, {q.x1, q.y0, q.u1, q.v0, q.color}};
+                const Vertex v[4] = {{q.x0, q.y0, q.u0, q.v0, q.color},
+                                     {q.x0, q.y1, q.u0, q.v1, q.color},
+                                     {q.x1, q.y1, q.u1, q.v1, q.color},
+                                     {q.x1, q.y0, q.u1, q.v0, q.color}};
                 m_vertices.insert(m_vertices.end(), std::begin(v), std::end(v));
             }
         glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
@@ -209,8 +224,8 @@ public:
         glUniform2f(glGetUniformLocation(m_program, "s"), W, H);
         glBindVertexArray(m_vao);
         glBindBuffer(GL_ARRAY_BUFFER, m_vbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_vertices.size() * sizeof(Vertex)), m_vertices.data(),
-                     GL_STREAM_DRAW);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_vertices.size() * sizeof(Vertex)),
+                     m_vertices.data(), GL_STREAM_DRAW);
         glBindTexture(GL_TEXTURE_2D, m_textures[0]);
         glUniform1i(glGetUniformLocation(m_program, "m"), 0);
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(images.size() * 6), GL_UNSIGNED_INT, nullptr);
@@ -265,10 +280,12 @@ int main(int argc, char** argv) {
     const double hand = reporter.Median("BM_HandBatchFrame/repeats:5");
     std::printf("\nsummary:\n");
     if (ours > 0 && hand > 0) {
-        std::printf("  renderer frame (median of 5): %.3f ms; hand-written batch: %.3f ms\n", ours / 1e6, hand / 1e6);
+        std::printf("  renderer frame (median of 5): %.3f ms; hand-written batch: %.3f ms\n", ours / 1e6,
+                    hand / 1e6);
         std::printf("RATIO renderer / hand-written batch = %.3f (goal <= 1.3)\n", ours / hand);
     }
-    std::printf("FIGURE renderer draw calls for the 2,000-element frame: %.0f (goal <= 10)\n", reporter.drawCalls);
+    std::printf("FIGURE renderer draw calls for the 2,000-element frame: %.0f (goal <= 10)\n",
+                reporter.drawCalls);
     Render::RenderSystem::Close();
     benchmark::Shutdown();
     return 0;

@@ -18,9 +18,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto texture = Engine::Texture2D::Decode(std::span<const std::uint8_t>(data, size), &error);
     if (texture) {
         const int side = Engine::Texture2D::MAX_DECODED_SIDE;
-        if (texture->width() < 1 || texture->height() < 1 || texture->width() > side || texture->height() > side)
+        if (texture->width() < 1 || texture->height() < 1 || texture->width() > side ||
+            texture->height() > side)
             __builtin_trap();
-        if (texture->pixels().size() != static_cast<size_t>(texture->width()) * static_cast<size_t>(texture->height()))
+        if (texture->pixels().size() !=
+            static_cast<size_t>(texture->width()) * static_cast<size_t>(texture->height()))
             __builtin_trap();
     } else if (error.empty()) {
         __builtin_trap();  // a failure always says why

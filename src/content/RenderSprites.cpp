@@ -14,10 +14,12 @@ void InstallRenderSprites() {
             return Engine::Render::BuiltinSprite(location);
         Engine::Render::SpriteFrame frame;
         auto asset = AssetsManager::Load<Engine::Asset>(location);
-        if (auto sprite = std::dynamic_pointer_cast<Packages::SpriteAsset>(asset); sprite && sprite->texture) {
+        if (auto sprite = std::dynamic_pointer_cast<Packages::SpriteAsset>(asset);
+            sprite && sprite->texture) {
             const Engine::Rect r = sprite->rect;
             frame.texture = sprite->texture;
-            frame.rect = {r.x, static_cast<float>(sprite->texture->height()) - r.y - r.height, r.width, r.height};
+            frame.rect = {r.x, static_cast<float>(sprite->texture->height()) - r.y - r.height, r.width,
+                          r.height};
             frame.border = sprite->border;
         } else if (auto texture = std::dynamic_pointer_cast<Engine::Texture2D>(asset)) {
             frame.texture = texture;

@@ -18,8 +18,8 @@ void RendererPage::Draw() {
     Text("vertices: " + std::to_string(stats.vertices)).xid("renderer-vertices");
     Text("textures: " + std::to_string(stats.textures)).xid("renderer-textures");
     char times[160];
-    std::snprintf(times, sizeof times, "frame time: %.3f ms (scene walk %.3f ms, GL %.3f ms)", stats.frameMilliseconds,
-                  stats.buildMilliseconds, stats.drawMilliseconds);
+    std::snprintf(times, sizeof times, "frame time: %.3f ms (scene walk %.3f ms, GL %.3f ms)",
+                  stats.frameMilliseconds, stats.buildMilliseconds, stats.drawMilliseconds);
     Text(times).xid("renderer-frame-time");
     Text("frames drawn: " + std::to_string(stats.frames)).xid("renderer-frames");
     CardEnd();

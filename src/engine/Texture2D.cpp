@@ -99,7 +99,8 @@ std::shared_ptr<Texture2D> Texture2D::Decode(std::span<const std::uint8_t> bytes
         const char* reason = stbi_failure_reason();
         if (error)
             *error = data ? "the image size is out of range"
-                          : (reason && *reason ? std::string("cannot decode the image: ") + reason : "cannot decode the image");
+                          : (reason && *reason ? std::string("cannot decode the image: ") + reason
+                                               : "cannot decode the image");
         if (data) stbi_image_free(data);
         return nullptr;
     }

@@ -21,7 +21,8 @@ namespace fs = std::filesystem;
 
 std::shared_ptr<Engine::Texture2D> ReadPng(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
-    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                          std::istreambuf_iterator<char>());
     return Engine::Texture2D::Decode(bytes);
 }
 
@@ -38,7 +39,8 @@ int CountColours(const Engine::Texture2D& t) {
 // A display number whose lock file and socket are both free.
 int FreeDisplay() {
     for (int n = 90 + static_cast<int>(::getpid() % 100); n < 400; ++n)
-        if (!fs::exists("/tmp/.X" + std::to_string(n) + "-lock") && !fs::exists("/tmp/.X11-unix/X" + std::to_string(n)))
+        if (!fs::exists("/tmp/.X" + std::to_string(n) + "-lock") &&
+            !fs::exists("/tmp/.X11-unix/X" + std::to_string(n)))
             return n;
     return -1;
 }
@@ -53,8 +55,10 @@ public:
         ::unsetenv("WAYLAND_DISPLAY");
     }
     ~ScopedDisplay() {
-        if (m_had) ::setenv("DISPLAY", m_old.c_str(), 1);
-        else ::unsetenv("DISPLAY");
+        if (m_had)
+            ::setenv("DISPLAY", m_old.c_str(), 1);
+        else
+            ::unsetenv("DISPLAY");
     }
 
 private:
@@ -77,9 +81,11 @@ TEST(ClientWindow, OpensARealWindowAndShowsTheLobby) {
     const fs::path work = fs::path(testing::TempDir()) / ("qov-client-window-" + std::to_string(::getpid()));
     fs::remove_all(work);
     const ScopedDisplay scoped(display);
-    ToolTest::ToolProcess client(QOV_TOOL_CLIENT, {"--yes", "--size", "640x360", "--screenshot", (work / "shots").string(),
-                                                   "--data", (work / "data").string(), "--seconds", "100"});
-    ASSERT_TRUE(client.WaitForLine("LobbyPanel/Line1", std::chrono::seconds(90))) << "the game did not reach its lobby";
+    ToolTest::ToolProcess client(
+        QOV_TOOL_CLIENT, {"--yes", "--size", "640x360", "--screenshot", (work / "shots").string(), "--data",
+                          (work / "data").string(), "--seconds", "100"});
+    ASSERT_TRUE(client.WaitForLine("LobbyPanel/Line1", std::chrono::seconds(90)))
+        << "the game did not reach its lobby";
 
     const auto found = ToolTest::Run("/usr/bin/xdotool", {"search", "--name", "QOV card battle"});
     EXPECT_EQ(found.status, 0) << found.err;

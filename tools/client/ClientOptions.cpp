@@ -22,7 +22,8 @@ std::optional<std::pair<int, int>> ParseFrameSize(const std::string& text) {
     const std::size_t x = text.find('x');
     if (x == std::string::npos) return std::nullopt;
     auto side = [](std::string_view digits) -> std::optional<int> {
-        if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string_view::npos)
+        if (digits.empty() || digits.size() > 5 ||
+            digits.find_first_not_of("0123456789") != std::string_view::npos)
             return std::nullopt;
         const int value = std::stoi(std::string(digits));
         if (value < 1 || value > 16384) return std::nullopt;
@@ -69,8 +70,10 @@ std::variant<ClientOptions, int> ParseClientOptions(int argc, char** argv, Clien
               "start the developer tool when the store SDK starts (port 5566 or the next free one) and print "
               "its page address",
               options.devtool)
-        .Flag("--window", "draw in a window (the default when DISPLAY or WAYLAND_DISPLAY is set)", forceWindow)
-        .Flag("--headless", "draw off screen, without a window (the default without a display)", forceHeadless)
+        .Flag("--window", "draw in a window (the default when DISPLAY or WAYLAND_DISPLAY is set)",
+              forceWindow)
+        .Flag("--headless", "draw off screen, without a window (the default without a display)",
+              forceHeadless)
         .Custom("--size", "WxH", "the frame size in pixels, each side 1..16384", "1280x720",
                 [&options](std::string_view value) -> std::optional<std::string> {
                     const auto size = ParseFrameSize(std::string(value));

@@ -8,9 +8,9 @@
 
 #include "ClientOptions.h"
 #include "content/RenderSprites.h"
-#include "display/ClientDisplay.h"
 #include "devtool/DevToolUISetttings.h"
 #include "devtoolpages/FrameworkDevTool.h"
+#include "display/ClientDisplay.h"
 #include "engine/Application.h"
 #include "engine/DeviceProfile.h"
 #include "engine/Log.h"

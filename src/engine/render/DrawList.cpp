@@ -21,7 +21,8 @@ void DrawList::AddClear(bool color, bool depthStencil, Color clearColor) {
 }
 
 DrawCommand& DrawList::CommandFor(const DrawState& state) {
-    if (m_commands.empty() || m_commands.back().kind != DrawCommand::Kind::Draw || !(m_commands.back().state == state)) {
+    if (m_commands.empty() || m_commands.back().kind != DrawCommand::Kind::Draw ||
+        !(m_commands.back().state == state)) {
         DrawCommand c;
         c.state = state;
         c.firstIndex = static_cast<std::uint32_t>(m_indices.size());
@@ -48,7 +49,8 @@ void DrawList::AddMesh(const DrawState& state, const Vertex* vertices, size_t ve
     // Whole triangles only; one with an index past the vertices is dropped (callers validate).
     std::uint32_t added = 0;
     for (size_t i = 0; i + 2 < indexCount; i += 3) {
-        if (indices[i] >= vertexCount || indices[i + 1] >= vertexCount || indices[i + 2] >= vertexCount) continue;
+        if (indices[i] >= vertexCount || indices[i + 1] >= vertexCount || indices[i + 2] >= vertexCount)
+            continue;
         for (size_t k = 0; k < 3; ++k)
             m_indices.push_back(base + indices[i + k]);
         added += 3;

@@ -23,10 +23,10 @@ class Texture2D;
 namespace Engine::Render {
 
 struct Vertex {
-    float x = 0, y = 0;      // frame pixels
-    float u = 0, v = 0;      // texture coordinates, v up (textures are stored bottom row first)
-    Color32 color;           // straight alpha
-    float px = 0, py = 0;    // shader parameter space (canvas coordinates for the guide's hole)
+    float x = 0, y = 0;    // frame pixels
+    float u = 0, v = 0;    // texture coordinates, v up (textures are stored bottom row first)
+    Color32 color;         // straight alpha
+    float px = 0, py = 0;  // shader parameter space (canvas coordinates for the guide's hole)
 };
 
 enum class BlendMode : std::uint8_t { Alpha = 0, Additive = 1, Multiply = 2 };
@@ -88,8 +88,8 @@ public:
     // Four corners in order lower left, upper left, upper right, lower right.
     void AddQuad(const DrawState& state, const Vertex (&corners)[4]);
     // Triangles over the given vertices (indices relative to them).
-    void AddMesh(const DrawState& state, const Vertex* vertices, size_t vertexCount, const std::uint16_t* indices,
-                 size_t indexCount);
+    void AddMesh(const DrawState& state, const Vertex* vertices, size_t vertexCount,
+                 const std::uint16_t* indices, size_t indexCount);
     // Keeps a texture alive until the list is cleared (the backend looks it up by pointer).
     void Retain(const std::shared_ptr<const Texture2D>& texture);
 

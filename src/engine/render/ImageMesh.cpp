@@ -62,9 +62,11 @@ void RadialFan(const ImageGeometry& g, Rect rect, Vector2 centre, float start, f
         // The corner's angle as an offset along the sweep direction, in [0, 2π).
         float offset = sweep > 0 ? corner - start : start - corner;
         offset = std::fmod(std::fmod(offset, twoPi) + twoPi, twoPi);
-        if (offset > 1e-5f && offset < std::fabs(sweep) - 1e-5f) angles.push_back(sweep > 0 ? start + offset : start - offset);
+        if (offset > 1e-5f && offset < std::fabs(sweep) - 1e-5f)
+            angles.push_back(sweep > 0 ? start + offset : start - offset);
     }
-    std::sort(angles.begin() + 1, angles.end(), [sweep](float a, float b) { return sweep > 0 ? a < b : a > b; });
+    std::sort(angles.begin() + 1, angles.end(),
+              [sweep](float a, float b) { return sweep > 0 ? a < b : a > b; });
     angles.push_back(start + sweep);
     const auto base = static_cast<std::uint16_t>(out.positions.size());
     out.positions.push_back(centre);
@@ -85,8 +87,12 @@ void RadialFan(const ImageGeometry& g, Rect rect, Vector2 centre, float start, f
 
 void LocalMesh::AddQuad(Rect p, Rect uv) {
     const auto base = static_cast<std::uint16_t>(positions.size());
-    positions.insert(positions.end(), {{p.xMin(), p.yMin()}, {p.xMin(), p.yMax()}, {p.xMax(), p.yMax()}, {p.xMax(), p.yMin()}});
-    uvs.insert(uvs.end(), {{uv.xMin(), uv.yMin()}, {uv.xMin(), uv.yMax()}, {uv.xMax(), uv.yMax()}, {uv.xMax(), uv.yMin()}});
+    positions.insert(
+        positions.end(),
+        {{p.xMin(), p.yMin()}, {p.xMin(), p.yMax()}, {p.xMax(), p.yMax()}, {p.xMax(), p.yMin()}});
+    uvs.insert(
+        uvs.end(),
+        {{uv.xMin(), uv.yMin()}, {uv.xMin(), uv.yMax()}, {uv.xMax(), uv.yMax()}, {uv.xMax(), uv.yMin()}});
     for (int i : {0, 1, 2, 0, 2, 3})
         indices.push_back(static_cast<std::uint16_t>(base + i));
 }
@@ -202,7 +208,8 @@ void BuildFilled(const ImageGeometry& g, FillMethod method, int origin, bool clo
         }
         case FillMethod::Radial90: {
             static const float starts[4][2] = {{0, pi / 2}, {-pi / 2, 0}, {pi, -pi / 2}, {pi / 2, pi}};
-            const Vector2 centres[4] = {{r.xMin(), r.yMin()}, {r.xMin(), r.yMax()}, {r.xMax(), r.yMax()}, {r.xMax(), r.yMin()}};
+            const Vector2 centres[4] = {
+                {r.xMin(), r.yMin()}, {r.xMin(), r.yMax()}, {r.xMax(), r.yMax()}, {r.xMax(), r.yMin()}};
             const int o = std::clamp(origin, 0, 3);
             // Counter-clockwise from the first edge, clockwise from the second.
             const float start = clockwise ? starts[o][1] : starts[o][0];
@@ -210,7 +217,10 @@ void BuildFilled(const ImageGeometry& g, FillMethod method, int origin, bool clo
             return;
         }
         case FillMethod::Radial180: {
-            const Vector2 centres[4] = {{r.center().x, r.yMin()}, {r.xMin(), r.center().y}, {r.center().x, r.yMax()}, {r.xMax(), r.center().y}};
+            const Vector2 centres[4] = {{r.center().x, r.yMin()},
+                                        {r.xMin(), r.center().y},
+                                        {r.center().x, r.yMax()},
+                                        {r.xMax(), r.center().y}};
             const float ccwStart[4] = {0, -pi / 2, pi, pi / 2};
             const int o = std::clamp(origin, 0, 3);
             const float start = clockwise ? ccwStart[o] + pi : ccwStart[o];

@@ -28,11 +28,11 @@ struct LocalMesh {
 enum class FillMethod { Horizontal = 0, Vertical = 1, Radial90 = 2, Radial180 = 3, Radial360 = 4 };
 
 struct ImageGeometry {
-    Rect rect;             // the rectangle, local space
+    Rect rect;  // the rectangle, local space
     Vector2 pivot{0.5f, 0.5f};
-    Rect uv{0, 0, 1, 1};   // the sprite's part of its texture, 0..1
-    Vector2 spriteSize;    // sprite size in pixels (0 for a plain rectangle)
-    Vector4 border;        // pixels: left, bottom, right, top
+    Rect uv{0, 0, 1, 1};  // the sprite's part of its texture, 0..1
+    Vector2 spriteSize;   // sprite size in pixels (0 for a plain rectangle)
+    Vector4 border;       // pixels: left, bottom, right, top
     float pixelsPerUnit = 1;
 };
 

@@ -155,7 +155,8 @@ void ParticleSystem::Deserialize(const Json& fields, SceneReader& reader) {
     reader.Read(fields, "startSize", startSize);
     reader.Read(fields, "startColor", startColor);
     int shapeType = static_cast<int>(shape);
-    if (reader.Read(fields, "shape", shapeType) && shapeType >= 0 && shapeType <= 3) shape = static_cast<ShapeType>(shapeType);
+    if (reader.Read(fields, "shape", shapeType) && shapeType >= 0 && shapeType <= 3)
+        shape = static_cast<ShapeType>(shapeType);
     reader.Read(fields, "shapeRadius", shapeRadius);
     reader.Read(fields, "shapeAngle", shapeAngle);
     reader.Read(fields, "shapeBox", shapeBox);

@@ -12,8 +12,8 @@
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/ParticleSystemRenderer.h"
 #include "engine/render/Renderer.h"
-#include "engine/render/TrailRenderer.h"
 #include "engine/render/SpriteSource.h"
+#include "engine/render/TrailRenderer.h"
 #include "engine/skeleton/Skeleton.h"
 #include "engine/skeleton/SkeletonData.h"
 #include "engine/skeleton/SkeletonGraphic.h"
@@ -33,17 +33,21 @@ std::vector<BoneWorld> PoseBones(Skeleton& skeleton) {
     for (size_t i = 0; i < bones.size(); ++i) {
         const Bone& bone = bones[i];
         const float r = bone.rotation * toRadians;
-        BoneWorld local{std::cos(r) * bone.scaleX, -std::sin(r) * bone.scaleY, std::sin(r) * bone.scaleX,
-                        std::cos(r) * bone.scaleY, bone.x, bone.y};
+        BoneWorld local{std::cos(r) * bone.scaleX,
+                        -std::sin(r) * bone.scaleY,
+                        std::sin(r) * bone.scaleX,
+                        std::cos(r) * bone.scaleY,
+                        bone.x,
+                        bone.y};
         const int parent = bone.data ? bone.data->parent : -1;
         if (parent < 0 || static_cast<size_t>(parent) >= i) {
             world[i] = local;
             continue;
         }
         const BoneWorld& p = world[static_cast<size_t>(parent)];
-        world[i] = {p.a * local.a + p.b * local.c, p.a * local.b + p.b * local.d, p.c * local.a + p.d * local.c,
-                    p.c * local.b + p.d * local.d, p.a * local.tx + p.b * local.ty + p.tx,
-                    p.c * local.tx + p.d * local.ty + p.ty};
+        world[i] = {p.a * local.a + p.b * local.c,          p.a * local.b + p.b * local.d,
+                    p.c * local.a + p.d * local.c,          p.c * local.b + p.d * local.d,
+                    p.a * local.tx + p.b * local.ty + p.tx, p.c * local.tx + p.d * local.ty + p.ty};
     }
     return world;
 }
@@ -64,28 +68,37 @@ void DrawSkeleton(SkeletonGraphic& graphic, const Placement& place, DrawContext&
         Rect uv{0, 0, 1, 1};
         Vector2 size{16, 16};
         if (frame.texture) {
-            const float w = static_cast<float>(frame.texture->width()), h = static_cast<float>(frame.texture->height());
+            const float w = static_cast<float>(frame.texture->width()),
+                        h = static_cast<float>(frame.texture->height());
             state.texture = {TextureKey::Kind::Texture, frame.texture.get(), 0};
             ctx.retainedTexture = frame.texture;
             uv = {frame.rect.x / w, frame.rect.y / h, frame.rect.width / w, frame.rect.height / h};
             size = {frame.rect.width, frame.rect.height};
         } else {
             state.texture = {TextureKey::Kind::Placeholder, nullptr, 0};
-            WarnOnce(&graphic, "the attachment image " + slot.attachment->path + " is missing; drawn as a placeholder");
+            WarnOnce(&graphic,
+                     "the attachment image " + slot.attachment->path + " is missing; drawn as a placeholder");
         }
         const BoneWorld& m = world[boneIndex];
         LocalMesh& mesh = ctx.mesh;
         mesh.Clear();
-        const Vector2 corners[4] = {{-size.x / 2, -size.y / 2}, {-size.x / 2, size.y / 2}, {size.x / 2, size.y / 2}, {size.x / 2, -size.y / 2}};
-        const Vector2 uvs[4] = {{uv.xMin(), uv.yMin()}, {uv.xMin(), uv.yMax()}, {uv.xMax(), uv.yMax()}, {uv.xMax(), uv.yMin()}};
+        const Vector2 corners[4] = {{-size.x / 2, -size.y / 2},
+                                    {-size.x / 2, size.y / 2},
+                                    {size.x / 2, size.y / 2},
+                                    {size.x / 2, -size.y / 2}};
+        const Vector2 uvs[4] = {
+            {uv.xMin(), uv.yMin()}, {uv.xMin(), uv.yMax()}, {uv.xMax(), uv.yMax()}, {uv.xMax(), uv.yMin()}};
         for (int i = 0; i < 4; ++i) {
-            mesh.positions.push_back({m.a * corners[i].x + m.b * corners[i].y + m.tx, m.c * corners[i].x + m.d * corners[i].y + m.ty});
+            mesh.positions.push_back({m.a * corners[i].x + m.b * corners[i].y + m.tx,
+                                      m.c * corners[i].x + m.d * corners[i].y + m.ty});
             mesh.uvs.push_back(uvs[i]);
         }
         for (std::uint16_t i : {0, 1, 2, 0, 2, 3})
             mesh.indices.push_back(i);
         const Color c = slot.data->color;
-        ctx.Emit(mesh, place, state, {c.r * graphic.color.r, c.g * graphic.color.g, c.b * graphic.color.b, c.a * graphic.color.a});
+        ctx.Emit(
+            mesh, place, state,
+            {c.r * graphic.color.r, c.g * graphic.color.g, c.b * graphic.color.b, c.a * graphic.color.a});
     }
 }
 
@@ -96,8 +109,10 @@ void ClipToWorldRect(const Material& material, DrawContext& ctx) {
     const float minY = material.GetFloat("_MinY"), maxY = material.GetFloat("_MaxY");
     if (!std::isfinite(minX) || !std::isfinite(maxX) || !std::isfinite(minY) || !std::isfinite(maxY)) return;
     const Vector2 a = ctx.pass->ToScreen({minX, minY, 0}), b = ctx.pass->ToScreen({maxX, maxY, 0});
-    int x0 = static_cast<int>(std::lround(std::min(a.x, b.x))), y0 = static_cast<int>(std::lround(std::min(a.y, b.y)));
-    int x1 = static_cast<int>(std::lround(std::max(a.x, b.x))), y1 = static_cast<int>(std::lround(std::max(a.y, b.y)));
+    int x0 = static_cast<int>(std::lround(std::min(a.x, b.x))),
+        y0 = static_cast<int>(std::lround(std::min(a.y, b.y)));
+    int x1 = static_cast<int>(std::lround(std::max(a.x, b.x))),
+        y1 = static_cast<int>(std::lround(std::max(a.y, b.y)));
     ClipState& clip = ctx.clip;
     if (clip.scissor) {
         x0 = std::max(x0, clip.x), y0 = std::max(y0, clip.y);
@@ -115,7 +130,8 @@ Rect TextureFor(const std::string& location, const Object* owner, DrawState& sta
         if (frame.failed) state.texture = {TextureKey::Kind::Placeholder, nullptr, 0};
         return {0, 0, 1, 1};
     }
-    const float w = static_cast<float>(frame.texture->width()), h = static_cast<float>(frame.texture->height());
+    const float w = static_cast<float>(frame.texture->width()),
+                h = static_cast<float>(frame.texture->height());
     state.texture = {TextureKey::Kind::Texture, frame.texture.get(), 0};
     ctx.retainedTexture = frame.texture;
     return {frame.rect.x / w, frame.rect.y / h, frame.rect.width / w, frame.rect.height / h};
@@ -146,7 +162,8 @@ void DrawParticles(ParticleSystemRenderer& renderer, const Material* material, D
         const Color s = system->startColor;
         mesh.Clear();
         mesh.AddQuad({p.position.x - size / 2, p.position.y - size / 2, size, size}, uv);
-        ctx.Emit(mesh, place, state, {s.r * c.r * tint.r, s.g * c.g * tint.g, s.b * c.b * tint.b, s.a * c.a * tint.a});
+        ctx.Emit(mesh, place, state,
+                 {s.r * c.r * tint.r, s.g * c.g * tint.g, s.b * c.b * tint.b, s.a * c.a * tint.a});
     }
 }
 
@@ -179,8 +196,9 @@ void DrawTrail(TrailRenderer& trail, const Material* material, DrawContext& ctx)
         colors.push_back(Lerp(trail.startColor, trail.endColor, t));
         if (i + 1 < n) {
             const auto k = static_cast<std::uint16_t>(i * 2);
-            for (std::uint16_t index : {k, static_cast<std::uint16_t>(k + 1), static_cast<std::uint16_t>(k + 3), k,
-                                        static_cast<std::uint16_t>(k + 3), static_cast<std::uint16_t>(k + 2)})
+            for (std::uint16_t index :
+                 {k, static_cast<std::uint16_t>(k + 1), static_cast<std::uint16_t>(k + 3), k,
+                  static_cast<std::uint16_t>(k + 3), static_cast<std::uint16_t>(k + 2)})
                 mesh.indices.push_back(index);
         }
         if (mesh.positions.size() >= 60000) break;
@@ -212,7 +230,8 @@ void DrawRenderer(Renderer& renderer, DrawContext& ctx) {
     const ClipState outer = ctx.clip;
     const Material* material = renderer.sharedMaterial.get();
     if (material && material->HasProperty("_MinX")) ClipToWorldRect(*material, ctx);
-    if (auto* particles = dynamic_cast<ParticleSystemRenderer*>(&renderer)) DrawParticles(*particles, material, ctx);
+    if (auto* particles = dynamic_cast<ParticleSystemRenderer*>(&renderer))
+        DrawParticles(*particles, material, ctx);
     if (auto* trail = dynamic_cast<TrailRenderer*>(&renderer)) DrawTrail(*trail, material, ctx);
     ctx.clip = outer;
 }

@@ -52,13 +52,13 @@ struct DrawContext {
     ClipState clip;
     int stencilDepth = 0;
     std::vector<std::pair<const Graphic*, Color>> tints;  // buttons' targets on the walk's path
-    std::vector<const Graphic*> hiddenPlaceholders;        // of input fields with text
+    std::vector<const Graphic*> hiddenPlaceholders;       // of input fields with text
     // Canvas coordinates (the root canvas's local space) for the shader parameter.
     Vector2 canvasOrigin;
     float canvasInverse[4] = {1, 0, 0, 1};
     std::shared_ptr<const Texture2D> retainedTexture;  // retained by the next Emit of a texture
-    LocalMesh mesh;                 // scratch
-    std::vector<Vertex> vertices;   // scratch
+    LocalMesh mesh;                                    // scratch
+    std::vector<Vertex> vertices;                      // scratch
     // Places a local mesh with the transform, projects it and appends it with the current clip.
     void Emit(const LocalMesh& mesh, const Placement& place, DrawState state, Color color);
 };

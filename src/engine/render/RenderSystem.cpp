@@ -50,8 +50,9 @@ bool RenderSystem::Open(const RenderOptions& options, std::string* error) {
         return fail("the frame size must be 1..16384 pixels each way");
     std::string why;
     std::unique_ptr<Gl::GlSurface> surface =
-        options.surface == SurfaceKind::Window ? Gl::CreateSdlWindowSurface(options.width, options.height, options.title, &why)
-                                               : Gl::CreateEglSurface(options.width, options.height, &why);
+        options.surface == SurfaceKind::Window
+            ? Gl::CreateSdlWindowSurface(options.width, options.height, options.title, &why)
+            : Gl::CreateEglSurface(options.width, options.height, &why);
     if (!surface) return fail("cannot create the GL ES 3 context: " + why);
     auto backend = std::make_unique<Gl::GlBackend>();
     if (!backend->Init(&why)) {
@@ -63,16 +64,18 @@ bool RenderSystem::Open(const RenderOptions& options, std::string* error) {
     s.backend = std::move(backend);
     s.stats = {};
     const Vector2Int size = s.surface->DrawableSize();
-    Screen::SetResolution(size.x > 0 ? size.x : options.width, size.y > 0 ? size.y : options.height, Screen::fullScreen());
+    Screen::SetResolution(size.x > 0 ? size.x : options.width, size.y > 0 ? size.y : options.height,
+                          Screen::fullScreen());
     s.pumpHook = Runtime::AddStageHook(FrameStage::Time, [] {
         auto& st = s_state.Get();
         if (st.surface) st.surface->PumpEvents();
     });
     s.renderHook = Runtime::AddStageHook(FrameStage::Render, [] { RenderFrame(); });
     Screen::SetFrameReader([] { return ReadFrame(); });
-    Debug::Log(std::string("Renderer: drawing ") + (options.surface == SurfaceKind::Window ? "in a window" : "off screen") +
-               " at " + std::to_string(Screen::width()) + "x" + std::to_string(Screen::height()) + ", GL: " +
-               reinterpret_cast<const char*>(glGetString(GL_VERSION)) + " / " +
+    Debug::Log(std::string("Renderer: drawing ") +
+               (options.surface == SurfaceKind::Window ? "in a window" : "off screen") + " at " +
+               std::to_string(Screen::width()) + "x" + std::to_string(Screen::height()) +
+               ", GL: " + reinterpret_cast<const char*>(glGetString(GL_VERSION)) + " / " +
                reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     return true;
 }
@@ -106,8 +109,8 @@ void RenderSystem::RenderFrame() {
     UiDrawer::BuildFrame(s.list, width, height);
     const double build = MillisecondsSince(start);
     if (!s.backend->EnsureTarget(width, height)) {
-        Debug::LogError("Renderer: the frame target of " + std::to_string(width) + "x" + std::to_string(height) +
-                        " is not complete");
+        Debug::LogError("Renderer: the frame target of " + std::to_string(width) + "x" +
+                        std::to_string(height) + " is not complete");
         return;
     }
     s.backend->Draw(s.list);

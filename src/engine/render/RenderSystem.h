@@ -36,7 +36,7 @@ struct RenderOptions {
 struct FrameStats {
     std::size_t drawCalls = 0;
     std::size_t vertices = 0;
-    std::size_t textures = 0;  // GL textures alive
+    std::size_t textures = 0;      // GL textures alive
     double buildMilliseconds = 0;  // scene walk (CPU)
     double drawMilliseconds = 0;   // GL submission (CPU)
     double frameMilliseconds = 0;  // both

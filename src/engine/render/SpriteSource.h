@@ -22,8 +22,8 @@ namespace Engine::Render {
 
 struct SpriteFrame {
     std::shared_ptr<const Texture2D> texture;
-    Rect rect;      // pixels in the texture, origin lower left
-    Vector4 border; // nine-patch border in pixels: left (x), bottom (y), right (z), top (w)
+    Rect rect;       // pixels in the texture, origin lower left
+    Vector4 border;  // nine-patch border in pixels: left (x), bottom (y), right (z), top (w)
     bool failed = false;
 };
 

@@ -9,7 +9,8 @@ namespace Engine {
 void TrailRenderer::Sample(Vector3 position, double now) {
     while (!m_points.empty() && now - m_points.front().time > time)
         m_points.pop_front();
-    if (!emitting || !std::isfinite(position.x) || !std::isfinite(position.y) || !std::isfinite(position.z)) return;
+    if (!emitting || !std::isfinite(position.x) || !std::isfinite(position.y) || !std::isfinite(position.z))
+        return;
     if (!m_points.empty()) {
         const Vector3 d = position - m_points.back().position;
         if (std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z) < minVertexDistance) return;

@@ -53,7 +53,9 @@ struct DrawerState {
 ServiceState<DrawerState> s_state;
 
 Color32 ToColor32(Color c) {
-    auto q = [](float v) { return static_cast<std::uint8_t>(std::lround(Mathf::Clamp01(std::isfinite(v) ? v : 0) * 255)); };
+    auto q = [](float v) {
+        return static_cast<std::uint8_t>(std::lround(Mathf::Clamp01(std::isfinite(v) ? v : 0) * 255));
+    };
     return {q(c.r), q(c.g), q(c.b), q(c.a)};
 }
 
@@ -72,8 +74,9 @@ void WarnOnce(const Object* object, const std::string& problem) {
     auto& warned = s_state.Get().warned;
     if (!warned.emplace(object->GetInstanceID(), problem).second) return;
     const auto* component = dynamic_cast<const Component*>(object);
-    const std::string name = component && component->gameObject() ? component->gameObject()->transform()->GetPath()
-                                                                    : std::string("object ") + std::to_string(object->GetInstanceID());
+    const std::string name = component && component->gameObject()
+                                 ? component->gameObject()->transform()->GetPath()
+                                 : std::string("object ") + std::to_string(object->GetInstanceID());
     Debug::LogWarning("Renderer: " + name + ": " + problem);
 }
 
@@ -128,9 +131,11 @@ FrameRef FrameRefFor(const std::string& location, const Object* owner, DrawList*
             cached.clamped = false;
             cached.resolvedAt = state.frame;
             if (texture) {
-                const float w = static_cast<float>(texture->width()), h = static_cast<float>(texture->height());
+                const float w = static_cast<float>(texture->width()),
+                            h = static_cast<float>(texture->height());
                 Rect r = frame.rect;
-                if (!std::isfinite(r.x) || !std::isfinite(r.y) || !std::isfinite(r.width) || !std::isfinite(r.height))
+                if (!std::isfinite(r.x) || !std::isfinite(r.y) || !std::isfinite(r.width) ||
+                    !std::isfinite(r.height))
                     r = {0, 0, w, h};
                 Rect fixed{std::clamp(r.x, 0.f, w), std::clamp(r.y, 0.f, h), 0, 0};
                 fixed.width = std::clamp(r.xMax(), fixed.x, w) - fixed.x;
@@ -145,11 +150,13 @@ FrameRef FrameRefFor(const std::string& location, const Object* owner, DrawList*
             cached.usedAt = state.frame;  // retained by this frame's list from here on
         } else {
             FrameRef ref{cached.raw, cached.rect, cached.border, cached.failed, texture};
-            if (cached.clamped) WarnOnce(owner, "its sprite " + location + " reaches outside its texture; drawn clamped");
+            if (cached.clamped)
+                WarnOnce(owner, "its sprite " + location + " reaches outside its texture; drawn clamped");
             return ref;
         }
     }
-    if (cached.clamped) WarnOnce(owner, "its sprite " + location + " reaches outside its texture; drawn clamped");
+    if (cached.clamped)
+        WarnOnce(owner, "its sprite " + location + " reaches outside its texture; drawn clamped");
     return {cached.raw, cached.rect, cached.border, cached.failed, nullptr};
 }
 
@@ -204,7 +211,8 @@ namespace {
 void UseFrame(const FrameRef& frame, DrawState& state, ImageGeometry& g) {
     if (frame.texture) {
         state.texture = {TextureKey::Kind::Texture, frame.texture, 0};
-        const float w = static_cast<float>(frame.texture->width()), h = static_cast<float>(frame.texture->height());
+        const float w = static_cast<float>(frame.texture->width()),
+                    h = static_cast<float>(frame.texture->height());
         g.uv = {frame.rect.x / w, frame.rect.y / h, frame.rect.width / w, frame.rect.height / h};
         g.spriteSize = {frame.rect.width, frame.rect.height};
         g.border = frame.border;
@@ -235,14 +243,20 @@ void DrawImage(Image& image, RectTransform& rt, const Placement& place, DrawCont
     LocalMesh& mesh = ctx.mesh;
     mesh.Clear();
     switch (placeholder ? Image::Type::Simple : image.type) {
-        case Image::Type::Sliced: BuildSliced(g, image.fillCenter, mesh); break;
-        case Image::Type::Tiled: BuildTiled(g, mesh); break;
+        case Image::Type::Sliced:
+            BuildSliced(g, image.fillCenter, mesh);
+            break;
+        case Image::Type::Tiled:
+            BuildTiled(g, mesh);
+            break;
         case Image::Type::Filled:
             BuildFilled(g, static_cast<FillMethod>(image.fillMethod), image.fillOrigin, image.fillClockwise,
                         image.fillAmount, image.preserveAspect, mesh);
             break;
         case Image::Type::Simple:
-        default: BuildSimple(g, image.preserveAspect && g.spriteSize.x > 0 && !placeholder, mesh); break;
+        default:
+            BuildSimple(g, image.preserveAspect && g.spriteSize.x > 0 && !placeholder, mesh);
+            break;
     }
     WarnOnce(&image, mesh.problem);
     ctx.Emit(mesh, place, state, color);
@@ -255,7 +269,8 @@ void DrawRawImage(RawImage& raw, const Placement& place, DrawContext& ctx, Rect 
     if (!raw.texture.empty()) UseFrame(FrameRefFor(raw.texture, &raw, ctx.list), state, g);
     // The uv rectangle is relative to the whole texture.
     const Rect uv = state.texture.kind == TextureKey::Kind::Placeholder ? Rect{0, 0, 1, 1} : raw.uvRect;
-    g.uv = {g.uv.x + uv.x * g.uv.width, g.uv.y + uv.y * g.uv.height, uv.width * g.uv.width, uv.height * g.uv.height};
+    g.uv = {g.uv.x + uv.x * g.uv.width, g.uv.y + uv.y * g.uv.height, uv.width * g.uv.width,
+            uv.height * g.uv.height};
     Color color = Multiply(raw.color, ButtonTint(&raw, ctx));
     LocalMesh& mesh = ctx.mesh;
     mesh.Clear();
@@ -279,7 +294,8 @@ void DrawText(Text& text, const Placement& place, DrawContext& ctx, Rect local) 
         state.texture = {TextureKey::Kind::GlyphPage, nullptr, q.page};
         LocalMesh& mesh = ctx.mesh;
         mesh.Clear();
-        mesh.AddQuad({r.x + q.x0, r.y + q.y0, q.x1 - q.x0, q.y1 - q.y0}, {q.u0, q.v0, q.u1 - q.u0, q.v1 - q.v0});
+        mesh.AddQuad({r.x + q.x0, r.y + q.y0, q.x1 - q.x0, q.y1 - q.y0},
+                     {q.u0, q.v0, q.u1 - q.u0, q.v1 - q.v0});
         ctx.Emit(mesh, place, state, Color(q.r / 255.f, q.g / 255.f, q.b / 255.f, q.a / 255.f));
     }
 }
@@ -287,8 +303,7 @@ void DrawText(Text& text, const Placement& place, DrawContext& ctx, Rect local) 
 // The caret of a focused input field, after the end of its text, blinking.
 void DrawCaret(InputField& field, DrawContext& ctx) {
     if (!field.isFocused()) return;
-    if (field.caretBlinkRate > 0 &&
-        std::fmod(Time::unscaledTime() * field.caretBlinkRate, 1.0) >= 0.5)
+    if (field.caretBlinkRate > 0 && std::fmod(Time::unscaledTime() * field.caretBlinkRate, 1.0) >= 0.5)
         return;
     Text* label = field.textComponent.Get();
     RectTransform* rt = label ? label->rectTransform() : field.gameObject()->rectTransform();
@@ -304,7 +319,9 @@ void DrawCaret(InputField& field, DrawContext& ctx) {
     }
     LocalMesh& mesh = ctx.mesh;
     mesh.Clear();
-    mesh.AddQuad({x, r.y + r.height * 0.1f, static_cast<float>(std::max(1, field.caretWidth)), r.height * 0.8f}, {0, 0, 1, 1});
+    mesh.AddQuad(
+        {x, r.y + r.height * 0.1f, static_cast<float>(std::max(1, field.caretWidth)), r.height * 0.8f},
+        {0, 0, 1, 1});
     ctx.Emit(mesh, place, DrawState{}, field.caretColor);
 }
 
@@ -317,9 +334,11 @@ void DrawGraphic(Graphic& graphic, const WalkNode& node, DrawContext& ctx) {
         return;
     }
     const std::type_info& type = typeid(graphic);
-    if (type == typeid(Image)) return DrawImage(static_cast<Image&>(graphic), *node.rect, node.place, ctx, node.local);
+    if (type == typeid(Image))
+        return DrawImage(static_cast<Image&>(graphic), *node.rect, node.place, ctx, node.local);
     if (type == typeid(Text)) return DrawText(static_cast<Text&>(graphic), node.place, ctx, node.local);
-    if (auto* image = dynamic_cast<Image*>(&graphic)) return DrawImage(*image, *node.rect, node.place, ctx, node.local);
+    if (auto* image = dynamic_cast<Image*>(&graphic))
+        return DrawImage(*image, *node.rect, node.place, ctx, node.local);
     if (auto* raw = dynamic_cast<RawImage*>(&graphic)) return DrawRawImage(*raw, node.place, ctx, node.local);
     if (auto* text = dynamic_cast<Text*>(&graphic)) return DrawText(*text, node.place, ctx, node.local);
     DrawPresenterGraphic(graphic, node.place, ctx);
@@ -341,8 +360,8 @@ bool RectangularMask(const Mask& mask, const WalkNode& node, const DrawContext& 
         s[i] = ctx.pass->ToScreen(corners[i]);
     }
     const float eps = 0.01f;
-    if (std::fabs(s[0].x - s[1].x) > eps || std::fabs(s[2].x - s[3].x) > eps || std::fabs(s[1].y - s[2].y) > eps ||
-        std::fabs(s[0].y - s[3].y) > eps)
+    if (std::fabs(s[0].x - s[1].x) > eps || std::fabs(s[2].x - s[3].x) > eps ||
+        std::fabs(s[1].y - s[2].y) > eps || std::fabs(s[0].y - s[3].y) > eps)
         return false;
     const float x0 = std::min(s[0].x, s[2].x), x1 = std::max(s[0].x, s[2].x);
     const float y0 = std::min(s[0].y, s[2].y), y1 = std::max(s[0].y, s[2].y);
@@ -362,7 +381,8 @@ bool RectangularMask(const Mask& mask, const WalkNode& node, const DrawContext& 
 // without asking up the hierarchy for every object.
 WalkNode ChildNode(const WalkNode& parent, Transform* t) {
     WalkNode node;
-    node.rect = typeid(*t) == typeid(RectTransform) ? static_cast<RectTransform*>(t) : dynamic_cast<RectTransform*>(t);
+    node.rect = typeid(*t) == typeid(RectTransform) ? static_cast<RectTransform*>(t)
+                                                    : dynamic_cast<RectTransform*>(t);
     Vector3 local;
     if (node.rect && parent.rect) {
         node.local = node.rect->RectIn(parent.local);
@@ -383,9 +403,9 @@ WalkNode ChildNode(const WalkNode& parent, Transform* t) {
     node.place.ex = p.ex * (c * scale.x) + p.ey * (s * scale.x);
     node.place.ey = p.ex * (-s * scale.y) + p.ey * (c * scale.y);
     node.place.ez = p.ez * scale.z;
-    node.finite = parent.finite && Finite(node.place.origin) && Finite(node.place.ex) && Finite(node.place.ey) &&
-                  std::isfinite(node.local.x) && std::isfinite(node.local.y) && std::isfinite(node.local.width) &&
-                  std::isfinite(node.local.height);
+    node.finite = parent.finite && Finite(node.place.origin) && Finite(node.place.ex) &&
+                  Finite(node.place.ey) && std::isfinite(node.local.x) && std::isfinite(node.local.y) &&
+                  std::isfinite(node.local.width) && std::isfinite(node.local.height);
     return node;
 }
 
@@ -454,7 +474,8 @@ void Walk(GameObject* go, const WalkNode& node, DrawContext& ctx, bool groupRoot
     Transform* t = go->transform();
     for (int i = 0; i < t->childCount(); ++i) {
         Transform* child = t->GetChild(i);
-        if (child->gameObject()->activeInHierarchy()) Walk(child->gameObject(), ChildNode(node, child), ctx, false);
+        if (child->gameObject()->activeInHierarchy())
+            Walk(child->gameObject(), ChildNode(node, child), ctx, false);
     }
     if (field) DrawCaret(*field, ctx);
     if (stencilMask) {
@@ -548,33 +569,43 @@ void UiDrawer::BuildFrame(DrawList& out, int width, int height) {
         for (Camera* camera : go->GetComponents<Camera>())
             if (camera->enabled()) cameras.push_back(camera);
         for (Canvas* canvas : go->GetComponents<Canvas>())
-            if (canvas->enabled() && (canvas->isRootCanvas() || canvas->overrideSorting)) canvases.push_back(canvas);
+            if (canvas->enabled() && (canvas->isRootCanvas() || canvas->overrideSorting))
+                canvases.push_back(canvas);
         for (Renderer* renderer : go->GetComponents<Renderer>())
             if (renderer->isVisible()) renderers.push_back(renderer);
     }
-    std::stable_sort(cameras.begin(), cameras.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+    std::stable_sort(cameras.begin(), cameras.end(),
+                     [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
     if (cameras.empty()) out.AddClear(true, true, Color::black());
     for (Camera* camera : cameras) {
         DrawPass pass{camera, width, height};
         ctx.pass = &pass;
         switch (camera->clearFlags) {
             case Camera::ClearFlags::Skybox:
-            case Camera::ClearFlags::SolidColor: out.AddClear(true, true, camera->backgroundColor); break;
-            case Camera::ClearFlags::Depth: out.AddClear(false, true, {}); break;
-            case Camera::ClearFlags::Nothing: break;
+            case Camera::ClearFlags::SolidColor:
+                out.AddClear(true, true, camera->backgroundColor);
+                break;
+            case Camera::ClearFlags::Depth:
+                out.AddClear(false, true, {});
+                break;
+            case Camera::ClearFlags::Nothing:
+                break;
         }
         std::vector<SortItem> items;
         for (Canvas* canvas : canvases) {
             const Canvas* root = canvas->rootCanvas();
-            if (root->renderMode == RenderMode::ScreenSpaceOverlay || canvas->eventCamera() != camera) continue;
+            if (root->renderMode == RenderMode::ScreenSpaceOverlay || canvas->eventCamera() != camera)
+                continue;
             if (!(camera->cullingMask & (1 << (canvas->gameObject()->layer & 31)))) continue;
-            items.push_back({SortingLayerIndex(canvas->sortingLayerName), canvas->sortingOrder, items.size(), canvas, nullptr});
+            items.push_back({SortingLayerIndex(canvas->sortingLayerName), canvas->sortingOrder, items.size(),
+                             canvas, nullptr});
         }
         for (Renderer* renderer : renderers) {
             if (!(camera->cullingMask & (1 << (renderer->gameObject()->layer & 31)))) continue;
             const Canvas* canvas = renderer->gameObject()->GetComponentInParent<Canvas>();
             if (canvas && canvas->rootCanvas()->renderMode == RenderMode::ScreenSpaceOverlay) continue;
-            items.push_back({SortingLayerIndex(renderer->sortingLayerName), renderer->sortingOrder, items.size(), nullptr, renderer});
+            items.push_back({SortingLayerIndex(renderer->sortingLayerName), renderer->sortingOrder,
+                             items.size(), nullptr, renderer});
         }
         DrawItems(items, ctx);
     }
@@ -583,12 +614,13 @@ void UiDrawer::BuildFrame(DrawList& out, int width, int height) {
     std::vector<SortItem> items;
     for (Canvas* canvas : canvases)
         if (canvas->rootCanvas()->renderMode == RenderMode::ScreenSpaceOverlay)
-            items.push_back({SortingLayerIndex(canvas->sortingLayerName), canvas->sortingCanvas()->sortingOrder,
-                             items.size(), canvas, nullptr});
+            items.push_back({SortingLayerIndex(canvas->sortingLayerName),
+                             canvas->sortingCanvas()->sortingOrder, items.size(), canvas, nullptr});
     for (Renderer* renderer : renderers) {
         const Canvas* canvas = renderer->gameObject()->GetComponentInParent<Canvas>();
         if (canvas && canvas->rootCanvas()->renderMode == RenderMode::ScreenSpaceOverlay)
-            items.push_back({SortingLayerIndex(renderer->sortingLayerName), renderer->sortingOrder, items.size(), nullptr, renderer});
+            items.push_back({SortingLayerIndex(renderer->sortingLayerName), renderer->sortingOrder,
+                             items.size(), nullptr, renderer});
     }
     DrawItems(items, ctx);
 }

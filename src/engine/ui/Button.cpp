@@ -29,7 +29,8 @@ Color Button::CurrentTint() const {
         c = colors.highlightedColor;
     }
     const float m = colors.colorMultiplier;
-    return {Mathf::Clamp01(c.r * m), Mathf::Clamp01(c.g * m), Mathf::Clamp01(c.b * m), Mathf::Clamp01(c.a * m)};
+    return {Mathf::Clamp01(c.r * m), Mathf::Clamp01(c.g * m), Mathf::Clamp01(c.b * m),
+            Mathf::Clamp01(c.a * m)};
 }
 
 void Button::Deserialize(const Json& fields, SceneReader& reader) {

@@ -19,8 +19,8 @@ struct GoldenResult {
 };
 
 // Compares without writing anything (for the checks that a frame must differ).
-GoldenResult CompareFrames(const std::vector<Engine::Color32>& expected, const std::vector<Engine::Color32>& actual,
-                           int width, int height);
+GoldenResult CompareFrames(const std::vector<Engine::Color32>& expected,
+                           const std::vector<Engine::Color32>& actual, int width, int height);
 GoldenResult CompareWithGolden(const std::string& name, const std::vector<Engine::Color32>& frame, int width,
                                int height);
 std::vector<Engine::Color32> LoadGolden(const std::string& name, int width, int height);

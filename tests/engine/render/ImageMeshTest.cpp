@@ -23,7 +23,8 @@ Rect Bounds(const LocalMesh& m) {
 float Area(const LocalMesh& m) {
     float area = 0;
     for (size_t i = 0; i + 2 < m.indices.size(); i += 3) {
-        const Vector2 a = m.positions[m.indices[i]], b = m.positions[m.indices[i + 1]], c = m.positions[m.indices[i + 2]];
+        const Vector2 a = m.positions[m.indices[i]], b = m.positions[m.indices[i + 1]],
+                      c = m.positions[m.indices[i + 2]];
         area += std::fabs((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y)) / 2;
     }
     return area;
@@ -78,7 +79,8 @@ TEST(ImageMeshTest, FilledCoversTheFilledShareOfTheRectangle) {
     for (const Case& c : cases) {
         LocalMesh m;
         BuildFilled(Geometry({0, 0, 40, 10}), c.method, c.origin, true, c.amount, false, m);
-        const std::string what = "method " + std::to_string(static_cast<int>(c.method)) + " amount " + std::to_string(c.amount);
+        const std::string what =
+            "method " + std::to_string(static_cast<int>(c.method)) + " amount " + std::to_string(c.amount);
         EXPECT_NEAR(Area(m), c.expectedArea, 0.5f) << what;
         if (c.expectedArea > 0 && c.method != FillMethod::Horizontal) {
             const Rect b = Bounds(m);

@@ -7,22 +7,20 @@
 #include <cmath>
 #include <functional>
 
-#include "support/EngineTest.h"
 #include "GoldenImage.h"
+#include "core/Observable.h"
+#include "engine/DeviceProfile.h"
 #include "engine/GameObject.h"
 #include "engine/RectTransform.h"
 #include "engine/Screen.h"
 #include "engine/Texture2D.h"
-#include "core/Observable.h"
-#include "engine/DeviceProfile.h"
 #include "engine/render/Material.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/ParticleSystemRenderer.h"
-#include "engine/render/TrailRenderer.h"
-#include "ui/SafeAreaAdapter.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/SpriteSource.h"
 #include "engine/render/TextProvider.h"
+#include "engine/render/TrailRenderer.h"
 #include "engine/skeleton/SkeletonData.h"
 #include "engine/skeleton/SkeletonGraphic.h"
 #include "engine/ui/Button.h"
@@ -34,6 +32,8 @@
 #include "engine/ui/RawImage.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
+#include "support/EngineTest.h"
+#include "ui/SafeAreaAdapter.h"
 
 namespace {
 
@@ -56,7 +56,9 @@ std::shared_ptr<Texture2D> MakeTexture(const std::string& name) {
         auto t = std::make_shared<Texture2D>(16, 8);
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 16; ++x)
-                t->SetPixel(x, y, {static_cast<std::uint8_t>(255 - x * 16), static_cast<std::uint8_t>(x * 16), static_cast<std::uint8_t>(y * 30), 255});
+                t->SetPixel(x, y,
+                            {static_cast<std::uint8_t>(255 - x * 16), static_cast<std::uint8_t>(x * 16),
+                             static_cast<std::uint8_t>(y * 30), 255});
         return t;
     }
     if (name == "disc") {
@@ -79,14 +81,16 @@ struct BoxText {
     BoxText() {
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 8; ++x)
-                coverage[static_cast<size_t>(y * 8 + x)] = (x == 0 || y == 0 || x == 7 || y == 7 || x == y) ? 255 : 0;
+                coverage[static_cast<size_t>(y * 8 + x)] =
+                    (x == 0 || y == 0 || x == 7 || y == 7 || x == y) ? 255 : 0;
     }
     Render::TextProvider Provider() {
         Render::TextProvider p;
         p.layout = [this](const Text& text, float, float height) -> const std::vector<Render::GlyphQuad>& {
             quads.clear();
-            const Color32 c{static_cast<std::uint8_t>(text.color.r * 255), static_cast<std::uint8_t>(text.color.g * 255),
-                            static_cast<std::uint8_t>(text.color.b * 255), static_cast<std::uint8_t>(text.color.a * 255)};
+            const Color32 c{
+                static_cast<std::uint8_t>(text.color.r * 255), static_cast<std::uint8_t>(text.color.g * 255),
+                static_cast<std::uint8_t>(text.color.b * 255), static_cast<std::uint8_t>(text.color.a * 255)};
             for (size_t i = 0; i < text.text.size(); ++i) {
                 const float x = static_cast<float>(i) * 7;
                 quads.push_back({x, height - 8, x + 6, height, 0, 0, 1, 1, c.r, c.g, c.b, c.a, 0});
@@ -104,7 +108,8 @@ protected:
     void SetUp() override {
         EngineTest::SetUp();
         std::string error;
-        ASSERT_TRUE(Render::RenderSystem::Open({.surface = Render::SurfaceKind::Offscreen, .width = W, .height = H}, &error))
+        ASSERT_TRUE(Render::RenderSystem::Open(
+            {.surface = Render::SurfaceKind::Offscreen, .width = W, .height = H}, &error))
             << error;
         Render::SetSpriteSource([this](const std::string& location) {
             Render::SpriteFrame frame;
@@ -115,7 +120,8 @@ protected:
                 return frame;
             }
             frame.texture = it->second;
-            frame.rect = {0, 0, static_cast<float>(it->second->width()), static_cast<float>(it->second->height())};
+            frame.rect = {0, 0, static_cast<float>(it->second->width()),
+                          static_cast<float>(it->second->height())};
             if (location == "ring") frame.border = {4, 4, 4, 4};
             return frame;
         });
@@ -136,7 +142,8 @@ protected:
         rt->sizeDelta = {w, h};
         return rt;
     }
-    Image* AddImage(GameObject* parent, const char* name, Rect r, Color color, const std::string& sprite = "") {
+    Image* AddImage(GameObject* parent, const char* name, Rect r, Color color,
+                    const std::string& sprite = "") {
         GameObject* go = GameObject::CreateUI(name, parent);
         Place(go, r.x, r.y, r.width, r.height);
         Image* image = go->AddComponent<Image>();
@@ -193,25 +200,29 @@ public:
 };
 
 const GoldenCase CASES[] = {
-    {"image_simple", [](RenderGoldenTest& t) {
+    {"image_simple",
+     [](RenderGoldenTest& t) {
          auto& c = static_cast<RenderGoldenCases&>(t);
          GameObject* canvas = c.Canvas();
          c.AddImage(canvas, "Plain", {4, 4, 40, 24}, {1, 0, 0, 1});
          return c.AddImage(canvas, "Sprite", {50, 8, 32, 16}, Color::white(), "grad")->gameObject();
      }},
-    {"image_sliced", [](RenderGoldenTest& t) {
+    {"image_sliced",
+     [](RenderGoldenTest& t) {
          auto& c = static_cast<RenderGoldenCases&>(t);
          Image* image = c.AddImage(c.Canvas(), "Sliced", {8, 8, 80, 40}, Color::white(), "ring");
          image->type = Image::Type::Sliced;
          return image->gameObject();
      }},
-    {"image_tiled", [](RenderGoldenTest& t) {
+    {"image_tiled",
+     [](RenderGoldenTest& t) {
          auto& c = static_cast<RenderGoldenCases&>(t);
          Image* image = c.AddImage(c.Canvas(), "Tiled", {2, 2, 90, 30}, Color::white(), "grad");
          image->type = Image::Type::Tiled;
          return image->gameObject();
      }},
-    {"image_filled", [](RenderGoldenTest& t) {
+    {"image_filled",
+     [](RenderGoldenTest& t) {
          auto& c = static_cast<RenderGoldenCases&>(t);
          GameObject* canvas = c.Canvas();
          Image* bar = c.AddImage(canvas, "Bar", {4, 4, 40, 10}, {0, 1, 0, 1});
@@ -229,13 +240,15 @@ const GoldenCase CASES[] = {
          radial->fillAmount = 0.3f;
          return radial->gameObject();
      }},
-    {"image_preserve_aspect", [](RenderGoldenTest& t) {
+    {"image_preserve_aspect",
+     [](RenderGoldenTest& t) {
          auto& c = static_cast<RenderGoldenCases&>(t);
          Image* image = c.AddImage(c.Canvas(), "Aspect", {8, 4, 80, 56}, Color::white(), "grad");
          image->preserveAspect = true;
          return image->gameObject();
      }},
-    {"raw_image_uv", [](RenderGoldenTest& t) {
+    {"raw_image_uv",
+     [](RenderGoldenTest& t) {
          auto& c = static_cast<RenderGoldenCases&>(t);
          GameObject* go = GameObject::CreateUI("Raw", c.Canvas());
          c.Place(go, 8, 8, 80, 48);
@@ -245,20 +258,25 @@ const GoldenCase CASES[] = {
          raw->color = {1, 1, 1, 0.5f};
          return go;
      }},
-    {"placeholder_for_broken_image", [](RenderGoldenTest& t) {
+    {"placeholder_for_broken_image",
+     [](RenderGoldenTest& t) {
          auto& c = static_cast<RenderGoldenCases&>(t);
-         return c.AddImage(c.Canvas(), "Broken", {16, 8, 64, 48}, Color::white(), "no-such-image")->gameObject();
+         return c.AddImage(c.Canvas(), "Broken", {16, 8, 64, 48}, Color::white(), "no-such-image")
+             ->gameObject();
      }},
-    {"nested_masks", [](RenderGoldenTest& t) {
+    {"nested_masks",
+     [](RenderGoldenTest& t) {
          auto& c = static_cast<RenderGoldenCases&>(t);
          // A rectangular mask (scissor) holding a disc-shaped mask (stencil) holding a big image.
          Image* outer = c.AddImage(c.Canvas(), "Outer", {10, 6, 60, 52}, {0.2f, 0.2f, 0.2f, 1});
          outer->gameObject()->AddComponent<Mask>();
          Image* disc = c.AddImage(outer->gameObject(), "Disc", {20, 6, 60, 52}, Color::white(), "disc");
          disc->gameObject()->AddComponent<Mask>()->showMaskGraphic = false;
-         return c.AddImage(disc->gameObject(), "Content", {-40, -20, 200, 120}, Color::white(), "grad")->gameObject();
+         return c.AddImage(disc->gameObject(), "Content", {-40, -20, 200, 120}, Color::white(), "grad")
+             ->gameObject();
      }},
-    {"guide_hole", [](RenderGoldenTest& t) {
+    {"guide_hole",
+     [](RenderGoldenTest& t) {
          auto& c = static_cast<RenderGoldenCases&>(t);
          GameObject* canvas = c.Canvas();
          c.AddImage(canvas, "Backdrop", {0, 0, W, H}, {0.2f, 0.6f, 0.9f, 1});
@@ -269,7 +287,8 @@ const GoldenCase CASES[] = {
          dim->material->SetFloat("_Silder", 14);
          return dim->gameObject();
      }},
-    {"text_boxes", [](RenderGoldenTest& t) {
+    {"text_boxes",
+     [](RenderGoldenTest& t) {
          auto& c = static_cast<RenderGoldenCases&>(t);
          GameObject* go = GameObject::CreateUI("Label", c.Canvas());
          c.Place(go, 4, 30, 88, 20);
@@ -278,7 +297,8 @@ const GoldenCase CASES[] = {
          text->color = {0.3f, 1, 0.3f, 1};
          return go;
      }},
-    {"sorting_orders", [](RenderGoldenTest& t) {
+    {"sorting_orders",
+     [](RenderGoldenTest& t) {
          auto& c = static_cast<RenderGoldenCases&>(t);
          // The canvas made first sorts above the one made later.
          GameObject* front = c.Canvas(5);
@@ -286,7 +306,8 @@ const GoldenCase CASES[] = {
          c.AddImage(back, "Back", {10, 10, 50, 40}, {0, 0, 1, 1});
          return c.AddImage(front, "Front", {30, 20, 50, 40}, {1, 0, 0, 1})->gameObject();
      }},
-    {"additive_blending", [](RenderGoldenTest& t) {
+    {"additive_blending",
+     [](RenderGoldenTest& t) {
          auto& c = static_cast<RenderGoldenCases&>(t);
          GameObject* canvas = c.Canvas();
          c.AddImage(canvas, "Base", {10, 10, 50, 40}, {0.6f, 0, 0, 1});
@@ -294,7 +315,8 @@ const GoldenCase CASES[] = {
          glow->material = std::make_shared<Material>("Additive");
          return glow->gameObject();
      }},
-    {"controls", [](RenderGoldenTest& t) {
+    {"controls",
+     [](RenderGoldenTest& t) {
          auto& c = static_cast<RenderGoldenCases&>(t);
          GameObject* canvas = c.Canvas();
          // A disabled button (tinted), a slider at 0.75, and a focused input field showing its
@@ -319,7 +341,8 @@ const GoldenCase CASES[] = {
          field->ActivateInputField();
          return fill->gameObject();
      }},
-    {"camera_canvas", [](RenderGoldenTest& t) {
+    {"camera_canvas",
+     [](RenderGoldenTest& t) {
          auto& c = static_cast<RenderGoldenCases&>(t);
          GameObject* camGo = GameObject::Create("Camera");
          auto* camera = camGo->AddComponent<Camera>();
@@ -330,9 +353,11 @@ const GoldenCase CASES[] = {
          canvas->renderMode = RenderMode::ScreenSpaceCamera;
          canvas->worldCamera = Ref<Camera>(camera);
          canvas->planeDistance = 10;
-         return c.AddImage(canvasGo, "Centre", {W / 2.f - 10, H / 2.f - 10, 20, 20}, {1, 1, 1, 1}, "ring")->gameObject();
+         return c.AddImage(canvasGo, "Centre", {W / 2.f - 10, H / 2.f - 10, 20, 20}, {1, 1, 1, 1}, "ring")
+             ->gameObject();
      }},
-    {"skeleton_pose", [](RenderGoldenTest& t) {
+    {"skeleton_pose",
+     [](RenderGoldenTest& t) {
          auto& c = static_cast<RenderGoldenCases&>(t);
          const Json doc = Json::parse(R"({"format": "qov-skeleton", "version": 1, "name": "pose",
              "bones": [{"name": "root"}, {"name": "arm", "parent": "root", "x": 10, "y": 0, "rotation": 45}],
@@ -347,15 +372,18 @@ const GoldenCase CASES[] = {
          graphic->Initialize(true);
          return go;
      }},
-    {"particles_seeded", [](RenderGoldenTest& t) {
+    {"particles_seeded",
+     [](RenderGoldenTest& t) {
          auto& c = static_cast<RenderGoldenCases&>(t);
          MakeCamera();
          ParticleSystem* system = MakeParticles("Sparks", {0, -4, 0}, {1, 0.8f, 0.2f, 1}, 0);
-         system->gameObject()->GetComponent<ParticleSystemRenderer>()->sharedMaterial = std::make_shared<Material>("SparkAdditive");
+         system->gameObject()->GetComponent<ParticleSystemRenderer>()->sharedMaterial =
+             std::make_shared<Material>("SparkAdditive");
          c.StepFrames(30);  // half a second of emission at 60 frames per second
          return system->gameObject();
      }},
-    {"renderer_sorting", [](RenderGoldenTest& t) {
+    {"renderer_sorting",
+     [](RenderGoldenTest& t) {
          auto& c = static_cast<RenderGoldenCases&>(t);
          // A camera canvas at order 10 between two particle renderers at 5 (behind) and 12 (in front).
          Camera* camera = MakeCamera();
@@ -371,7 +399,8 @@ const GoldenCase CASES[] = {
          c.StepFrames(30);
          return front->gameObject();
      }},
-    {"trail", [](RenderGoldenTest& t) {
+    {"trail",
+     [](RenderGoldenTest& t) {
          auto& c = static_cast<RenderGoldenCases&>(t);
          GameObject* canvas = c.Canvas();
          GameObject* go = GameObject::CreateUI("Comet", canvas);
@@ -387,7 +416,8 @@ const GoldenCase CASES[] = {
          }
          return go;
      }},
-    {"safe_area_notch", [](RenderGoldenTest& t) {
+    {"safe_area_notch",
+     [](RenderGoldenTest& t) {
          auto& c = static_cast<RenderGoldenCases&>(t);
          // A phone with a notch on the left: the panel keeps the standard margins on both sides.
          DeviceProfile profile = Device::Profile();
@@ -420,6 +450,8 @@ TEST_P(RenderGoldenCases, MatchesGoldenAndDependsOnItsSubject) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, RenderGoldenCases, ::testing::ValuesIn(CASES),
-                         [](const ::testing::TestParamInfo<GoldenCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<GoldenCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace

@@ -41,7 +41,9 @@ protected:
         image->sprite = sprite;
         return image;
     }
-    Color32 Pixel(int x, int y) { return Screen::FrameBuffer()[static_cast<size_t>(y) * Screen::width() + x]; }
+    Color32 Pixel(int x, int y) {
+        return Screen::FrameBuffer()[static_cast<size_t>(y) * Screen::width() + x];
+    }
     GameObject* m_canvas = nullptr;
 };
 
@@ -188,7 +190,8 @@ namespace {
 
 // A PNG signature and header chunk declaring width × height (no image data follows).
 std::vector<std::uint8_t> PngHeader(std::uint32_t width, std::uint32_t height) {
-    std::vector<std::uint8_t> b = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+    std::vector<std::uint8_t> b = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n',
+                                   0,    0,   0,   13,  'I',  'H',  'D',  'R'};
     for (std::uint32_t v : {width, height})
         for (int shift = 24; shift >= 0; shift -= 8)
             b.push_back(static_cast<std::uint8_t>(v >> shift));

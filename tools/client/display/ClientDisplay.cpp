@@ -9,7 +9,8 @@
 
 namespace Client {
 
-bool ClientDisplay::WantsWindow(ClientOptions::Display display, const char* x11Display, const char* waylandDisplay) {
+bool ClientDisplay::WantsWindow(ClientOptions::Display display, const char* x11Display,
+                                const char* waylandDisplay) {
     if (display != ClientOptions::Display::Auto) return display == ClientOptions::Display::Window;
     return (x11Display && *x11Display) || (waylandDisplay && *waylandDisplay);
 }
@@ -19,7 +20,8 @@ ClientDisplay::ClientDisplay(const ClientOptions& options) {
     using Engine::Render::SurfaceKind;
     const bool window = WantsWindow(options.display, std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"));
     std::string error;
-    Engine::Render::RenderOptions render{SurfaceKind::Offscreen, options.width, options.height, "QOV card battle"};
+    Engine::Render::RenderOptions render{SurfaceKind::Offscreen, options.width, options.height,
+                                         "QOV card battle"};
     if (window) {
         render.surface = SurfaceKind::Window;
         if (!RenderSystem::Open(render, &error)) {
@@ -28,7 +30,8 @@ ClientDisplay::ClientDisplay(const ClientOptions& options) {
         }
     }
     if (!RenderSystem::IsOpen() && !RenderSystem::Open(render, &error))
-        std::fprintf(stderr, "qov_client: nothing is drawn (%s); the terminal shows the game\n", error.c_str());
+        std::fprintf(stderr, "qov_client: nothing is drawn (%s); the terminal shows the game\n",
+                     error.c_str());
     if (options.screenshotDir && RenderSystem::IsOpen())
         m_screenshots = std::make_unique<ScreenshotWriter>(*options.screenshotDir);
 }

@@ -21,7 +21,8 @@ public:
 
     // Whether a window (true) or the off-screen surface is used, given the options and the
     // environment's display variables.
-    static bool WantsWindow(ClientOptions::Display display, const char* x11Display, const char* waylandDisplay);
+    static bool WantsWindow(ClientOptions::Display display, const char* x11Display,
+                            const char* waylandDisplay);
 
 private:
     std::unique_ptr<ScreenshotWriter> m_screenshots;

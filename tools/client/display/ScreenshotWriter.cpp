@@ -12,8 +12,8 @@
 #include "engine/Screen.h"
 #include "engine/Texture2D.h"
 #include "engine/Time.h"
-#include "engine/ui/RawImage.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/RawImage.h"
 
 namespace Client {
 namespace {
@@ -93,7 +93,8 @@ void ScreenshotWriter::Frame() {
 }
 
 void ScreenshotWriter::WritePending() {
-    if (m_pendingName.empty() || m_pendingFrame.size() != static_cast<size_t>(m_pendingWidth) * m_pendingHeight) {
+    if (m_pendingName.empty() ||
+        m_pendingFrame.size() != static_cast<size_t>(m_pendingWidth) * m_pendingHeight) {
         m_pendingName.clear();
         return;
     }

@@ -32,7 +32,7 @@ private:
     void WritePending();
     std::string m_folder;
     std::vector<std::string> m_last;
-    std::string m_pendingName;       // the screen waiting to settle, empty when none
+    std::string m_pendingName;  // the screen waiting to settle, empty when none
     std::vector<Engine::Color32> m_pendingFrame;
     int m_pendingWidth = 0, m_pendingHeight = 0;
     double m_pendingSince = 0;

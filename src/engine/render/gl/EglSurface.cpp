@@ -48,7 +48,8 @@ public:
         EGLint count = 0;
         if (!eglChooseConfig(m_display, configAttributes, &config, 1, &count) || count < 1)
             return Fail(error, "EGL offers no GL ES 3 configuration without a surface");
-        const EGLint contextAttributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 0, EGL_NONE};
+        const EGLint contextAttributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 0,
+                                            EGL_NONE};
         m_context = eglCreateContext(m_display, config, EGL_NO_CONTEXT, contextAttributes);
         if (m_context == EGL_NO_CONTEXT) return Fail(error, EglError("eglCreateContext (GL ES 3.0)"));
         if (!eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, m_context))

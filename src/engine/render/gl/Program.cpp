@@ -37,7 +37,8 @@ GLuint Compile(const std::string& name, GLenum type, const char* source) {
 
 std::string DescribeShaderLog(const std::string& name, const std::string& log, const char* source) {
     std::string out = "shader " + name + " does not compile: " + log;
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\0')) out.pop_back();
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\0'))
+        out.pop_back();
     static const std::regex mention(R"(\b\d+:(\d+)(?:\(\d+\))?:)");
     std::vector<int> lines;
     for (std::sregex_iterator it(log.begin(), log.end(), mention), end; it != end; ++it) {
