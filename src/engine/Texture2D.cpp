@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string>
 
+#include "engine/PngGuard.h"
 #include "engine/Screen.h"
 
 namespace Engine {
@@ -86,6 +87,7 @@ std::shared_ptr<Texture2D> Texture2D::Decode(std::span<const std::uint8_t> bytes
         if (error) *error = "no image data";
         return nullptr;
     }
+    if (!CheckPngBeforeDecoding(bytes, error)) return nullptr;
     if (stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &channels) &&
         (w > MAX_DECODED_SIDE || h > MAX_DECODED_SIDE)) {
         if (error)

@@ -19,28 +19,46 @@ std::string EglError(const char* what) {
     return std::string(what) + " failed (EGL error " + code + ")";
 }
 
+// The surfaceless display is initialised once and kept for the process: contexts come and go
+// with each Open and Close (every GL object goes with its context), while the driver stays
+// loaded. Terminating it per test reloads the driver each time, which is slow and leaves the
+// driver's own one-time allocations without a module for leak reports to name.
+EGLDisplay SharedDisplay(std::string* error) {
+    static EGLDisplay display = EGL_NO_DISPLAY;
+    if (display != EGL_NO_DISPLAY) return display;
+    auto getPlatformDisplay =
+        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+    if (!getPlatformDisplay) {
+        if (error) *error = "EGL has no eglGetPlatformDisplayEXT";
+        return EGL_NO_DISPLAY;
+    }
+    EGLDisplay candidate = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    if (candidate == EGL_NO_DISPLAY) {
+        if (error) *error = EglError("the surfaceless EGL display");
+        return EGL_NO_DISPLAY;
+    }
+    EGLint major = 0, minor = 0;
+    if (!eglInitialize(candidate, &major, &minor)) {
+        if (error) *error = EglError("eglInitialize");
+        return EGL_NO_DISPLAY;
+    }
+    display = candidate;
+    return display;
+}
+
 class EglSurface final : public GlSurface {
 public:
     ~EglSurface() override {
         if (m_display == EGL_NO_DISPLAY) return;
         eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         if (m_context != EGL_NO_CONTEXT) eglDestroyContext(m_display, m_context);
-        eglTerminate(m_display);
         eglReleaseThread();
     }
 
     bool Open(int width, int height, std::string* error) {
         m_size = {width, height};
-        auto getPlatformDisplay =
-            reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
-        if (!getPlatformDisplay) return Fail(error, "EGL has no eglGetPlatformDisplayEXT");
-        m_display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-        if (m_display == EGL_NO_DISPLAY) return Fail(error, EglError("the surfaceless EGL display"));
-        EGLint major = 0, minor = 0;
-        if (!eglInitialize(m_display, &major, &minor)) {
-            m_display = EGL_NO_DISPLAY;
-            return Fail(error, EglError("eglInitialize"));
-        }
+        m_display = SharedDisplay(error);
+        if (m_display == EGL_NO_DISPLAY) return false;
         if (!eglBindAPI(EGL_OPENGL_ES_API)) return Fail(error, EglError("eglBindAPI"));
         const EGLint configAttributes[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES3_BIT, EGL_SURFACE_TYPE, 0,
                                            EGL_NONE};
