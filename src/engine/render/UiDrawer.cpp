@@ -296,7 +296,9 @@ void DrawText(Text& text, const Placement& place, DrawContext& ctx, Rect local) 
         mesh.Clear();
         mesh.AddQuad({r.x + q.x0, r.y + q.y0, q.x1 - q.x0, q.y1 - q.y0},
                      {q.u0, q.v0, q.u1 - q.u0, q.v1 - q.v0});
-        ctx.Emit(mesh, place, state, Color(q.r / 255.f, q.g / 255.f, q.b / 255.f, q.a / 255.f));
+        ctx.Emit(mesh, place, state,
+                 Color(static_cast<float>(q.r) / 255.f, static_cast<float>(q.g) / 255.f,
+                       static_cast<float>(q.b) / 255.f, static_cast<float>(q.a) / 255.f));
     }
 }
 

@@ -47,6 +47,11 @@ void main() {
 }
 )";
 
+// GL takes offsets into the bound buffer as pointers.
+const void* BufferOffset(size_t bytes) {
+    return reinterpret_cast<const void*>(bytes);  // NOLINT(performance-no-int-to-ptr)
+}
+
 std::vector<std::uint8_t> Premultiplied(const Texture2D& texture) {
     const auto& pixels = texture.pixels();
     std::vector<std::uint8_t> out(pixels.size() * 4);
@@ -93,19 +98,18 @@ bool GlBackend::Init(std::string* error) {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_indexBuffer);
     const auto stride = static_cast<GLsizei>(sizeof(Vertex));
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, x)));
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, BufferOffset(offsetof(Vertex, x)));
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, u)));
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, BufferOffset(offsetof(Vertex, u)));
     glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                          reinterpret_cast<void*>(offsetof(Vertex, color)));
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, BufferOffset(offsetof(Vertex, color)));
     glEnableVertexAttribArray(3);
-    glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, px)));
+    glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride, BufferOffset(offsetof(Vertex, px)));
     glBindVertexArray(0);
     const std::uint8_t white[4] = {255, 255, 255, 255};
     m_white = MakeTexture(1, 1, white, false);
     // Magenta and black squares of 8 pixels: what an image that failed to load shows.
-    std::vector<std::uint8_t> checker(16 * 16 * 4);
+    std::vector<std::uint8_t> checker(size_t{16} * 16 * 4);
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x) {
             const bool magenta = ((x / 8) + (y / 8)) % 2 == 0;
@@ -342,7 +346,7 @@ void GlBackend::Draw(const DrawList& list) {
         if (c.indexCount == 0) continue;
         Apply(c.state);
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(c.indexCount), GL_UNSIGNED_INT,
-                       reinterpret_cast<void*>(static_cast<uintptr_t>(c.firstIndex) * sizeof(std::uint32_t)));
+                       BufferOffset(static_cast<size_t>(c.firstIndex) * sizeof(std::uint32_t)));
     }
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDisable(GL_STENCIL_TEST);
