@@ -52,49 +52,69 @@ std::vector<BoneWorld> PoseBones(Skeleton& skeleton) {
     return world;
 }
 
-// Region attachments: the attachment's image (its path as a sprite location), its pixel size,
-// centred on its bone and turned with it; slots draw in their order, tinted by slot colour ×
-// graphic colour.
+// Slots draw in their order, tinted by slot colour × graphic colour. A region attachment is its
+// image (the path as a sprite location) at its size (else the image's pixel size), turned by its
+// rotation and centred on its offset, on its bone; a mesh attachment is its triangles, vertices
+// on the bone, uvs over the image.
 void DrawSkeleton(SkeletonGraphic& graphic, const Placement& place, DrawContext& ctx) {
     Skeleton* skeleton = graphic.skeleton();
     if (!skeleton) return;
     const auto world = PoseBones(*skeleton);
     for (const Slot& slot : skeleton->slots()) {
         if (!slot.attachment || !slot.data) continue;
+        const AttachmentData& attachment = *slot.attachment;
         const size_t boneIndex = static_cast<size_t>(slot.data->bone);
         if (boneIndex >= world.size()) continue;
-        const SpriteFrame frame = ResolveSprite(slot.attachment->path);
+        const FrameRef frame = FrameRefFor(attachment.path, &graphic, ctx.list);
         DrawState state;
         Rect uv{0, 0, 1, 1};
         Vector2 size{16, 16};
         if (frame.texture) {
             const float w = static_cast<float>(frame.texture->width()),
                         h = static_cast<float>(frame.texture->height());
-            state.texture = {TextureKey::Kind::Texture, frame.texture.get(), 0};
-            ctx.retainedTexture = frame.texture;
+            state.texture = {TextureKey::Kind::Texture, frame.texture, 0};
             uv = {frame.rect.x / w, frame.rect.y / h, frame.rect.width / w, frame.rect.height / h};
             size = {frame.rect.width, frame.rect.height};
         } else {
             state.texture = {TextureKey::Kind::Placeholder, nullptr, 0};
             WarnOnce(&graphic,
-                     "the attachment image " + slot.attachment->path + " is missing; drawn as a placeholder");
+                     "the attachment image " + attachment.path + " is missing; drawn as a placeholder");
         }
         const BoneWorld& m = world[boneIndex];
+        auto onBone = [&m](float x, float y) {
+            return Vector2{m.a * x + m.b * y + m.tx, m.c * x + m.d * y + m.ty};
+        };
         LocalMesh& mesh = ctx.mesh;
         mesh.Clear();
-        const Vector2 corners[4] = {{-size.x / 2, -size.y / 2},
-                                    {-size.x / 2, size.y / 2},
-                                    {size.x / 2, size.y / 2},
-                                    {size.x / 2, -size.y / 2}};
-        const Vector2 uvs[4] = {
-            {uv.xMin(), uv.yMin()}, {uv.xMin(), uv.yMax()}, {uv.xMax(), uv.yMax()}, {uv.xMax(), uv.yMin()}};
-        for (int i = 0; i < 4; ++i) {
-            mesh.positions.push_back({m.a * corners[i].x + m.b * corners[i].y + m.tx,
-                                      m.c * corners[i].x + m.d * corners[i].y + m.ty});
-            mesh.uvs.push_back(uvs[i]);
+        if (attachment.type == AttachmentData::Type::Mesh) {
+            for (size_t i = 0; i + 1 < attachment.vertices.size() && i + 1 < attachment.uvs.size(); i += 2) {
+                mesh.positions.push_back(onBone(attachment.vertices[i], attachment.vertices[i + 1]));
+                mesh.uvs.push_back(
+                    {uv.x + uv.width * attachment.uvs[i], uv.y + uv.height * attachment.uvs[i + 1]});
+            }
+            mesh.indices = attachment.triangles;
+        } else {
+            if (attachment.width > 0) size.x = attachment.width;
+            if (attachment.height > 0) size.y = attachment.height;
+            const float r = attachment.rotation * std::numbers::pi_v<float> / 180;
+            const float c = std::cos(r), s = std::sin(r);
+            const Vector2 corners[4] = {{-size.x / 2, -size.y / 2},
+                                        {-size.x / 2, size.y / 2},
+                                        {size.x / 2, size.y / 2},
+                                        {size.x / 2, -size.y / 2}};
+            const Vector2 uvs[4] = {{uv.xMin(), uv.yMin()},
+                                    {uv.xMin(), uv.yMax()},
+                                    {uv.xMax(), uv.yMax()},
+                                    {uv.xMax(), uv.yMin()}};
+            for (int i = 0; i < 4; ++i) {
+                const Vector2 p{attachment.x + c * corners[i].x - s * corners[i].y,
+                                attachment.y + s * corners[i].x + c * corners[i].y};
+                mesh.positions.push_back(onBone(p.x, p.y));
+                mesh.uvs.push_back(uvs[i]);
+            }
+            for (std::uint16_t i : {0, 1, 2, 0, 2, 3})
+                mesh.indices.push_back(i);
         }
-        for (std::uint16_t i : {0, 1, 2, 0, 2, 3})
-            mesh.indices.push_back(i);
         const Color c = slot.data->color;
         ctx.Emit(
             mesh, place, state,

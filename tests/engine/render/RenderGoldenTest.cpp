@@ -362,9 +362,13 @@ const GoldenCase CASES[] = {
          const Json doc = Json::parse(R"({"format": "qov-skeleton", "version": 1, "name": "pose",
              "bones": [{"name": "root"}, {"name": "arm", "parent": "root", "x": 10, "y": 0, "rotation": 45}],
              "slots": [{"name": "body", "bone": "root", "attachment": "body"},
-                       {"name": "arm", "bone": "arm", "attachment": "arm", "color": "#FF8080FF"}],
-             "skins": [{"name": "default", "attachments": {"body": {"body": {"path": "ring"}},
-                                                             "arm": {"arm": {"path": "grad"}}}}]})");
+                       {"name": "arm", "bone": "arm", "attachment": "arm", "color": "#FF8080FF"},
+                       {"name": "cape", "bone": "root", "attachment": "cape"}],
+             "skins": [{"name": "default", "attachments": {
+                 "body": {"body": {"path": "ring", "width": 20, "height": 24}},
+                 "arm": {"arm": {"path": "grad", "x": 6, "rotation": -30}},
+                 "cape": {"cape": {"type": "mesh", "path": "grad", "vertices": [-30, -20, -14, -20, -22, 10],
+                                   "uvs": [0, 0, 1, 0, 0.5, 1], "triangles": [0, 1, 2]}}}}]})");
          GameObject* go = GameObject::CreateUI("Hero", c.Canvas());
          c.Place(go, 40, 30, 0, 0);
          auto* graphic = go->AddComponent<SkeletonGraphic>();
