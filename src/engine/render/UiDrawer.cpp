@@ -12,6 +12,7 @@
 #include "engine/ServiceState.h"
 #include "engine/Texture2D.h"
 #include "engine/Time.h"
+#include "engine/gui/GUI.h"
 #include "engine/render/ImageMesh.h"
 #include "engine/render/PresenterDrawing.h"
 #include "engine/render/Renderer.h"
@@ -47,6 +48,8 @@ struct DrawerState {
         int usedAt = -1;
     };
     std::unordered_map<std::string, CachedFrame> sprites;
+    // One detached label per immediate-mode GUI label slot, so the text provider can cache it.
+    std::vector<std::shared_ptr<Text>> guiLabels;
     std::uint64_t spriteGeneration = 0;
     int frame = 0;
 };
@@ -541,6 +544,36 @@ void DrawItems(std::vector<SortItem>& items, DrawContext& ctx) {
 
 }  // namespace
 
+namespace {
+
+// The immediate-mode GUI's labels of the last GUI stage (FPSDisplay's among them), on top of
+// everything, through the text provider: GUI coordinates are pixels from the top left.
+void DrawGuiLabels(DrawContext& ctx, int height) {
+    const TextProvider& provider = CurrentTextProvider();
+    const auto& labels = GUI::Labels();
+    if (!provider.layout || labels.empty()) return;
+    auto& detached = s_state.Get().guiLabels;
+    while (detached.size() < labels.size())
+        detached.push_back(std::make_shared<Text>());
+    ctx.clip = {};
+    ctx.stencilDepth = 0;
+    for (size_t i = 0; i < labels.size(); ++i) {
+        const OverlayLabel& label = labels[i];
+        Text& text = *detached[i];
+        text.text = label.text;
+        text.fontSize = label.fontSize > 0 ? label.fontSize : 14;
+        text.alignment = label.alignment;
+        text.color = label.color;
+        const Rect r = label.position;
+        if (!(r.width > 0 && r.height > 0) || !std::isfinite(r.x) || !std::isfinite(r.y)) continue;
+        Placement place;
+        place.origin = {r.x, static_cast<float>(height) - r.y - r.height, 0};
+        DrawText(text, place, ctx, {0, 0, r.width, r.height});
+    }
+}
+
+}  // namespace
+
 void UiDrawer::SetSortingLayers(std::vector<std::string> names) {
     if (names.empty()) names.emplace_back("Default");
     s_state.Get().layers = std::move(names);
@@ -625,6 +658,7 @@ void UiDrawer::BuildFrame(DrawList& out, int width, int height) {
                              items.size(), nullptr, renderer});
     }
     DrawItems(items, ctx);
+    DrawGuiLabels(ctx, height);
 }
 
 }  // namespace Engine::Render

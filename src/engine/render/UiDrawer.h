@@ -7,7 +7,8 @@
 // takes, sorted by sorting layer, then sorting order, then creation order; then every
 // screen-space overlay canvas on top, by sorting layer and order. A nested canvas with
 // overrideSorting sorts on its own; other nested canvases draw in place. Inside a canvas:
-// depth-first in hierarchy order, each object's graphics in component order.
+// depth-first in hierarchy order, each object's graphics in component order. Last, the
+// immediate-mode GUI's labels (GUI::Labels) through the text provider.
 //
 // Bad values (NaN in a transform, a negative size, a sprite rect outside its texture, a
 // border larger than the rectangle) are clamped or skipped and logged once per object.

@@ -33,6 +33,7 @@
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "support/EngineTest.h"
+#include "ui/FPSDisplay.h"
 #include "ui/SafeAreaAdapter.h"
 
 namespace {
@@ -436,6 +437,15 @@ const GoldenCase CASES[] = {
          panel->gameObject()->AddComponent<Core::SafeAreaAdapter>();
          c.StepFrames(12);  // the adapter settles within its first 10 frames
          return panel->gameObject();
+     }},
+    {"fps_display",
+     [](RenderGoldenTest& t) {
+         auto& c = static_cast<RenderGoldenCases&>(t);
+         // The frame-time label of the immediate-mode GUI, top left, through the text provider.
+         GameObject* go = GameObject::Create("FPS");
+         go->AddComponent<Core::FPSDisplay>();
+         c.StepFrames(10);
+         return go;
      }},
 };
 

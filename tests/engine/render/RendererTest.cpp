@@ -1,6 +1,7 @@
 // The renderer's frame rules off screen: batching, bad input, texture lifetime, read-back.
 #include <gtest/gtest.h>
 
+#include <SDL2/SDL.h>
 #include <zlib.h>
 
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "engine/render/RenderSystem.h"
 #include "engine/render/SpriteSource.h"
 #include "engine/render/UiDrawer.h"
+#include "engine/render/WindowEvents.h"
 #include "engine/render/gl/Program.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
@@ -249,6 +251,33 @@ TEST(ImageDecodeTest, RefusesHugeAndBrokenImagesWithAReason) {
             EXPECT_NE(error.find(c.reason), std::string::npos) << error;
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WindowEventsTest, HandlersSeeEveryEventInTheOrderTheyWereAdded) {
+    Engine::Runtime::ResetForTests();
+    std::vector<std::string> seen;
+    const int first = Engine::Render::AddWindowEventHandler(
+        [&](const SDL_Event& e) { seen.push_back("a" + std::to_string(e.type)); });
+    Engine::Render::AddWindowEventHandler(
+        [&](const SDL_Event& e) { seen.push_back("b" + std::to_string(e.type)); });
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    Engine::Render::DispatchWindowEvent(event);
+    Engine::Render::RemoveWindowEventHandler(first);
+    event.type = SDL_KEYUP;
+    Engine::Render::DispatchWindowEvent(event);
+    const std::vector<std::string> expected{"a" + std::to_string(SDL_KEYDOWN),
+                                            "b" + std::to_string(SDL_KEYDOWN),
+                                            "b" + std::to_string(SDL_KEYUP)};
+    EXPECT_EQ(seen, expected);
+    Engine::Runtime::ResetForTests();
+    seen.clear();
+    Engine::Render::DispatchWindowEvent(event);
+    EXPECT_TRUE(seen.empty()) << "a reset drops the handlers";
 }
 
 }  // namespace
