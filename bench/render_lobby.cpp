@@ -96,8 +96,10 @@ int main() {
             const double clear = MedianFrameMs(200);
             for (Engine::GameObject* go : shown)
                 go->SetActive(true);
-            std::printf("run %d: idle lobby %.3f ms (%zu draw calls, %zu vertices), clear only %.3f ms\n",
-                        run + 1, idle, stats.drawCalls, stats.vertices, clear);
+            std::printf(
+                "run %d: idle lobby %.3f ms (%zu draw calls, %zu vertices, scene walk %.3f ms), clear only "
+                "%.3f ms\n",
+                run + 1, idle, stats.drawCalls, stats.vertices, stats.buildMilliseconds, clear);
             std::printf("RATIO idle lobby frame / clear-only frame = %.3f\n", idle / clear);
         }
         Network::NetworkManager::Main().CloseConnection("bench done", false);

@@ -599,15 +599,24 @@ void UiDrawer::BuildFrame(DrawList& out, int width, int height) {
     std::vector<Camera*> cameras;
     std::vector<Canvas*> canvases;
     std::vector<Renderer*> renderers;
+    // One pass over every component; the common UI types are skipped by their exact type.
     for (GameObject* go : Detail::AllGameObjects()) {
         if (!go->activeInHierarchy()) continue;
-        for (Camera* camera : go->GetComponents<Camera>())
-            if (camera->enabled()) cameras.push_back(camera);
-        for (Canvas* canvas : go->GetComponents<Canvas>())
-            if (canvas->enabled() && (canvas->isRootCanvas() || canvas->overrideSorting))
-                canvases.push_back(canvas);
-        for (Renderer* renderer : go->GetComponents<Renderer>())
-            if (renderer->isVisible()) renderers.push_back(renderer);
+        for (const auto& component : go->components()) {
+            Component* c = component.get();
+            const std::type_info& type = typeid(*c);
+            if (type == typeid(RectTransform) || type == typeid(Image) || type == typeid(Text) ||
+                type == typeid(RawImage) || type == typeid(Transform))
+                continue;
+            if (auto* camera = dynamic_cast<Camera*>(c)) {
+                if (camera->enabled()) cameras.push_back(camera);
+            } else if (auto* canvas = dynamic_cast<Canvas*>(c)) {
+                if (canvas->enabled() && (canvas->isRootCanvas() || canvas->overrideSorting))
+                    canvases.push_back(canvas);
+            } else if (auto* renderer = dynamic_cast<Renderer*>(c)) {
+                if (renderer->isVisible()) renderers.push_back(renderer);
+            }
+        }
     }
     std::stable_sort(cameras.begin(), cameras.end(),
                      [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
