@@ -61,6 +61,8 @@ struct DrawContext {
     std::vector<Vertex> vertices;                      // scratch
     // Places a local mesh with the transform, projects it and appends it with the current clip.
     void Emit(const LocalMesh& mesh, const Placement& place, DrawState state, Color color);
+    // One quad (position and uv rectangles in local space), without building a mesh.
+    void EmitQuad(Rect position, Rect uv, const Placement& place, DrawState state, Color color);
 };
 
 struct SpriteFrame;

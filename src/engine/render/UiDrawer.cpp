@@ -208,6 +208,33 @@ void DrawContext::Emit(const LocalMesh& mesh, const Placement& place, DrawState 
     }
 }
 
+void DrawContext::EmitQuad(Rect p, Rect uv, const Placement& place, DrawState state, Color color) {
+    state.clip = clip;
+    const Color32 c = ToColor32(color);
+    const float xs[4] = {p.xMin(), p.xMin(), p.xMax(), p.xMax()};
+    const float ys[4] = {p.yMin(), p.yMax(), p.yMax(), p.yMin()};
+    const float us[4] = {uv.xMin(), uv.xMin(), uv.xMax(), uv.xMax()};
+    const float vs[4] = {uv.yMin(), uv.yMax(), uv.yMax(), uv.yMin()};
+    Vertex quad[4];
+    for (int i = 0; i < 4; ++i) {
+        const Vector3 world = place.origin + place.ex * xs[i] + place.ey * ys[i];
+        const Vector2 screen = pass->ToScreen(world);
+        Vertex& v = quad[i];
+        v.x = screen.x, v.y = screen.y;
+        v.u = us[i], v.v = vs[i];
+        v.color = c;
+        const float dx = world.x - canvasOrigin.x, dy = world.y - canvasOrigin.y;
+        v.px = dx * canvasInverse[0] + dy * canvasInverse[1];
+        v.py = dx * canvasInverse[2] + dy * canvasInverse[3];
+        if (!std::isfinite(v.x) || !std::isfinite(v.y)) return;
+    }
+    if (state.texture.kind == TextureKey::Kind::Texture && retainedTexture) {
+        list->Retain(retainedTexture);
+        retainedTexture.reset();
+    }
+    list->AddQuad(state, quad);
+}
+
 namespace {
 
 // Fills the texture part of a draw state and the geometry's uv and sprite size.
@@ -243,9 +270,24 @@ void DrawImage(Image& image, RectTransform& rt, const Placement& place, DrawCont
     Color color = Multiply(image.color, ButtonTint(&image, ctx));
     const bool placeholder = state.texture.kind == TextureKey::Kind::Placeholder;
     ApplyMaterial(image.material.get(), state, color);
+    const Image::Type type = placeholder ? Image::Type::Simple : image.type;
+    if (type == Image::Type::Simple) {
+        // One quad: straight to the draw list.
+        const Rect r = g.rect;
+        if (!(std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.width) &&
+              std::isfinite(r.height))) {
+            WarnOnce(&image, "its rectangle is not finite");
+        } else if (r.width < 0 || r.height < 0) {
+            WarnOnce(&image, "its rectangle has a negative size");
+        } else if (r.width > 0 && r.height > 0) {
+            const bool fit = image.preserveAspect && g.spriteSize.x > 0 && !placeholder;
+            ctx.EmitQuad(fit ? FitPreservingAspect(r, g.pivot, g.spriteSize) : r, g.uv, place, state, color);
+        }
+        return;
+    }
     LocalMesh& mesh = ctx.mesh;
     mesh.Clear();
-    switch (placeholder ? Image::Type::Simple : image.type) {
+    switch (type) {
         case Image::Type::Sliced:
             BuildSliced(g, image.fillCenter, mesh);
             break;
@@ -295,13 +337,10 @@ void DrawText(Text& text, const Placement& place, DrawContext& ctx, Rect local) 
     state.shader = ShaderKind::Coverage;
     for (const GlyphQuad& q : quads) {
         state.texture = {TextureKey::Kind::GlyphPage, nullptr, q.page};
-        LocalMesh& mesh = ctx.mesh;
-        mesh.Clear();
-        mesh.AddQuad({r.x + q.x0, r.y + q.y0, q.x1 - q.x0, q.y1 - q.y0},
-                     {q.u0, q.v0, q.u1 - q.u0, q.v1 - q.v0});
-        ctx.Emit(mesh, place, state,
-                 Color(static_cast<float>(q.r) / 255.f, static_cast<float>(q.g) / 255.f,
-                       static_cast<float>(q.b) / 255.f, static_cast<float>(q.a) / 255.f));
+        ctx.EmitQuad({r.x + q.x0, r.y + q.y0, q.x1 - q.x0, q.y1 - q.y0},
+                     {q.u0, q.v0, q.u1 - q.u0, q.v1 - q.v0}, place, state,
+                     Color(static_cast<float>(q.r) / 255.f, static_cast<float>(q.g) / 255.f,
+                           static_cast<float>(q.b) / 255.f, static_cast<float>(q.a) / 255.f));
     }
 }
 
