@@ -10,6 +10,7 @@ APT_PACKAGES=(
     clang-14 libclang-rt-14-dev clang-tidy-14
     nginx-light chromium curl ca-certificates openssl sqlite3
     libsdl2-dev vorbis-tools sox
+    libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri xvfb xdotool imagemagick zlib1g-dev
     time valgrind
     libfreetype-dev libharfbuzz-dev fonts-noto-cjk python3-fonttools
 )

@@ -5,6 +5,7 @@
 #include "devtoolpages/DownloadsPage.h"
 #include "devtoolpages/EventsPage.h"
 #include "devtoolpages/ReflProcessor.h"
+#include "devtoolpages/RendererPage.h"
 #include "devtoolpages/ScriptErrorLog.h"
 #include "devtoolpages/ScriptMemoryPage.h"
 #include "devtoolpages/ScriptsPage.h"
@@ -21,7 +22,8 @@ std::vector<DevTooUI> Pages() {
             DevTooUI::Of<ChannelsPage>("Channels", "channels"),
             DevTooUI::Of<SoundsPage>("Sounds", "sounds"),
             DevTooUI::Of<ScriptMemoryPage>("Script memory", "script"),
-            DevTooUI::Of<ScriptsPage>("Scripts", "scripts")};
+            DevTooUI::Of<ScriptsPage>("Scripts", "scripts"),
+            DevTooUI::Of<RendererPage>("Renderer", "renderer")};
 }
 
 void Install() {

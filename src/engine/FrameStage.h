@@ -10,6 +10,7 @@ enum class FrameStage {
     Resume,       // routines and tasks waiting for the next frame, a delay or a condition
     LateUpdate,
     GUI,
+    Render,      // the frame drawn (main thread; the renderer's only GL work)
     EndOfFrame,  // routines waiting for the end of the frame
     Destroy,     // deferred destruction
     Count

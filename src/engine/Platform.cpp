@@ -26,6 +26,8 @@ struct PlatformState {
     int sleepTimeout = SleepTimeout::SystemSetting;
     int width = 0, height = 0;
     std::vector<Color32> frameBuffer;
+    std::function<std::vector<Color32>()> frameReader;
+    int frameReadAt = -1;  // frame count of the last read-back
     std::function<bool(const std::string&)> urlOpener;
     std::vector<std::pair<int, std::function<void()>>> quitting;
     int nextListenerId = 1;
@@ -187,8 +189,21 @@ void Screen::SetSleepTimeout(int value) {
 const std::vector<Color32>& Screen::FrameBuffer() {
     auto& s = s_platform.Get();
     const size_t size = static_cast<size_t>(s.width) * static_cast<size_t>(s.height);
+    if (s.frameReader && (s.frameReadAt != GetWorld().time.frameCount || s.frameBuffer.size() != size)) {
+        s.frameBuffer = s.frameReader();
+        s.frameReadAt = GetWorld().time.frameCount;
+    }
     if (s.frameBuffer.size() != size) s.frameBuffer.assign(size, Color32{49, 77, 121, 255});
     return s.frameBuffer;
+}
+void Screen::SetFrameReader(std::function<std::vector<Color32>()> reader) {
+    auto& s = s_platform.Get();
+    s.frameReader = std::move(reader);
+    s.frameReadAt = -1;
+    s.frameBuffer.clear();
+}
+void Screen::MarkFrameDrawn() {
+    s_platform.Get().frameReadAt = -1;
 }
 void Screen::SetFrameBuffer(std::vector<Color32> pixels) {
     auto& s = s_platform.Get();

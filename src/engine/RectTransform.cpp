@@ -29,6 +29,19 @@ Vector2 RectTransform::AnchorReference() const {
     return {p.x + p.width * anchor.x, p.y + p.height * anchor.y};
 }
 
+Rect RectTransform::RectIn(const Rect& p) const {
+    const Vector2 size{sizeDelta.x + p.width * (anchorMax.x - anchorMin.x),
+                       sizeDelta.y + p.height * (anchorMax.y - anchorMin.y)};
+    return {-pivot.x * size.x, -pivot.y * size.y, size.x, size.y};
+}
+
+Vector3 RectTransform::LocalPositionIn(const Rect& p) const {
+    const Vector2 anchor{anchorMin.x + (anchorMax.x - anchorMin.x) * pivot.x,
+                         anchorMin.y + (anchorMax.y - anchorMin.y) * pivot.y};
+    return {p.x + p.width * anchor.x + anchoredPosition.x, p.y + p.height * anchor.y + anchoredPosition.y,
+            m_localPosition.z};
+}
+
 Vector3 RectTransform::localPosition() const {
     const Vector2 ref = AnchorReference();
     return {ref.x + anchoredPosition.x, ref.y + anchoredPosition.y, m_localPosition.z};

@@ -25,6 +25,10 @@ public:
     Rect WorldRect() const;
 
     Vector3 localPosition() const override;
+    // rect() and localPosition() for a given parent rectangle (what a top-down walk that
+    // already knows the parent's rectangle uses instead of asking up the hierarchy again).
+    Rect RectIn(const Rect& parentRect) const;
+    Vector3 LocalPositionIn(const Rect& parentRect) const;
     void SetLocalPosition(Vector3 position) override;
 
     void Deserialize(const Json& fields, SceneReader& reader) override;

@@ -9,6 +9,7 @@
 #include "engine/Prefab.h"
 #include "engine/ServiceState.h"
 #include "engine/TextAsset.h"
+#include "engine/Texture2D.h"
 #include "engine/audio/AudioClip.h"
 
 namespace Engine {
@@ -100,6 +101,29 @@ std::shared_ptr<Prefab> Resources::LoadPrefab(std::string_view name) {
     auto prefab = Prefab::FromDocument(std::string(name), std::move(*document), &error);
     if (!prefab) Debug::LogError("Resources: prefab '" + std::string(name) + "' is invalid: " + error);
     return prefab;
+}
+
+std::shared_ptr<Texture2D> Resources::LoadTexture(std::string_view name, std::string* error) {
+    if (!IsSafeRelativePath(name)) {
+        if (error) *error = "the name leaves the resource folder";
+        return nullptr;
+    }
+    const std::string base = Root() + "/" + std::string(name);
+    for (const char* ext : {".png", ""}) {
+        std::error_code ec;
+        const std::string candidate = base + ext;
+        if (!std::filesystem::is_regular_file(candidate, ec)) continue;
+        auto bytes = ReadFile(candidate);
+        if (!bytes) {
+            if (error) *error = "cannot read " + candidate;
+            return nullptr;
+        }
+        std::string why;
+        auto texture = Texture2D::Decode(*bytes, &why);
+        if (!texture && error) *error = candidate + ": " + why;
+        return texture;
+    }
+    return nullptr;
 }
 
 std::shared_ptr<AudioClip> Resources::LoadAudioClip(std::string_view name) {

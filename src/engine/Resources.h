@@ -15,6 +15,7 @@ namespace Engine {
 class TextAsset;
 class Prefab;
 class AudioClip;
+class Texture2D;
 
 class Resources {
 public:
@@ -26,6 +27,9 @@ public:
     static std::shared_ptr<Prefab> LoadPrefab(std::string_view name);
     // A ".wav" or ".ogg" file (or the exact name) decoded; null when missing or not a clip.
     static std::shared_ptr<AudioClip> LoadAudioClip(std::string_view name);
+    // A ".png" file (or the exact name) decoded; null when missing (error left empty) or when
+    // it does not decode (error says why).
+    static std::shared_ptr<Texture2D> LoadTexture(std::string_view name, std::string* error = nullptr);
 };
 
 // True for a relative path that stays inside its root: no "..", no absolute path, no NUL,

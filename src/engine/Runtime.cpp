@@ -215,6 +215,9 @@ void Runtime::Step(float dt) {
     });
     RunStageHooks(world, FrameStage::GUI);
 
+    world.stage = FrameStage::Render;
+    RunStageHooks(world, FrameStage::Render);
+
     world.stage = FrameStage::EndOfFrame;
     Lifecycle::ResumeRoutines(true);
     RunStageHooks(world, FrameStage::EndOfFrame);

@@ -7,7 +7,7 @@
 // object, every hook).
 //
 // Frame order: Time -> FixedUpdate steps -> Input (and UI events) -> Update -> Resume
-// (routines/tasks) -> LateUpdate -> GUI -> EndOfFrame -> Destroy. Subsystems join a stage with
+// (routines/tasks) -> LateUpdate -> GUI -> Render -> EndOfFrame -> Destroy. Subsystems join a stage with
 // AddStageHook; their hook runs after the engine's own work of that stage, in the order added.
 // Everything here is main-thread only except IsMainThread().
 #include <functional>

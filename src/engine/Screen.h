@@ -1,6 +1,8 @@
 #pragma once
-// Screen: size, safe area and display settings. The headless engine keeps a frame buffer of
-// the screen's size that screenshots read.
+// Screen: size, safe area and display settings. Screenshots read FrameBuffer(): the frame the
+// renderer drew when one is open (SetFrameReader, read back at most once per frame), else a
+// frame buffer of the screen's size kept in memory.
+#include <functional>
 #include <vector>
 
 #include "engine/Math.h"
@@ -27,6 +29,10 @@ public:
     // RGBA pixels, bottom row first, width() * height() entries.
     static const std::vector<Color32>& FrameBuffer();
     static void SetFrameBuffer(std::vector<Color32> pixels);
+    // The renderer's read-back (empty function: none); it returns width() * height() pixels.
+    static void SetFrameReader(std::function<std::vector<Color32>()> reader);
+    // A new frame was drawn: the next FrameBuffer() reads it back.
+    static void MarkFrameDrawn();
 };
 
 }  // namespace Engine

@@ -4,7 +4,9 @@
 #include <stb_image_write.h>
 
 #include <algorithm>
+#include <string>
 
+#include "engine/PngGuard.h"
 #include "engine/Screen.h"
 
 namespace Engine {
@@ -85,9 +87,23 @@ std::shared_ptr<Texture2D> Texture2D::Decode(std::span<const std::uint8_t> bytes
         if (error) *error = "no image data";
         return nullptr;
     }
+    if (!CheckPngBeforeDecoding(bytes, error)) return nullptr;
+    if (stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &channels) &&
+        (w > MAX_DECODED_SIDE || h > MAX_DECODED_SIDE)) {
+        if (error)
+            *error = "the image is " + std::to_string(w) + "x" + std::to_string(h) + ", larger than " +
+                     std::to_string(MAX_DECODED_SIDE) + " pixels a side";
+        return nullptr;
+    }
     stbi_uc* data = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &channels, 4);
-    if (!data) {
-        if (error) *error = stbi_failure_reason() ? stbi_failure_reason() : "cannot decode the image";
+    if (!data || w <= 0 || h <= 0 || w > MAX_DECODED_SIDE || h > MAX_DECODED_SIDE) {
+        // stb may leave its reason empty; a failure still says what happened.
+        const char* reason = stbi_failure_reason();
+        if (error)
+            *error = data ? "the image size is out of range"
+                          : (reason && *reason ? std::string("cannot decode the image: ") + reason
+                                               : "cannot decode the image");
+        if (data) stbi_image_free(data);
         return nullptr;
     }
     auto texture = std::make_shared<Texture2D>(w, h, TextureFormat::RGBA32);

@@ -25,10 +25,15 @@ public:
     const std::vector<Color32>& pixels() const { return m_pixels; }
     // Copies a rectangle of the screen's frame buffer to (destX, destY).
     void ReadPixels(Rect source, int destX, int destY);
-    void Apply() {}
+    // Marks the pixels changed: the renderer uploads them again before it next draws them.
+    void Apply() { ++m_revision; }
+    std::uint64_t revision() const { return m_revision; }
     // PNG bytes (top row first, as image files store it); empty on failure.
     std::vector<std::uint8_t> EncodeToPNG() const;
-    // Decodes PNG (or another stb-supported format); null with a reason on failure.
+    // Largest width or height Decode accepts (a broken or hostile header asks for more).
+    static constexpr int MAX_DECODED_SIDE = 8192;
+    // Decodes PNG (or another stb-supported format); null with a reason on failure, including
+    // images wider or taller than MAX_DECODED_SIDE.
     static std::shared_ptr<Texture2D> Decode(std::span<const std::uint8_t> bytes,
                                              std::string* error = nullptr);
 
@@ -38,6 +43,7 @@ private:
     TextureFormat m_format;
     bool m_mipChain;
     std::vector<Color32> m_pixels;
+    std::uint64_t m_revision = 0;
 };
 
 }  // namespace Engine

@@ -25,7 +25,7 @@ async function main() {
     await sidebar.waitFor();
     assert.deepEqual(await sidebar.locator('[data-sidebar-key]').allTextContents(),
       ['Controls', 'Actions', 'Framework', 'Timers and hooks', 'Event listeners', 'Downloads', 'Channels',
-       'Sounds', 'Script memory', 'Scripts']);
+       'Sounds', 'Script memory', 'Scripts', 'Renderer']);
 
     // Live pages of the framework.
     await sidebar.locator('[data-sidebar-key="timers"]').click();
@@ -37,6 +37,8 @@ async function main() {
     await page.locator('[data-xid="text.script-state"]', { hasText: 'assembly not loaded' }).waitFor();
     await sidebar.locator('[data-sidebar-key="scripts"]').click();
     await page.locator('[data-xid="text.scripts-none"]', { hasText: 'no hot-fix assembly loaded' }).waitFor();
+    await sidebar.locator('[data-sidebar-key="renderer"]').click();
+    await page.locator('[data-xid="text.renderer-surface"]', { hasText: 'surface:' }).waitFor();
     await page.screenshot({ path: path.join(artifacts, 'devtool_framework_page.png'), fullPage: true });
 
     // The console's requests are answered by the framework's processors.

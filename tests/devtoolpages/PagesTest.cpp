@@ -10,6 +10,10 @@
 #include "core/EventManager.h"
 #include "devtoolpages/ChannelsPage.h"
 #include "devtoolpages/ScriptMemoryPage.h"
+#include "engine/GameObject.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
 #include "network/NetworkManager.h"
 #include "script/AssemblyBuilder.h"
 #include "script/ScriptDomain.h"
@@ -25,7 +29,8 @@ class PagesTest : public FrameworkTest::FrameworkFixture {};
 
 TEST_F(PagesTest, EveryFrameworkPageIsInTheSidebar) {
     EXPECT_EQ(Qovfx::QOVDevTool::Sample()->PageCount(), 7u);
-    for (const char* id : {"timers", "events", "downloads", "channels", "sounds", "script", "scripts"}) {
+    for (const char* id :
+         {"timers", "events", "downloads", "channels", "sounds", "script", "scripts", "renderer"}) {
         SCOPED_TRACE(id);
         BuildFrame(id);
         ASSERT_NE(Qovfx::QOVDevTool::Sample()->SelectedPage(), nullptr);
@@ -49,6 +54,24 @@ TEST_F(PagesTest, TimersPageListsHooksAndTimersAndCancelsOne) {
     Click(before.buttons.at("button.cancel-" + std::to_string(guid)));
     EXPECT_FALSE(Common::Observable::RemoveTimer(guid)) << "the button removed it";
     EXPECT_EQ(BuildFrame("timers").texts.count("text.timer-" + std::to_string(guid)), 0u);
+}
+
+TEST_F(PagesTest, RendererPageShowsTheLastFramesFigures) {
+    const auto closed = BuildFrame("renderer");
+    EXPECT_EQ(closed.texts.at("text.renderer-surface"), "surface: none");
+    std::string error;
+    ASSERT_TRUE(Engine::Render::RenderSystem::Open({.width = 32, .height = 16}, &error)) << error;
+    Engine::GameObject* canvas = Engine::GameObject::CreateUI("Canvas");
+    canvas->AddComponent<Engine::Canvas>();
+    Engine::GameObject::CreateUI("Box", canvas)->AddComponent<Engine::Image>();
+    StepFrames(2);
+    const auto frame = BuildFrame("renderer");
+    EXPECT_EQ(frame.texts.at("text.renderer-surface"), "surface: offscreen");
+    EXPECT_EQ(frame.texts.at("text.renderer-size"), "frame: 32x16");
+    EXPECT_EQ(frame.texts.at("text.renderer-draw-calls"), "draw calls: 1");
+    EXPECT_EQ(frame.texts.at("text.renderer-vertices"), "vertices: 4");
+    EXPECT_NE(frame.texts.at("text.renderer-frames").find("frames drawn: "), std::string::npos);
+    EXPECT_NE(frame.texts.at("text.renderer-frames"), "frames drawn: 0");
 }
 
 TEST_F(PagesTest, EventsPageCountsListenersByMessageClass) {

@@ -66,6 +66,13 @@ TEST(SkeletonDataTest, ReadsTheDocument) {
     EXPECT_EQ(data->FindAnimation("none"), nullptr);
 }
 
+// The fields of the first attachment of the first skin.
+Json& FirstAttachment(Json& d) {
+    Json& slots = d["skins"][0]["attachments"];
+    Json& named = slots.begin().value();
+    return named.begin().value();
+}
+
 TEST(SkeletonDataTest, RefusesBadDocuments) {
     struct Case {
         const char* what;
@@ -100,6 +107,32 @@ TEST(SkeletonDataTest, RefusesBadDocuments) {
          [](Json& d) { d["animations"]["attack"]["bones"]["arm"]["scale"] = Json::array(); },
          "unknown timeline"},
         {"number as text", [](Json& d) { d["bones"][1]["x"] = "5"; }, "\"x\" must be a number"},
+        {"unknown attachment type", [](Json& d) { FirstAttachment(d)["type"] = "bezier"; }, "\"type\""},
+        {"negative region size", [](Json& d) { FirstAttachment(d)["width"] = -4; }, "negative"},
+        {"mesh without uvs",
+         [](Json& d) {
+             FirstAttachment(d) =
+                 Json::parse(R"({"type": "mesh", "vertices": [0, 0, 1, 0, 0, 1], "triangles": [0, 1, 2]})");
+         },
+         "\"uvs\""},
+        {"mesh uv outside the image",
+         [](Json& d) {
+             FirstAttachment(d) = Json::parse(
+                 R"({"type": "mesh", "vertices": [0, 0, 1, 0, 0, 1], "uvs": [0, 0, 2, 0, 0, 1], "triangles": [0, 1, 2]})");
+         },
+         "0..1"},
+        {"mesh triangle past its vertices",
+         [](Json& d) {
+             FirstAttachment(d) = Json::parse(
+                 R"({"type": "mesh", "vertices": [0, 0, 1, 0, 0, 1], "uvs": [0, 0, 1, 0, 0, 1], "triangles": [0, 1, 3]})");
+         },
+         "does not exist"},
+        {"mesh of two vertices",
+         [](Json& d) {
+             FirstAttachment(d) = Json::parse(
+                 R"({"type": "mesh", "vertices": [0, 0, 1, 0], "uvs": [0, 0, 1, 0], "triangles": [0, 1, 1]})");
+         },
+         "3 to 65535 vertices"},
         {"not an object",
          [](Json& d) {
              d = Json::array({1, 2});

@@ -12,6 +12,8 @@
 #include "packages/formats/PackageFile.h"
 #include "packages/formats/TagRules.h"
 #include "packages/formats/VersionFile.h"
+#include "packages/loading/AssetDecoder.h"
+#include "packages/loading/Assets.h"
 
 namespace PackagesTest {
 namespace {
@@ -172,6 +174,37 @@ TEST(TagRulesFormat, FirstMatchWinsAndDefaultIsOther) {
     EXPECT_EQ(rules->TagFor("dir/a.x"), "other") << "* stays inside one segment";
     EXPECT_FALSE(TagRules::Parse("tag a b\n"));
     EXPECT_FALSE(TagRules::Parse("format 1\nbundle a b\n"));
+}
+
+TEST(SpriteFormat, NinePatchBordersAreReadAndBadOnesRefused) {
+    struct Case {
+        const char* border;  // the "border" member, or empty for none
+        const char* error;   // empty: read
+        Engine::Vector4 expected;
+    } cases[] = {
+        {"", "", {}},
+        {R"([2, 3, 4, 5])", "", {2, 3, 4, 5}},
+        {R"([8, 0, 8, 0])", "", {8, 0, 8, 0}},
+        {R"([9, 0, 8, 0])", "larger than the sprite", {}},
+        {R"([0, -1, 0, 0])", "not negative", {}},
+        {R"([1, 2, 3])", "[left, bottom, right, top]", {}},
+        {R"("wide")", "[left, bottom, right, top]", {}},
+        {R"([1, "2", 3, 4])", "numbers", {}},
+    };
+    for (const Case& c : cases) {
+        std::string json = R"({"texture": "Atlas/Cards", "x": 0, "y": 0, "w": 16, "h": 8)";
+        if (*c.border) json += std::string(R"(, "border": )") + c.border;
+        json += "}";
+        auto decoded = Packages::AssetDecoder::Decode(Packages::AssetType::Sprite, "Atlas/Cards/x", json);
+        if (*c.error) {
+            ASSERT_FALSE(decoded.Ok()) << json;
+            EXPECT_NE(decoded.Error().find(c.error), std::string::npos) << decoded.Error();
+            continue;
+        }
+        ASSERT_TRUE(decoded.Ok()) << decoded.Error();
+        auto sprite = std::static_pointer_cast<Packages::SpriteAsset>(decoded.Value());
+        EXPECT_EQ(sprite->border, c.expected) << json;
+    }
 }
 
 TEST(Packer, SameInputGivesSameBytes) {

@@ -51,9 +51,10 @@ std::string DataDir(const std::string& name) {
 TEST(ClientCommandLine, HelpListsEveryOptionAndTheExitStatuses) {
     const auto r = ToolTest::Run(QOV_TOOL_CLIENT, {"--help"});
     EXPECT_EQ(r.status, 0);
-    for (const char* option : {"--yes", "--decline-privacy", "--offline", "--nginx", "--content-url URL",
-                               "--game-server HOST:PORT", "--seconds S", "--data DIR", "--sample DIR",
-                               "--log", "--dev", "--watch", "--quiet", "--help"})
+    for (const char* option :
+         {"--yes", "--decline-privacy", "--offline", "--nginx", "--content-url URL",
+          "--game-server HOST:PORT", "--seconds S", "--data DIR", "--sample DIR", "--log", "--dev", "--watch",
+          "--quiet", "--window", "--headless", "--size WxH", "--screenshot DIR", "--help"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option << " missing from\n" << r.out;
     for (const char* text :
          {"end of the input", "0 the game quit normally", "2 bad command line", "3 the player declined"})
@@ -80,6 +81,13 @@ TEST(ClientCommandLine, RefusedValuesAndCombinationsAreOneLineAndStatusTwo) {
         {{"--nginx", "--content-url", "http://127.0.0.1:8080"}, "--nginx"},
         {{"--content-url", "http://127.0.0.1:8080", "--game-server", "127.0.0.1:7000"},
          "--game-server cannot go"},
+        {{"--window", "--headless"}, "contradict"},
+        {{"--size", "1280"}, "--size wants WxH"},
+        {{"--size", "0x720"}, "--size wants WxH"},
+        {{"--size", "1280x-720"}, "--size wants WxH"},
+        {{"--size", "1280x720x3"}, "--size wants WxH"},
+        {{"--size", "20000x720"}, "--size wants WxH"},
+        {{"--size", " 640x480"}, "--size wants WxH"},
     };
     for (const auto& c : cases) {
         const auto r = ToolTest::Run(QOV_TOOL_CLIENT, c.args);

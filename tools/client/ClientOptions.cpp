@@ -19,11 +19,30 @@ std::optional<GameServerAddress> ParseGameServerAddress(const std::string& text)
     return address;
 }
 
+std::optional<std::pair<int, int>> ParseFrameSize(const std::string& text) {
+    const std::size_t x = text.find('x');
+    if (x == std::string::npos) return std::nullopt;
+    auto side = [](std::string_view digits) -> std::optional<int> {
+        if (digits.empty() || digits.size() > 5 ||
+            digits.find_first_not_of("0123456789") != std::string_view::npos)
+            return std::nullopt;
+        const int value = std::stoi(std::string(digits));
+        if (value < 1 || value > 16384) return std::nullopt;
+        return value;
+    };
+    const auto w = side(std::string_view(text).substr(0, x));
+    const auto h = side(std::string_view(text).substr(x + 1));
+    if (!w || !h) return std::nullopt;
+    return std::make_pair(*w, *h);
+}
+
 std::variant<ClientOptions, int> ParseClientOptions(int argc, char** argv, ClientOptions options) {
     Tools::OptionParser parser("qov_client",
                                "Launches the sample game: the startup scene (privacy agreement, permissions, "
                                "logos), the start-up sequence with its patch flow, then the game.");
     std::string gameServerText;
+    bool forceWindow = false;
+    bool forceHeadless = false;
     parser.Flag("--yes", "answer every prompt positively (automation)", options.yes)
         .Flag("--decline-privacy", "decline the privacy agreement (the application quits)",
               options.declinePrivacy)
@@ -59,6 +78,22 @@ std::variant<ClientOptions, int> ParseClientOptions(int argc, char** argv, Clien
               options.dev)
         .Flag("--watch", "with --dev: reload edited scripts into the running game", options.watch)
         .Flag("--quiet", "no error records of the engine log on stderr", options.quiet)
+        .Flag("--window", "draw in a window (the default when DISPLAY or WAYLAND_DISPLAY is set)",
+              forceWindow)
+        .Flag("--headless", "draw off screen, without a window (the default without a display)",
+              forceHeadless)
+        .Custom("--size", "WxH", "the frame size in pixels, each side 1..16384", "1280x720",
+                [&options](std::string_view value) -> std::optional<std::string> {
+                    const auto size = ParseFrameSize(std::string(value));
+                    if (!size) return "wants WxH with each side 1..16384, got '" + std::string(value) + "'";
+                    options.width = size->first;
+                    options.height = size->second;
+                    return std::nullopt;
+                })
+        .Text("--screenshot", "DIR",
+              "write a PNG of the frame into DIR (made when missing) each time the visible screen changes, "
+              "named NNN-<screen>.png",
+              options.screenshotDir)
         .Epilog(
             "Prompts (the privacy agreement and every message box) read one line from stdin: y or yes\n"
             "answers positively, n or no negatively, anything else asks again. At the end of the input\n"
@@ -71,6 +106,9 @@ std::variant<ClientOptions, int> ParseClientOptions(int argc, char** argv, Clien
             "ran out; 2 bad command line; 3 the player declined the privacy agreement or a prompt that ends\n"
             "the run.");
     if (auto exit = parser.Parse(argc, argv)) return *exit;
+    if (forceWindow && forceHeadless) return parser.Fail("--window and --headless contradict each other");
+    if (forceWindow) options.display = ClientOptions::Display::Window;
+    if (forceHeadless) options.display = ClientOptions::Display::Headless;
     if (options.yes && options.declinePrivacy)
         return parser.Fail("--yes and --decline-privacy contradict each other");
     if (options.watch && !options.dev) return parser.Fail("--watch needs --dev");

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 
 namespace Client {
@@ -43,7 +44,18 @@ struct ClientOptions {
     bool quiet = false;                     // no error records of the engine log on stderr
     std::optional<std::string> contentUrl;  // an outside content server
     std::optional<GameServerAddress> gameServer;  // an outside game server
+    // Display: a window when DISPLAY or WAYLAND_DISPLAY is set, else off screen; --window and
+    // --headless force either. Frames are width × height pixels; with screenshotDir a PNG of the
+    // frame is written there each time the visible screen changes (display/ScreenshotWriter.h).
+    enum class Display { Auto, Window, Headless };
+    Display display = Display::Auto;
+    int width = 1280;
+    int height = 720;
+    std::optional<std::string> screenshotDir;
 };
+
+// Reads a frame size "WxH" (each 1..16384, digits only); none when it is malformed.
+std::optional<std::pair<int, int>> ParseFrameSize(const std::string& text);
 
 // Reads a game server address "HOST:PORT" (port 1..65535); none when it is malformed.
 std::optional<GameServerAddress> ParseGameServerAddress(const std::string& text);

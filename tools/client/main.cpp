@@ -12,11 +12,13 @@
 #include "ClientOptions.h"
 #include "GameFailureWatch.h"
 #include "StandardDescriptors.h"
+#include "content/RenderSprites.h"
 #include "core/FixedWaits.h"
 #include "dev/DevSession.h"
 #include "dev/LogEcho.h"
 #include "devtool/DevToolUISetttings.h"
 #include "devtoolpages/FrameworkDevTool.h"
+#include "display/ClientDisplay.h"
 #include "engine/Application.h"
 #include "engine/DeviceProfile.h"
 #include "engine/Log.h"
@@ -130,6 +132,7 @@ int main(int argc, char** argv) {
     // The front end owns the console; the engine log still reaches Log.txt in the data folder.
     Engine::LogEvents::SetConsoleOutput(options.log);
     Startup::RegisterAllComponents();
+    Core::InstallRenderSprites();
     Core::AddContentFrontScriptBindings();
     Startup::StartupSequence::Install();  // the main scene's App::Init runs the start-up sequence
     if (options.devtool) EnableDevTool(options.log, options.sampleDir);
@@ -149,6 +152,7 @@ int main(int argc, char** argv) {
         Client::TerminalFront front({.answerYes = options.yes,
                                      .declinePrivacy = options.declinePrivacy,
                                      .showGameLog = !options.log});
+        const Client::ClientDisplay display(options);
         if (!Engine::SceneManager::LoadScene("Startup"))
             return Report(Client::EXIT_FAILED, "no startup scene");
         std::optional<Client::DevSession> dev;

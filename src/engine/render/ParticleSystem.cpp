@@ -29,6 +29,8 @@ void ParticleSystem::Clear(bool withChildren) {
 
 void ParticleSystem::PlaySelf() {
     if (m_playing) return;
+    m_random = randomSeed;
+    m_emitCarry = 0;
     m_playing = true;
     m_emitting = true;
     m_time = 0;
@@ -43,6 +45,60 @@ void ParticleSystem::StopSelf() {
 
 void ParticleSystem::ClearSelf() {
     m_aliveFor = 0;
+    m_particles.clear();
+}
+
+// A 32-bit linear congruential step: the same numbers on every platform.
+float ParticleSystem::Random() {
+    m_random = m_random * 1664525u + 1013904223u;
+    return static_cast<float>(m_random >> 8) / 16777216.0f;
+}
+
+void ParticleSystem::Simulate(float step, bool emitting) {
+    for (Particle& p : m_particles) {
+        p.age += step;
+        p.position = p.position + p.velocity * step;
+    }
+    std::erase_if(m_particles, [](const Particle& p) { return p.age >= p.lifetime; });
+    if (!emitting || !(rateOverTime > 0) || !std::isfinite(rateOverTime)) return;
+    m_emitCarry += rateOverTime * step;
+    const float lifetime = startLifetime > 0 && std::isfinite(startLifetime) ? startLifetime : 0;
+    while (m_emitCarry >= 1) {
+        m_emitCarry -= 1;
+        if (static_cast<int>(m_particles.size()) >= maxParticles || lifetime <= 0) continue;
+        Particle p;
+        p.lifetime = lifetime;
+        const float pi = 3.14159265f;
+        Vector2 direction{0, 1};
+        switch (shape) {
+            case ShapeType::Point: {
+                const float a = Random() * 2 * pi;
+                direction = {std::cos(a), std::sin(a)};
+                break;
+            }
+            case ShapeType::Circle: {
+                const float a = Random() * 2 * pi, r = std::sqrt(Random()) * shapeRadius;
+                direction = {std::cos(a), std::sin(a)};
+                p.position = direction * r;
+                break;
+            }
+            case ShapeType::Cone: {
+                const float a = (Random() * 2 - 1) * shapeAngle * pi / 180;
+                direction = {std::sin(a), std::cos(a)};
+                p.position = {(Random() * 2 - 1) * shapeRadius, 0};
+                break;
+            }
+            case ShapeType::Box:
+                p.position = {(Random() - 0.5f) * shapeBox.x, (Random() - 0.5f) * shapeBox.y};
+                break;
+        }
+        p.velocity = direction * startSpeed;
+        // Particles emitted during this step have already lived part of it.
+        const float born = m_emitCarry / rateOverTime;
+        p.age = born;
+        p.position = p.position + p.velocity * born;
+        m_particles.push_back(p);
+    }
 }
 
 void ParticleSystem::Awake() {
@@ -58,11 +114,13 @@ void ParticleSystem::OnDisable() {
     m_emitting = false;
     m_aliveFor = 0;
     m_time = 0;
+    m_particles.clear();
 }
 
 void ParticleSystem::PresenterStep(float dt, float unscaledDt) {
     const float step = (useUnscaledTime ? unscaledDt : dt) * simulationSpeed;
     if (step <= 0) return;
+    Simulate(step, m_emitting);
     float idle = step;  // time spent without emitting this step
     if (m_emitting) {
         m_time += step;
@@ -91,6 +149,21 @@ void ParticleSystem::Deserialize(const Json& fields, SceneReader& reader) {
     reader.Read(fields, "startLifetime", startLifetime);
     reader.Read(fields, "simulationSpeed", simulationSpeed);
     reader.Read(fields, "useUnscaledTime", useUnscaledTime);
+    reader.Read(fields, "rateOverTime", rateOverTime);
+    reader.Read(fields, "maxParticles", maxParticles);
+    reader.Read(fields, "startSpeed", startSpeed);
+    reader.Read(fields, "startSize", startSize);
+    reader.Read(fields, "startColor", startColor);
+    int shapeType = static_cast<int>(shape);
+    if (reader.Read(fields, "shape", shapeType) && shapeType >= 0 && shapeType <= 3)
+        shape = static_cast<ShapeType>(shapeType);
+    reader.Read(fields, "shapeRadius", shapeRadius);
+    reader.Read(fields, "shapeAngle", shapeAngle);
+    reader.Read(fields, "shapeBox", shapeBox);
+    reader.Read(fields, "sizeOverLifetimeEnd", sizeOverLifetimeEnd);
+    reader.Read(fields, "colorOverLifetimeEnd", colorOverLifetimeEnd);
+    int seed = static_cast<int>(randomSeed);
+    if (reader.Read(fields, "randomSeed", seed)) randomSeed = static_cast<std::uint32_t>(seed);
 }
 
 }  // namespace Engine

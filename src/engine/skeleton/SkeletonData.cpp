@@ -105,6 +105,53 @@ void ReadSlots(const Json& doc, SkeletonData& data) {
     }
 }
 
+std::vector<float> Numbers(const Json& object, const char* key, const std::string& where) {
+    const Json* value = Member(object, key);
+    if (!value || !value->is_array())
+        Fail(where, std::string("a mesh needs \"") + key + "\" as an array of numbers");
+    std::vector<float> out;
+    for (const Json& n : *value) {
+        if (!n.is_number()) Fail(where, std::string("\"") + key + "\" must hold numbers");
+        const double number = n.get<double>();
+        if (!std::isfinite(number) || std::fabs(number) > 1e9)
+            Fail(where, std::string("\"") + key + "\" is out of range");
+        out.push_back(static_cast<float>(number));
+    }
+    return out;
+}
+
+// Region fields, or a mesh's vertices, uvs and triangles, validated together.
+void ReadAttachmentShape(const Json& fields, const std::string& where, AttachmentData& attachment) {
+    const std::string type = Text(fields, "type", where);
+    if (type.empty() || type == "region") {
+        attachment.x = Number(fields, "x", 0, where);
+        attachment.y = Number(fields, "y", 0, where);
+        attachment.rotation = Number(fields, "rotation", 0, where);
+        attachment.width = Number(fields, "width", 0, where);
+        attachment.height = Number(fields, "height", 0, where);
+        if (attachment.width < 0 || attachment.height < 0) Fail(where, "a region's size cannot be negative");
+        return;
+    }
+    if (type != "mesh") Fail(where, "\"type\" must be \"region\" or \"mesh\"");
+    attachment.type = AttachmentData::Type::Mesh;
+    attachment.vertices = Numbers(fields, "vertices", where);
+    attachment.uvs = Numbers(fields, "uvs", where);
+    const std::vector<float> triangles = Numbers(fields, "triangles", where);
+    const std::size_t count = attachment.vertices.size() / 2;
+    if (attachment.vertices.size() % 2 != 0 || count < 3 || count > 65535)
+        Fail(where, "a mesh needs 3 to 65535 vertices as x, y pairs");
+    if (attachment.uvs.size() != attachment.vertices.size())
+        Fail(where, "a mesh needs one u, v pair per vertex");
+    for (float uv : attachment.uvs)
+        if (uv < 0 || uv > 1) Fail(where, "mesh uvs must be within 0..1");
+    if (triangles.empty() || triangles.size() % 3 != 0) Fail(where, "mesh triangles come in threes");
+    for (float index : triangles) {
+        if (index < 0 || index != std::floor(index) || index >= static_cast<float>(count))
+            Fail(where, "a mesh triangle names a vertex that does not exist");
+        attachment.triangles.push_back(static_cast<std::uint16_t>(index));
+    }
+}
+
 void ReadSkins(const Json& doc, SkeletonData& data) {
     const Json* skins = Member(doc, "skins");
     if (!skins) return;
@@ -129,6 +176,7 @@ void ReadSkins(const Json& doc, SkeletonData& data) {
                     if (attachmentName.empty()) Fail(attachmentWhere, "an attachment needs a name");
                     AttachmentData attachment{attachmentName, Text(fields, "path", attachmentWhere)};
                     if (attachment.path.empty()) attachment.path = attachmentName;
+                    ReadAttachmentShape(fields, attachmentWhere, attachment);
                     skin.slotAttachments[static_cast<std::size_t>(slot)].push_back(std::move(attachment));
                 }
             }

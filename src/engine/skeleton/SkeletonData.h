@@ -18,6 +18,7 @@
 // an unknown bone, a skin attachment for an unknown slot, a slot whose setup attachment no
 // skin has, a negative or non-finite duration, and event or key times outside [0, duration]
 // or keys out of order. Events are kept sorted by time. Immutable once read; share it.
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,6 +47,16 @@ struct SlotData {
 struct AttachmentData {
     std::string name;
     std::string path;  // image path, the name when absent
+    enum class Type { Region = 0, Mesh = 1 };
+    Type type = Type::Region;
+    // Region: the image placed on its bone: offset, rotation (degrees) and size (0: the image's
+    // own pixel size), centred on the offset.
+    float x = 0, y = 0, rotation = 0, width = 0, height = 0;
+    // Mesh: vertex positions on the bone (x, y pairs), texture coordinates over the image
+    // (u, v pairs in 0..1, v up), and triangles as vertex indices.
+    std::vector<float> vertices;
+    std::vector<float> uvs;
+    std::vector<std::uint16_t> triangles;
 };
 
 struct SkinData {

@@ -55,6 +55,11 @@ void Camera::Deserialize(const Json& fields, SceneReader& reader) {
     reader.Read(fields, "nearClipPlane", nearClipPlane);
     reader.Read(fields, "farClipPlane", farClipPlane);
     reader.Read(fields, "depth", depth);
+    int flags = static_cast<int>(clearFlags);
+    if (reader.Read(fields, "clearFlags", flags) && flags >= 1 && flags <= 4)
+        clearFlags = static_cast<ClearFlags>(flags);
+    reader.Read(fields, "backgroundColor", backgroundColor);
+    reader.Read(fields, "cullingMask", cullingMask);
 }
 
 }  // namespace Engine

@@ -16,6 +16,11 @@ public:
     float nearClipPlane = 0.3f;
     float farClipPlane = 1000;
     int depth = 0;
+    // What the camera clears before it draws (drawing order: cameras by depth).
+    enum class ClearFlags { Skybox = 1, SolidColor = 2, Depth = 3, Nothing = 4 };
+    ClearFlags clearFlags = ClearFlags::SolidColor;
+    Color backgroundColor{0.192157f, 0.301961f, 0.474510f, 1};
+    int cullingMask = -1;  // bit per GameObject layer; the camera draws objects whose bit is set
 
     Vector3 WorldToScreenPoint(Vector3 world) const;
     Vector3 ScreenToWorldPoint(Vector3 screen) const;

@@ -14,6 +14,12 @@ void Image::Deserialize(const Json& fields, SceneReader& reader) {
     if (reader.Read(fields, "type", t) && t >= 0 && t <= 3) type = static_cast<Type>(t);
     reader.Read(fields, "fillAmount", fillAmount);
     reader.Read(fields, "preserveAspect", preserveAspect);
+    int method = static_cast<int>(fillMethod);
+    if (reader.Read(fields, "fillMethod", method) && method >= 0 && method <= 4)
+        fillMethod = static_cast<FillMethod>(method);
+    reader.Read(fields, "fillOrigin", fillOrigin);
+    reader.Read(fields, "fillClockwise", fillClockwise);
+    reader.Read(fields, "fillCenter", fillCenter);
 }
 
 }  // namespace Engine

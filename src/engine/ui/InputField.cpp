@@ -1,6 +1,7 @@
 #include "engine/ui/InputField.h"
 
 #include "engine/SceneReader.h"
+#include "engine/ui/Graphic.h"
 #include "engine/ui/Text.h"
 
 namespace Engine {
@@ -47,6 +48,10 @@ void InputField::Deserialize(const Json& fields, SceneReader& reader) {
     reader.Read(fields, "interactable", interactable);
     reader.Read(fields, "text", m_text);
     reader.Link(fields, "textComponent", textComponent);
+    reader.Link(fields, "placeholder", placeholder);
+    reader.Read(fields, "caretColor", caretColor);
+    reader.Read(fields, "caretBlinkRate", caretBlinkRate);
+    reader.Read(fields, "caretWidth", caretWidth);
 }
 
 }  // namespace Engine

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/Behaviour.h"
+#include "engine/Math.h"
 #include "engine/Object.h"
 #include "engine/ui/EventHandlers.h"
 #include "engine/ui/UIEvent.h"
@@ -13,12 +14,18 @@
 namespace Engine {
 
 class Text;
+class Graphic;
 
 class InputField : public Behaviour, public IPointerClickHandler {
 public:
     int characterLimit = 0;
     bool interactable = true;
     Ref<Text> textComponent;
+    // Shown instead of the text while the text is empty (the renderer skips it otherwise).
+    Ref<Graphic> placeholder;
+    Color caretColor{0.196f, 0.196f, 0.196f, 1};
+    float caretBlinkRate = 0.85f;  // blinks per second while focused; 0 keeps the caret on
+    int caretWidth = 1;
     UIEvent<const std::string&> onValueChanged;
     UIEvent<const std::string&> onEndEdit;
 

@@ -54,12 +54,26 @@ void Slider::OnDrag(PointerEventData& eventData) {
     SetFromPointer(eventData);
 }
 
+void Slider::UpdateVisuals() {
+    const float t = normalizedValue();
+    if (RectTransform* fill = fillRect.Get()) {
+        fill->anchorMin = {0, fill->anchorMin.y};
+        fill->anchorMax = {t, fill->anchorMax.y};
+    }
+    if (RectTransform* handle = handleRect.Get()) {
+        handle->anchorMin = {t, handle->anchorMin.y};
+        handle->anchorMax = {t, handle->anchorMax.y};
+    }
+}
+
 void Slider::Deserialize(const Json& fields, SceneReader& reader) {
     Behaviour::Deserialize(fields, reader);
     reader.Read(fields, "minValue", minValue);
     reader.Read(fields, "maxValue", maxValue);
     reader.Read(fields, "wholeNumbers", wholeNumbers);
     reader.Read(fields, "interactable", interactable);
+    reader.Link(fields, "fillRect", fillRect);
+    reader.Link(fields, "handleRect", handleRect);
     float v = m_value;
     if (reader.Read(fields, "value", v)) SetValueWithoutNotify(v);
 }

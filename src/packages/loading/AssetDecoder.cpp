@@ -1,5 +1,7 @@
 #include "packages/loading/AssetDecoder.h"
 
+#include <cmath>
+
 #include "engine/JsonParse.h"
 #include "engine/Prefab.h"
 #include "engine/TextAsset.h"
@@ -17,6 +19,23 @@ std::string BaseName(const std::string& location) {
     return slash == std::string::npos ? location : location.substr(slash + 1);
 }
 }  // namespace
+
+std::string ReadSpriteBorder(const Engine::Json& sprite, Engine::Vector4& border) {
+    border = {};
+    if (!sprite.contains("border")) return {};
+    const Json& b = sprite["border"];
+    if (!b.is_array() || b.size() != 4) return "sprite border must be [left, bottom, right, top]";
+    float v[4];
+    for (size_t i = 0; i < 4; ++i) {
+        if (!b[i].is_number()) return "sprite border must hold numbers";
+        v[i] = b[i].get<float>();
+        if (!std::isfinite(v[i]) || v[i] < 0) return "sprite border values must be finite and not negative";
+    }
+    const float w = sprite.value("w", 0.0f), h = sprite.value("h", 0.0f);
+    if (v[0] + v[2] > w || v[1] + v[3] > h) return "sprite border is larger than the sprite";
+    border = {v[0], v[1], v[2], v[3]};
+    return {};
+}
 
 Result<std::string> SpriteTextureLocation(std::string_view bytes) {
     std::string error;
@@ -102,6 +121,8 @@ Result<std::shared_ptr<Engine::Asset>> Decode(AssetType type, const std::string&
             }
             sprite->rect = {(*j)["x"].get<float>(), (*j)["y"].get<float>(), (*j)["w"].get<float>(),
                             (*j)["h"].get<float>()};
+            if (std::string why = ReadSpriteBorder(*j, sprite->border); !why.empty())
+                return R::Fail(location + ": " + why);
             asset = sprite;
             break;
         }

@@ -7,6 +7,8 @@
 #include <string_view>
 
 #include "engine/Asset.h"
+#include "engine/Json.h"
+#include "engine/Math.h"
 #include "packages/Result.h"
 #include "packages/loading/AssetType.h"
 #include "packages/loading/Assets.h"
@@ -17,5 +19,8 @@ namespace Packages::AssetDecoder {
 Result<std::shared_ptr<Engine::Asset>> Decode(AssetType type, const std::string& location, std::string bytes);
 // The texture location a sprite's bytes name (sprites only).
 Result<std::string> SpriteTextureLocation(std::string_view bytes);
+// The optional "border": [left, bottom, right, top] of a sprite's JSON (pixels, finite, not
+// negative, together within w and h); an error text when it is malformed, else empty.
+std::string ReadSpriteBorder(const Engine::Json& sprite, Engine::Vector4& border);
 
 }  // namespace Packages::AssetDecoder

@@ -24,7 +24,8 @@ using AudioClipAsset = Engine::AudioClip;
 class SpriteAsset final : public Engine::Asset {
 public:
     std::shared_ptr<Engine::Texture2D> texture;
-    Engine::Rect rect;
+    Engine::Rect rect;       // pixels, as the atlas gives it: x, y from the image's top-left corner
+    Engine::Vector4 border;  // nine-patch border in pixels: left, bottom, right, top (0: none)
 };
 
 class FontAsset final : public Engine::Asset {

@@ -1,5 +1,7 @@
 #include "packages/publishing/Packer.h"
 
+#include "packages/loading/AssetDecoder.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -110,6 +112,12 @@ Result<std::vector<SourceAsset>> ReadSources(const std::string& root) {
                     return R::Fail(rel + ": sprite " + name + " needs unsigned x, y, w, h");
                 }
                 sprite[key] = rect[key];
+            }
+            if (rect.contains("border")) {
+                Engine::Vector4 border;
+                sprite["border"] = rect["border"];
+                if (std::string why = AssetDecoder::ReadSpriteBorder(sprite, border); !why.empty())
+                    return R::Fail(rel + ": sprite " + name + ": " + why);
             }
             std::string location = base + "/" + name;
             if (std::string why = Location::Validate(location); !why.empty())

@@ -1,0 +1,116 @@
+// The client in a real SDL2 window on a virtual X display (Xvfb, started here on a free display
+// number and stopped after): the window opens, the game reaches its lobby, the X server's own
+// picture of the screen shows the frame, and the lobby's screenshot is written.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "ToolProcess.h"
+#include "engine/Texture2D.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::shared_ptr<Engine::Texture2D> ReadPng(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                          std::istreambuf_iterator<char>());
+    return Engine::Texture2D::Decode(bytes);
+}
+
+int CountColours(const Engine::Texture2D& t) {
+    std::vector<std::uint32_t> seen;
+    for (const auto& c : t.pixels()) {
+        const std::uint32_t v = (c.r << 16) | (c.g << 8) | c.b;
+        if (std::find(seen.begin(), seen.end(), v) == seen.end()) seen.push_back(v);
+        if (seen.size() > 8) break;
+    }
+    return static_cast<int>(seen.size());
+}
+
+// A display number whose lock file and socket are both free.
+int FreeDisplay() {
+    for (int n = 90 + static_cast<int>(::getpid() % 100); n < 400; ++n)
+        if (!fs::exists("/tmp/.X" + std::to_string(n) + "-lock") &&
+            !fs::exists("/tmp/.X11-unix/X" + std::to_string(n)))
+            return n;
+    return -1;
+}
+
+class ScopedDisplay {
+public:
+    explicit ScopedDisplay(const std::string& display) {
+        const char* old = std::getenv("DISPLAY");
+        if (old) m_old = old;
+        m_had = old != nullptr;
+        ::setenv("DISPLAY", display.c_str(), 1);
+        ::unsetenv("WAYLAND_DISPLAY");
+    }
+    ~ScopedDisplay() {
+        if (m_had)
+            ::setenv("DISPLAY", m_old.c_str(), 1);
+        else
+            ::unsetenv("DISPLAY");
+    }
+
+private:
+    std::string m_old;
+    bool m_had = false;
+};
+
+TEST(ClientWindow, OpensARealWindowAndShowsTheLobby) {
+    if (!fs::exists("/usr/bin/Xvfb") || !fs::exists("/usr/bin/xdotool") || !fs::exists("/usr/bin/import"))
+        GTEST_SKIP() << "Xvfb, xdotool or ImageMagick's import is not installed";
+    const int number = FreeDisplay();
+    ASSERT_GT(number, 0);
+    const std::string display = ":" + std::to_string(number);
+    ToolTest::ToolProcess xvfb("/usr/bin/Xvfb", {display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+    const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
+    for (int i = 0; i < 200 && !fs::exists(socket) && xvfb.Running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the X server's start-up
+    ASSERT_TRUE(fs::exists(socket)) << "Xvfb did not start on " << display;
+
+    const fs::path work = fs::path(testing::TempDir()) / ("qov-client-window-" + std::to_string(::getpid()));
+    fs::remove_all(work);
+    const ScopedDisplay scoped(display);
+    ToolTest::ToolProcess client(
+        QOV_TOOL_CLIENT, {"--yes", "--size", "640x360", "--screenshot", (work / "shots").string(), "--data",
+                          (work / "data").string(), "--seconds", "100"});
+    ASSERT_TRUE(client.WaitForLine("LobbyPanel/Line1", std::chrono::seconds(90)))
+        << "the game did not reach its lobby";
+
+    const auto found = ToolTest::Run("/usr/bin/xdotool", {"search", "--name", "QOV card battle"});
+    EXPECT_EQ(found.status, 0) << found.err;
+    EXPECT_FALSE(found.out.empty()) << "no window titled \"QOV card battle\"";
+    const auto grab = ToolTest::Run("/usr/bin/import", {"-window", "root", (work / "root.png").string()});
+    ASSERT_EQ(grab.status, 0) << grab.err;
+    const auto root = ReadPng(work / "root.png");
+    ASSERT_TRUE(root);
+    EXPECT_GT(CountColours(*root), 1) << "the X screen shows nothing but its background";
+
+    for (int i = 0; i < 1200 && client.Running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the game quits by itself
+    EXPECT_FALSE(client.Running());
+    bool lobby = false;
+    for (const auto& entry : fs::directory_iterator(work / "shots")) {
+        if (entry.path().filename().string().find("-LobbyPanel.png") == std::string::npos) continue;
+        const auto shot = ReadPng(entry.path());
+        ASSERT_TRUE(shot);
+        EXPECT_EQ(shot->width(), 640);
+        EXPECT_EQ(shot->height(), 360);
+        EXPECT_GT(CountColours(*shot), 1);
+        lobby = true;
+    }
+    EXPECT_TRUE(lobby) << "no lobby screenshot in " << (work / "shots");
+    fs::remove_all(work);
+}
+
+}  // namespace
