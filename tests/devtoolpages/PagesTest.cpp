@@ -28,7 +28,7 @@ struct PageMessage : Core::IEventMessage {};
 class PagesTest : public FrameworkTest::FrameworkFixture {};
 
 TEST_F(PagesTest, EveryFrameworkPageIsInTheSidebar) {
-    EXPECT_EQ(Qovfx::QOVDevTool::Sample()->PageCount(), 7u);
+    EXPECT_EQ(Qovfx::QOVDevTool::Sample()->PageCount(), 8u);
     for (const char* id :
          {"timers", "events", "downloads", "channels", "sounds", "script", "scripts", "renderer"}) {
         SCOPED_TRACE(id);
