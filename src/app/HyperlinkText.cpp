@@ -5,6 +5,7 @@
 #include "engine/ColorUtility.h"
 #include "engine/RectTransform.h"
 #include "engine/ServiceState.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransformUtility.h"
 #include "util/ColorHelper.h"
 #include "util/StringHelper.h"
@@ -146,8 +147,9 @@ std::optional<HyperlinkText::Link> HyperlinkText::LinkAt(Engine::Vector2 localPo
 
 void HyperlinkText::OnPointerClick(Engine::PointerEventData& eventData) {
     Engine::Vector2 local;
-    if (!Engine::RectTransformUtility::ScreenPointToLocalPointInRectangle(rectTransform(), eventData.position,
-                                                                          nullptr, local))
+    const Engine::Canvas* owner = canvas();
+    if (!Engine::RectTransformUtility::ScreenPointToLocalPointInRectangle(
+            rectTransform(), eventData.position, owner ? owner->eventCamera() : nullptr, local))
         return;
     const auto link = LinkAt(local);
     if (!link) return;
