@@ -46,6 +46,10 @@ std::variant<ClientOptions, int> ParseClientOptions(int argc, char** argv, Clien
                 options.runSeconds)
         .Text("--data", "DIR", "the persistent data folder (made when missing)", options.dataDir)
         .Text("--sample", "DIR", "the sample content folder (must exist)", options.sampleDir)
+        .Text("--play", "FILE",
+              "read the answers and the game's choices from FILE instead of stdin (with --yes: the "
+              "choices only)",
+              options.playFile)
         .Flag("--log", "print the engine log as well (stdout, warnings and errors on stderr)", options.log)
         .Flag("--devtool",
               "start the developer tool when the store SDK starts (port 5566 or the next free one) and print "
@@ -55,6 +59,9 @@ std::variant<ClientOptions, int> ParseClientOptions(int argc, char** argv, Clien
             "Prompts (the privacy agreement and every message box) read one line from stdin: y or yes\n"
             "answers positively, n or no negatively, anything else asks again. At the end of the input\n"
             "a prompt is answered no (the run never waits on a closed input and never accepts on its own).\n"
+            "The game's screens list their buttons, links, sliders and input fields as numbered choices:\n"
+            "N clicks choice N, 'N VALUE' sets a slider, 'N TEXT' fills an input field. At the end of the\n"
+            "input each screen gets the back key (Escape). --yes plays SAMPLE/play/yes.txt.\n"
             "Exit status: 0 the game quit normally; 1 the start-up failed, a server is unreachable or\n"
             "--seconds ran out; 2 bad command line; 3 the player declined the privacy agreement or a\n"
             "prompt that ends the run.");
@@ -69,6 +76,9 @@ std::variant<ClientOptions, int> ParseClientOptions(int argc, char** argv, Clien
     if (options.contentUrl && !Tools::ParseHttpUrl(*options.contentUrl))
         return parser.Fail("--content-url wants http://HOST[:PORT][/PATH], got '" + *options.contentUrl +
                            "'");
+    if (!options.playFile.empty()) {
+        if (auto error = Tools::CheckFile("play file", options.playFile)) return parser.Fail(*error);
+    }
     if (auto error = Tools::CheckFolder("sample folder", options.sampleDir)) {
         std::fprintf(stderr, "qov_client: %s\n", error->c_str());
         return EXIT_FAILED;

@@ -67,6 +67,8 @@ int Outcome(const Client::TerminalFront& front, const QuitWatch& quit, const Cli
         std::snprintf(seconds, sizeof seconds, "%g", options.runSeconds);
         return Report(Client::EXIT_FAILED, std::string("the game did not quit within --seconds ") + seconds);
     }
+    if (front.QuitForLackOfChoices())
+        return Report(Client::EXIT_DECLINED, "the input ended while the game waited for a choice");
     if (Startup::StartupSequence::HandedOver()) return Client::EXIT_QUIT;
     if (front.AnsweredNo())
         return Report(Client::EXIT_DECLINED,
@@ -123,7 +125,9 @@ int main(int argc, char** argv) {
         Engine::AudioSystem::Start(Engine::AudioOutput::Auto);
         Client::TerminalFront front({.answerYes = options.yes,
                                      .declinePrivacy = options.declinePrivacy,
-                                     .showGameLog = !options.log});
+                                     .showGameLog = !options.log,
+                                     .playFile = options.playFile,
+                                     .yesPlayFile = options.sampleDir + "/play/yes.txt"});
         if (!Engine::SceneManager::LoadScene("Startup"))
             return Report(Client::EXIT_FAILED, "no startup scene");
         const QuitWatch quit(options.runSeconds);
