@@ -47,8 +47,7 @@ StartupWatcher::StartupWatcher(Console& console, Prompter& prompter, bool declin
             if (change.kind == Kind::Message) {
                 m_pendingMessages.push_back(change.text);
             } else if (change.kind == Kind::Progress) {
-                m_screenProgress = change.progress;
-                m_progressDirty = true;
+                m_screenProgress = change.progress;  // shown with the next download progress
             }
         });
 }
