@@ -16,7 +16,9 @@ LineInput LineInput::Stdin() {
 
 LineInput LineInput::File(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    return LineInput(fd, fd >= 0, fd < 0);
+    LineInput lines(fd, fd >= 0, fd < 0);
+    lines.m_skipNotes = true;
+    return lines;
 }
 
 LineInput LineInput::None() {
@@ -28,6 +30,7 @@ LineInput::LineInput(LineInput&& other) noexcept
       m_owned(other.m_owned),
       m_ended(other.m_ended),
       m_interactive(other.m_interactive),
+      m_skipNotes(other.m_skipNotes),
       m_buffer(std::move(other.m_buffer)) {
     other.m_owned = false;
     other.m_fd = -1;
@@ -45,12 +48,14 @@ std::optional<std::string> LineInput::NextLine() {
             std::string line = m_buffer.substr(0, end);
             m_buffer.erase(0, end + 1);
             if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (m_skipNotes && line.rfind('#', 0) == 0) continue;
             return line;
         }
         if (m_ended) {
             if (m_buffer.empty()) return std::nullopt;
             std::string last;
             last.swap(m_buffer);  // a last line without a line break still counts
+            if (m_skipNotes && last.rfind('#', 0) == 0) return std::nullopt;
             return last;
         }
         pollfd input{m_fd, POLLIN, 0};

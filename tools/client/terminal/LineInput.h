@@ -7,7 +7,8 @@
 // NextLine gives the next complete line (a last line without a line break counts once the
 // input has ended), or none when nothing more has arrived yet. The end of the input (a closed
 // stdin, /dev/null, a pipe that ran dry, the end of the file) sets Ended(); a file that cannot
-// be opened reads as ended at once. Main thread.
+// be opened reads as ended at once. In a file, lines starting with '#' are notes and are
+// skipped. Main thread.
 #include <optional>
 #include <string>
 
@@ -35,6 +36,7 @@ private:
     bool m_owned;
     bool m_ended;
     bool m_interactive = false;
+    bool m_skipNotes = false;  // a file's lines starting with '#' are notes
     std::string m_buffer;
 };
 
