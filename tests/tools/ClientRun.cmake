@@ -106,8 +106,8 @@ if(MODE STREQUAL "first-and-second")
     expect_absent("${out}" "Do you agree?" "permission requested" "[box]" "progress ")
     expect_in_order("${out}" ${logos} "没有发现需要下载的资源" "补丁流程更新完毕！")
     expect_clean_quit("${out}")
-    expect_in_order("${out}" "game: fast sign-in" "Lobby" "[slider] Music volume = 5 (0 to 10)"
-                    "[slider] Effects volume = 8 (0 to 10)" "Language: English" "game: battle over after"
+    expect_in_order("${out}" "game: fast sign-in" "Lobby" "Language: English" "[slider] Music volume = 5 (0 to 10)"
+                    "[slider] Effects volume = 8 (0 to 10)" "game: battle over after"
                     ": lost" "game: battle reported, reward 0 gold" "[button] Cancel"
                     "game: purchase of com.sample.gem60 cancelled by the player" "Purchase cancelled"
                     "game: lobby choice quit" "game: quitting")
