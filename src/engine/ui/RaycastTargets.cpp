@@ -23,7 +23,24 @@ struct Candidate {
 struct Walk {
     int depth = 0;
     std::vector<Candidate> found;
+    std::vector<Graphic*> graphics;  // scratch for one object at a time
+    std::vector<Mask*> masks;
 };
+
+// What orders the graphics of one canvas, looked up once per canvas.
+struct CanvasOrder {
+    Canvas* canvas = nullptr;
+    Camera* camera = nullptr;
+    int sortingLayer = 0;
+    int sortingOrder = 0;
+    bool overlay = false;
+};
+
+CanvasOrder OrderOf(Canvas* canvas) {
+    const Canvas* sorting = canvas->sortingCanvas();
+    return {canvas, canvas->eventCamera(), SortingLayer::GetLayerValueFromName(sorting->sortingLayerName),
+            sorting->sortingOrder, canvas->rootCanvas()->renderMode == RenderMode::ScreenSpaceOverlay};
+}
 
 bool Intersect(const Rect& a, const Rect& b, Rect& out) {
     const float x0 = std::max(a.xMin(), b.xMin());
@@ -35,44 +52,49 @@ bool Intersect(const Rect& a, const Rect& b, Rect& out) {
     return true;
 }
 
-Camera* CameraOf(const GameObject* go) {
-    const Canvas* canvas = go->GetComponentInParent<Canvas>();
-    return canvas ? canvas->eventCamera() : nullptr;
-}
-
-// clip: the screen rectangle every mask above allows (none: no mask above).
-void Collect(GameObject* go, bool reachable, const Rect* clip, Walk& walk) {
+// clip: the screen rectangle every mask above allows (none: no mask above); canvas: the nearest
+// canvas at or above (found on the way down instead of once per graphic).
+void Collect(GameObject* go, bool reachable, const Rect* clip, CanvasOrder order, Walk& walk) {
     if (!go->activeInHierarchy()) return;
-    if (auto* raycaster = go->GetComponent<GraphicRaycaster>()) reachable = raycaster->enabled();  // the nearest decides
-    Rect clipped;
+    // One pass over the components, one cast for most of them (graphics are the common case).
+    Transform* t = go->transform();
+    walk.graphics.clear();
+    walk.masks.clear();
     for (const auto& component : go->components()) {
-        auto* mask = dynamic_cast<Mask*>(component.get());
-        if (!mask || mask->IsDestroyed() || !mask->MaskEnabled()) continue;
-        const Rect bounds = RectTransformUtility::ScreenRect(mask->rectTransform(), CameraOf(go));
+        Component* c = component.get();
+        if (c == t || c->IsDestroyed()) continue;
+        if (auto* graphic = dynamic_cast<Graphic*>(c)) {
+            walk.graphics.push_back(graphic);
+        } else if (auto* mask = dynamic_cast<Mask*>(c)) {
+            walk.masks.push_back(mask);
+        } else if (auto* canvas = dynamic_cast<Canvas*>(c)) {
+            if (!order.canvas || order.canvas->gameObject() != go) order = OrderOf(canvas);  // the first one
+        } else if (auto* raycaster = dynamic_cast<GraphicRaycaster*>(c)) {
+            reachable = raycaster->enabled();  // the nearest decides
+        }
+    }
+    Rect clipped;
+    for (Mask* mask : walk.masks) {
+        if (!mask->MaskEnabled()) continue;
+        const Rect bounds = RectTransformUtility::ScreenRect(mask->rectTransform(), order.camera);
         if (clip && !Intersect(*clip, bounds, clipped)) return;  // nothing below can be hit
         if (!clip) clipped = bounds;
         clip = &clipped;
     }
-    for (const auto& component : go->components()) {
-        auto* graphic = dynamic_cast<Graphic*>(component.get());
-        if (!graphic || graphic->IsDestroyed()) continue;
+    for (Graphic* graphic : walk.graphics) {
         const int index = walk.depth++;
         if (!reachable || !graphic->enabled() || !graphic->raycastTarget) continue;
-        Canvas* canvas = graphic->canvas();
         RectTransform* rect = graphic->rectTransform();
-        if (!canvas || !rect) continue;
+        if (!order.canvas || !rect) continue;
         Candidate c;
-        c.rect = RectTransformUtility::ScreenRect(rect, canvas->eventCamera());
+        c.rect = RectTransformUtility::ScreenRect(rect, order.camera);
         if (clip && !Intersect(*clip, c.rect, c.rect)) continue;
-        const Canvas* sorting = canvas->sortingCanvas();
-        c.result = {go, graphic, SortingLayer::GetLayerValueFromName(sorting->sortingLayerName),
-                    sorting->sortingOrder, index};
-        c.overlay = canvas->rootCanvas()->renderMode == RenderMode::ScreenSpaceOverlay;
+        c.result = {go, graphic, order.sortingLayer, order.sortingOrder, index};
+        c.overlay = order.overlay;
         walk.found.push_back(c);
     }
-    Transform* t = go->transform();
     for (int i = 0; i < t->childCount(); ++i)
-        Collect(t->GetChild(i)->gameObject(), reachable, clip, walk);
+        Collect(t->GetChild(i)->gameObject(), reachable, clip, order, walk);
 }
 
 }  // namespace
@@ -80,7 +102,7 @@ void Collect(GameObject* go, bool reachable, const Rect* clip, Walk& walk) {
 void RaycastTargets::Build() {
     Walk walk;
     for (GameObject* go : Detail::AllGameObjects())
-        if (!go->transform()->parent()) Collect(go, false, nullptr, walk);
+        if (!go->transform()->parent()) Collect(go, false, nullptr, CanvasOrder{}, walk);
     auto& found = walk.found;
     std::stable_sort(found.begin(), found.end(), [](const Candidate& a, const Candidate& b) {
         if (a.overlay != b.overlay) return a.overlay;
