@@ -2,6 +2,8 @@
 
 #include "app/StartupScreen.h"
 #include "engine/GameObject.h"
+#include "engine/Log.h"
+#include "engine/Screen.h"
 #include "engine/Transform.h"
 #include "patchhost/HotUpdateMsgBoxPanel.h"
 #include "terminal/Console.h"
@@ -39,6 +41,19 @@ std::vector<std::string> ScreenPrinter::Lines(const Startup::UIPicture& picture)
     return lines;
 }
 
+void ScreenPrinter::LogChoices(const Startup::UIPicture& picture) {
+    if (picture.elements.empty()) return;
+    // Window pixels (origin upper left) for tools that click the real window (tests/tools).
+    std::string line = "ui choices:";
+    int number = 0;
+    for (const Startup::UIElement& e : picture.elements) {
+        line += " " + std::to_string(++number) + " [" + Startup::UIView::KindName(e.kind) + "] " + e.label + " @ " +
+                std::to_string(static_cast<int>(e.center.x)) + "," +
+                std::to_string(Engine::Screen::height() - static_cast<int>(e.center.y)) + " |";
+    }
+    Engine::Debug::Log(line);
+}
+
 void ScreenPrinter::Update() {
     const Core::UIRoot* root = Core::UIRoot::Instance();
     if (!root || root->IsDestroyed() || !root->gameObject()) {
@@ -51,6 +66,7 @@ void ScreenPrinter::Update() {
 
 void ScreenPrinter::Show(std::vector<std::string> lines) {
     if (lines == m_last) return;
+    LogChoices(m_picture);
     m_last = std::move(lines);
     m_console.Line("--- screen ---");
     if (m_last.empty()) m_console.Line("(nothing shown)");

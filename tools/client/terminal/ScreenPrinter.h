@@ -13,6 +13,8 @@
 //
 // (paths from the UI root, colour markup removed). The message box and the start-up screen are
 // left out: the prompts and the progress show them. The game needs no terminal code for it.
+// The engine log (Log.txt) gets each printed screen's choices with their centres in window
+// pixels ("ui choices: 1 [button] 战斗 @ 640,360 | 2 ..."), for tests that click the real window.
 // Main thread.
 #include <string>
 #include <vector>
@@ -43,6 +45,7 @@ public:
     static std::vector<std::string> Lines(const Startup::UIPicture& picture);
 
 private:
+    static void LogChoices(const Startup::UIPicture& picture);
     Console& m_console;
     std::vector<std::string> m_last;
     Startup::UIPicture m_picture;
