@@ -97,7 +97,8 @@ void BM_Raycast(benchmark::State& state) {
 void BM_PlainRectLoop(benchmark::State& state) {
     const auto images = BuildUI();
     std::vector<Engine::Rect> rects;
-    for (auto* image : images) rects.push_back(Engine::RectTransformUtility::ScreenRect(image->rectTransform(), nullptr));
+    for (auto* image : images)
+        rects.push_back(Engine::RectTransformUtility::ScreenRect(image->rectTransform(), nullptr));
     const auto points = Points();
     std::vector<std::size_t> hits;
     hits.reserve(64);
@@ -135,7 +136,8 @@ BENCHMARK(BM_RaycastPictureBuild)->Unit(benchmark::kMicrosecond);
 template <class Shown>
 int FramesUntilShown(Shown shown) {
     bool seen = false;
-    const int hook = Engine::Runtime::AddStageHook(Engine::FrameStage::EndOfFrame, [&] { seen = seen || shown(); });
+    const int hook =
+        Engine::Runtime::AddStageHook(Engine::FrameStage::EndOfFrame, [&] { seen = seen || shown(); });
     int frames = 0;
     while (!seen && frames < 10) {
         Engine::Runtime::Step(1.0f / 60.0f);
@@ -172,8 +174,8 @@ void MeasureResponse() {
     Engine::Runtime::Step(1.0f / 60.0f);  // focuses the field
     Engine::Input::SimulateText("a");
     const int text = FramesUntilShown([typed] { return typed->text == "a"; });
-    std::printf("FIGURE input to visible response: click %d frame(s), typed text %d frame(s) (goal <= 2)\n", click,
-                text);
+    std::printf("FIGURE input to visible response: click %d frame(s), typed text %d frame(s) (goal <= 2)\n",
+                click, text);
     Engine::Runtime::ResetForTests();
 }
 

@@ -53,9 +53,11 @@ UIElement Element(UIElement::Kind kind, const Engine::GameObject& go, const std:
 }
 
 void AddElements(const Engine::GameObject& go, const std::string& path, std::vector<UIElement>& out) {
-    if (const auto* button = go.GetComponent<Engine::Button>(); button && button->enabled() && button->interactable)
+    if (const auto* button = go.GetComponent<Engine::Button>();
+        button && button->enabled() && button->interactable)
         out.push_back(Element(UIElement::Kind::Button, go, path));
-    if (const auto* slider = go.GetComponent<Engine::Slider>(); slider && slider->enabled() && slider->interactable) {
+    if (const auto* slider = go.GetComponent<Engine::Slider>();
+        slider && slider->enabled() && slider->interactable) {
         UIElement e = Element(UIElement::Kind::Slider, go, path);
         e.value = slider->value();
         e.minValue = slider->minValue;
@@ -63,7 +65,8 @@ void AddElements(const Engine::GameObject& go, const std::string& path, std::vec
         e.wholeNumbers = slider->wholeNumbers;
         out.push_back(e);
     }
-    if (const auto* field = go.GetComponent<Engine::InputField>(); field && field->enabled() && field->interactable) {
+    if (const auto* field = go.GetComponent<Engine::InputField>();
+        field && field->enabled() && field->interactable) {
         UIElement e = Element(UIElement::Kind::InputField, go, path);
         const Engine::Text* hint = field->placeholder.Get();
         if (hint && !hint->text.empty()) e.label = StripColours(hint->text);
@@ -78,13 +81,15 @@ void AddElements(const Engine::GameObject& go, const std::string& path, std::vec
             UIElement e = Element(UIElement::Kind::Link, go, path);
             e.label = link.content;
             e.href = link.href;
-            e.center = Engine::RectTransformUtility::WorldToScreenPoint(CameraOf(go), rect->TransformPoint({local->x, local->y, 0}));
+            e.center = Engine::RectTransformUtility::WorldToScreenPoint(
+                CameraOf(go), rect->TransformPoint({local->x, local->y, 0}));
             out.push_back(e);
         }
     }
 }
 
-void Walk(const Engine::Transform& node, const std::string& path, const UIView::Skip& skip, UIPicture& picture) {
+void Walk(const Engine::Transform& node, const std::string& path, const UIView::Skip& skip,
+          UIPicture& picture) {
     const Engine::GameObject* go = node.gameObject();
     if (!go || !go->activeInHierarchy()) return;
     if (skip && skip(*go)) return;
@@ -109,8 +114,8 @@ bool UIPicture::operator==(const UIPicture& other) const {
     for (std::size_t i = 0; i < elements.size(); ++i) {
         const UIElement& a = elements[i];
         const UIElement& b = other.elements[i];
-        if (a.kind != b.kind || a.path != b.path || a.label != b.label || a.value != b.value || a.text != b.text ||
-            a.href != b.href)
+        if (a.kind != b.kind || a.path != b.path || a.label != b.label || a.value != b.value ||
+            a.text != b.text || a.href != b.href)
             return false;
     }
     return true;

@@ -213,7 +213,8 @@ void RegisterContentScriptBindings(lua_State* L) {
         .StaticProperty(
             "IsDefault", [] { return LanguageManager::IsDefault(); },
             [](bool value) { LanguageManager::IsDefault(value); })
-        .Function("GetLanguageText", [](const std::string& key) { return LanguageManager::GetLanguageText(key); })
+        .Function("GetLanguageText",
+                  [](const std::string& key) { return LanguageManager::GetLanguageText(key); })
         .Enum("LanguageType", {{"Chinese", 0}, {"English", 1}});
     Static(L, "Core.FileHelper")
         .Function("ReadDecryptFile",

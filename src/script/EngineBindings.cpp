@@ -163,10 +163,12 @@ void EngineBindings::Register(lua_State* L) {
         .StaticProperty("anyKeyDown", &Input::anyKeyDown)
         .StaticProperty("inputString", [] { return Input::inputString(); });
     Bind::Static(L, "Engine.PlayerPrefs")
-        .Function("GetString", [](const std::string& key,
-                                  const std::string& fallback) { return PlayerPrefs::GetString(key, fallback); })
-        .Function("SetString",
-                  [](const std::string& key, const std::string& value) { PlayerPrefs::SetString(key, value); })
+        .Function("GetString",
+                  [](const std::string& key, const std::string& fallback) {
+                      return PlayerPrefs::GetString(key, fallback);
+                  })
+        .Function("SetString", [](const std::string& key,
+                                  const std::string& value) { PlayerPrefs::SetString(key, value); })
         .Function("HasKey", [](const std::string& key) { return PlayerPrefs::HasKey(key); });
     Bind::Static(L, "Engine.Screen")
         .StaticProperty("width", &Screen::width)
@@ -188,7 +190,10 @@ void EngineBindings::Register(lua_State* L) {
         .Field("text", &Text::text)
         .Field("fontSize", &Text::fontSize);
     Bind::Class<Image>(L, "Engine.UI.Image").Base<Graphic>().Component().Field("sprite", &Image::sprite);
-    Bind::Class<RawImage>(L, "Engine.UI.RawImage").Base<Graphic>().Component().Field("texture", &RawImage::texture);
+    Bind::Class<RawImage>(L, "Engine.UI.RawImage")
+        .Base<Graphic>()
+        .Component()
+        .Field("texture", &RawImage::texture);
     ScriptDelegate::Register<void(float)>();
     ScriptDelegate::Register<void(const std::string&)>();
     Bind::Class<Slider>(L, "Engine.UI.Slider")
@@ -221,8 +226,9 @@ void EngineBindings::Register(lua_State* L) {
         .Property(
             "placeholder", [](InputField& f) { return f.placeholder.Get(); },
             [](InputField& f, Text* t) { f.placeholder = t; })
-        .Property("onEndEdit",
-                  [](InputField& f) { return std::make_shared<EndEditEvent>(EndEditEvent{Ref<InputField>(&f)}); });
+        .Property("onEndEdit", [](InputField& f) {
+            return std::make_shared<EndEditEvent>(EndEditEvent{Ref<InputField>(&f)});
+        });
     Bind::Class<EndEditEvent>(L, "Engine.UI.InputFieldEndEditEvent")
         .Method("AddListener",
                 [](EndEditEvent& e, std::function<void(const std::string&)> listener) {

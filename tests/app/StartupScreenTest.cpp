@@ -85,8 +85,11 @@ TEST_F(StartupScreenTest, ListenersSeeEveryChangeInOrderUntilRemoved) {
     std::vector<std::string> seen;
     const int id = StartupScreen::AddListener([&](const StartupScreen& s, const StartupScreenChange& change) {
         using Kind = StartupScreenChange::Kind;
-        const char* kind = change.kind == Kind::Message ? "message" : change.kind == Kind::Progress ? "progress" : "size";
-        seen.push_back(std::string(kind) + " " + (change.kind == Kind::Progress ? std::to_string(change.progress) : change.text) +
+        const char* kind = change.kind == Kind::Message    ? "message"
+                           : change.kind == Kind::Progress ? "progress"
+                                                           : "size";
+        seen.push_back(std::string(kind) + " " +
+                       (change.kind == Kind::Progress ? std::to_string(change.progress) : change.text) +
                        " / " + s.Message());
     });
     screen->OnMessage("正在加载...");
@@ -95,9 +98,10 @@ TEST_F(StartupScreenTest, ListenersSeeEveryChangeInOrderUntilRemoved) {
     screen->OnMessage("加载完成正在启动...");
     StartupScreen::RemoveListener(id);
     screen->OnMessage("not seen");
-    EXPECT_EQ(seen, (std::vector<std::string>{"message 正在加载... / 正在加载...", "progress 0.500000 / 正在加载...",
-                                              "size 1.5MB/6.0MB / 正在加载...",
-                                              "message 加载完成正在启动... / 加载完成正在启动..."}));
+    EXPECT_EQ(seen,
+              (std::vector<std::string>{"message 正在加载... / 正在加载...",
+                                        "progress 0.500000 / 正在加载...", "size 1.5MB/6.0MB / 正在加载...",
+                                        "message 加载完成正在启动... / 加载完成正在启动..."}));
     EXPECT_EQ(screen->Message(), "not seen");
     EXPECT_FLOAT_EQ(screen->Progress(), 0.5f);
 }

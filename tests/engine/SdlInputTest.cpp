@@ -132,9 +132,10 @@ TEST_F(SdlInputTest, KeysWithEscapeAsTheBackKeyAndTextWithComposition) {
     struct Case {
         SDL_Keycode sdl;
         KeyCode key;
-    } cases[] = {{SDLK_ESCAPE, KeyCode::Escape}, {SDLK_AC_BACK, KeyCode::Escape}, {SDLK_a, KeyCode::A},
-                 {SDLK_7, KeyCode::Alpha7},      {SDLK_KP_ENTER, KeyCode::Return}, {SDLK_F3, KeyCode::F3},
-                 {SDLK_LEFT, KeyCode::LeftArrow}, {SDLK_HOME, KeyCode::Home},       {SDLK_LSHIFT, KeyCode::LeftShift}};
+    } cases[] = {
+        {SDLK_ESCAPE, KeyCode::Escape},  {SDLK_AC_BACK, KeyCode::Escape},  {SDLK_a, KeyCode::A},
+        {SDLK_7, KeyCode::Alpha7},       {SDLK_KP_ENTER, KeyCode::Return}, {SDLK_F3, KeyCode::F3},
+        {SDLK_LEFT, KeyCode::LeftArrow}, {SDLK_HOME, KeyCode::Home},       {SDLK_LSHIFT, KeyCode::LeftShift}};
     for (const auto& c : cases) {
         Send(Key(SDL_KEYDOWN, c.sdl));
         Step();

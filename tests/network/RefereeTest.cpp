@@ -36,13 +36,17 @@ const Choices kLosing = {{1, 1}, {1, 1}, {1, 1}, {2, 2}, {2, 2}, {3, 2}, {3, 3}}
 Json Report(int battleId, const Choices& choices, bool forfeit = false) {
     const BattleConfig config = SampleBattle();
     std::vector<GameServer::BattleCard> player, enemy;
-    for (int id : {2001, 2002, 2003}) player.push_back(config.cards.at(id));
-    for (int id : config.enemy) enemy.push_back(config.cards.at(id));
+    for (int id : {2001, 2002, 2003})
+        player.push_back(config.cards.at(id));
+    for (int id : config.enemy)
+        enemy.push_back(config.cards.at(id));
     const auto replay = GameServer::ReplayBattle(player, enemy, config.seed + battleId - 1, choices, forfeit);
     Json list = Json::array();
-    for (const auto& [a, t] : choices) list.push_back({a, t});
-    return {{"battleId", battleId}, {"choices", list},      {"forfeit", forfeit},      {"win", replay.win},
-            {"rounds", replay.rounds}, {"actions", replay.actions}, {"digest", replay.digest}};
+    for (const auto& [a, t] : choices)
+        list.push_back({a, t});
+    return {{"battleId", battleId},   {"choices", list},         {"forfeit", forfeit},
+            {"win", replay.win},      {"rounds", replay.rounds}, {"actions", replay.actions},
+            {"digest", replay.digest}};
 }
 
 Json Answer(const std::string& text) {
@@ -52,8 +56,10 @@ Json Answer(const std::string& text) {
 TEST(RefereeTest, TheReplayPlaysTheGamesRules) {
     const BattleConfig config = SampleBattle();
     std::vector<GameServer::BattleCard> player, enemy;
-    for (int id : {2001, 2002, 2003}) player.push_back(config.cards.at(id));
-    for (int id : config.enemy) enemy.push_back(config.cards.at(id));
+    for (int id : {2001, 2002, 2003})
+        player.push_back(config.cards.at(id));
+    for (int id : config.enemy)
+        enemy.push_back(config.cards.at(id));
     // The same figures the sample game logs for these choices (docs/SAMPLE_GAME.md).
     const auto won = GameServer::ReplayBattle(player, enemy, config.seed, kWinning, false);
     ASSERT_TRUE(won.valid) << won.error;
@@ -81,8 +87,20 @@ TEST(RefereeTest, ForgedAndMalformedReportsAreRefused) {
              return r.dump();
          },
          "does not match"},
-        {"another digest", [](const Json& r) { Json f = r; f["digest"] = 1; return f.dump(); }, "does not match"},
-        {"fewer rounds", [](const Json& r) { Json f = r; f["rounds"] = 3; return f.dump(); }, "does not match"},
+        {"another digest",
+         [](const Json& r) {
+             Json f = r;
+             f["digest"] = 1;
+             return f.dump();
+         },
+         "does not match"},
+        {"fewer rounds",
+         [](const Json& r) {
+             Json f = r;
+             f["rounds"] = 3;
+             return f.dump();
+         },
+         "does not match"},
         {"a dead card attacks",
          [](const Json& r) {
              Json f = r;
@@ -104,12 +122,34 @@ TEST(RefereeTest, ForgedAndMalformedReportsAreRefused) {
              return f.dump();
          },
          "did not end"},
-        {"an index out of range", [](const Json& r) { Json f = r; f["choices"][0] = {1, 9}; return f.dump(); },
+        {"an index out of range",
+         [](const Json& r) {
+             Json f = r;
+             f["choices"][0] = {1, 9};
+             return f.dump();
+         },
          "enemy 9 cannot be attacked"},
-        {"choices not a list", [](const Json& r) { Json f = r; f["choices"] = "all"; return f.dump(); }, "list"},
-        {"a battle never started", [](const Json& r) { Json f = r; f["battleId"] = 77; return f.dump(); },
+        {"choices not a list",
+         [](const Json& r) {
+             Json f = r;
+             f["choices"] = "all";
+             return f.dump();
+         },
+         "list"},
+        {"a battle never started",
+         [](const Json& r) {
+             Json f = r;
+             f["battleId"] = 77;
+             return f.dump();
+         },
          "unknown"},
-        {"no battle id", [](const Json& r) { Json f = r; f.erase("battleId"); return f.dump(); }, "no battle"},
+        {"no battle id",
+         [](const Json& r) {
+             Json f = r;
+             f.erase("battleId");
+             return f.dump();
+         },
+         "no battle"},
         {"not JSON", [](const Json&) { return std::string("{win: true"); }, "not a JSON object"},
     };
     for (const auto& c : cases) {
@@ -117,7 +157,8 @@ TEST(RefereeTest, ForgedAndMalformedReportsAreRefused) {
         ASSERT_EQ(Answer(referee.StartBattle(config, R"({"deck":[2001,2002,2003]})"))["battleId"], 1);
         const Json answer = Answer(referee.JudgeBattle(config, c.forge(Report(1, kWinning))));
         EXPECT_EQ(answer["accepted"], false) << c.name;
-        EXPECT_NE(answer.value("error", "").find(c.error), std::string::npos) << c.name << ": " << answer.dump();
+        EXPECT_NE(answer.value("error", "").find(c.error), std::string::npos)
+            << c.name << ": " << answer.dump();
     }
 }
 
@@ -129,8 +170,10 @@ TEST(RefereeTest, HonestReportsAreAcceptedOnceWithTheirReward) {
     EXPECT_EQ(first["enemy"], Json({3001, 3002, 3003}));
     EXPECT_EQ(Answer(referee.StartBattle(config, R"({"deck":[2001,2002,2003]})"))["seed"], 20261225)
         << "each battle its own seed";
-    EXPECT_EQ(Answer(referee.JudgeBattle(config, Report(1, kWinning).dump())), Json({{"accepted", true}, {"reward", 30}}));
-    EXPECT_EQ(Answer(referee.JudgeBattle(config, Report(1, kWinning).dump()))["accepted"], false) << "reported twice";
+    EXPECT_EQ(Answer(referee.JudgeBattle(config, Report(1, kWinning).dump())),
+              Json({{"accepted", true}, {"reward", 30}}));
+    EXPECT_EQ(Answer(referee.JudgeBattle(config, Report(1, kWinning).dump()))["accepted"], false)
+        << "reported twice";
     // A forfeit after two rounds: accepted, lost, no reward. An empty Lua table may come as {}.
     EXPECT_EQ(Answer(referee.JudgeBattle(config, Report(2, {{1, 2}, {1, 2}}, true).dump())),
               Json({{"accepted", true}, {"reward", 0}}));
@@ -158,7 +201,8 @@ TEST(RefereeTest, APurchaseIsVerifiedOncePerTransaction) {
 
 TEST(RefereeTest, TheServersCardTableIsTheContents) {
     const BattleConfig config = SampleBattle();
-    std::istringstream lines(ReadText(QOV_SOURCE_DIR "/sample/content/Assets/Bundles/TextAsset/Config/Card.txt"));
+    std::istringstream lines(
+        ReadText(QOV_SOURCE_DIR "/sample/content/Assets/Bundles/TextAsset/Config/Card.txt"));
     std::string line;
     std::size_t rows = 0;
     while (std::getline(lines, line)) {

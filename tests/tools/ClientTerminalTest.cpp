@@ -166,20 +166,27 @@ TEST_F(ClientScreenTest, AScreensControlsAreListedAsNumberedChoices) {
 
     const auto picture = Client::ScreenPrinter::Capture(*root->transform());
     EXPECT_EQ(Client::ScreenPrinter::Lines(picture),
-              (std::vector<std::string>{"SettingsPanel/Battle/Label: 战斗", "SettingsPanel/Music/Caption: 音乐音量",
-                                        "SettingsPanel/Name/Hint: 姓名",
-                                        "SettingsPanel/Terms: see <a href=https://example.com/t>the terms</a>",
-                                        "choices:", "  1. [button] 战斗", "  2. [slider] 音乐音量 = 5 (0 to 10)",
-                                        "  3. [input] 姓名 = \"\"", "  4. [link] the terms https://example.com/t"}));
+              (std::vector<std::string>{
+                  "SettingsPanel/Battle/Label: 战斗", "SettingsPanel/Music/Caption: 音乐音量",
+                  "SettingsPanel/Name/Hint: 姓名",
+                  "SettingsPanel/Terms: see <a href=https://example.com/t>the terms</a>",
+                  "choices:", "  1. [button] 战斗", "  2. [slider] 音乐音量 = 5 (0 to 10)",
+                  "  3. [input] 姓名 = \"\"", "  4. [link] the terms https://example.com/t"}));
 
     struct Case {
         const char* line;
         std::optional<std::size_t> index;
         std::optional<std::string> value;
     } cases[] = {
-        {"1", 0, std::nullopt},          {" 2   7 ", 1, "7"},       {"3 测试 玩家", 2, "测试 玩家"},
-        {"战斗", 0, std::nullopt},      {"the terms", 3, std::nullopt}, {"5", std::nullopt, std::nullopt},
-        {"0", std::nullopt, std::nullopt}, {"", std::nullopt, std::nullopt}, {"2x", std::nullopt, std::nullopt},
+        {"1", 0, std::nullopt},
+        {" 2   7 ", 1, "7"},
+        {"3 测试 玩家", 2, "测试 玩家"},
+        {"战斗", 0, std::nullopt},
+        {"the terms", 3, std::nullopt},
+        {"5", std::nullopt, std::nullopt},
+        {"0", std::nullopt, std::nullopt},
+        {"", std::nullopt, std::nullopt},
+        {"2x", std::nullopt, std::nullopt},
     };
     for (const auto& c : cases) {
         const auto choice = Client::ChoicePlayer::Parse(c.line, picture);

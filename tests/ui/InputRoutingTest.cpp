@@ -149,7 +149,8 @@ TEST_F(InputRoutingTest, AButtonUnderALongPress) {
     auto* canvas = MakeCanvas();
     auto* button = MakeButton(canvas, "Card", {0, 0, 200, 200});
     std::vector<bool> longPress;
-    Core::UILongPressListener::Get(button->gameObject(), [&](bool v) { longPress.push_back(v); }, 0.5f, 1);
+    Core::UILongPressListener::Get(
+        button->gameObject(), [&](bool v) { longPress.push_back(v); }, 0.5f, 1);
     int listenerClicks = 0;
     Core::UIClickListener::Get(button->gameObject(), [&](Engine::PointerEventData&) { ++listenerClicks; });
     Step(12);  // past the click listener's half-second debounce at start
@@ -200,7 +201,8 @@ TEST_F(InputRoutingTest, InputFieldTypingCaretSelectionAndComposition) {
         {"left twice", [this] { Key(KeyCode::LeftArrow), Key(KeyCode::LeftArrow); }, "abc张", "abc张", 2},
         {"backspace", [this] { Key(KeyCode::Backspace); }, "ac张", "ac张", 1},
         {"delete", [this] { Key(KeyCode::Delete); }, "a张", "a张", 1},
-        {"home then typing", [this] { Key(KeyCode::Home), Engine::Input::SimulateText("x"); }, "xa张", "xa张", 1},
+        {"home then typing", [this] { Key(KeyCode::Home), Engine::Input::SimulateText("x"); }, "xa张", "xa张",
+         1},
         {"the limit keeps what fits", [] { Engine::Input::SimulateText("12345"); }, "x123a张", "x123a张", 4},
     };
     for (const auto& c : cases) {
@@ -249,8 +251,10 @@ TEST_F(InputRoutingTest, WindowFocusRunsTheFrameworkPauseAndFocusHooks) {
     Engine::GameObject::Create("Observable")->AddComponent<Common::Observable>();
     Step();
     Names calls;
-    const auto pause = Common::Observable::OnAppPause.Add([&](bool p) { calls.push_back(p ? "pause" : "resume"); });
-    const auto focus = Common::Observable::OnAppFocus.Add([&](bool f) { calls.push_back(f ? "focus" : "blur"); });
+    const auto pause =
+        Common::Observable::OnAppPause.Add([&](bool p) { calls.push_back(p ? "pause" : "resume"); });
+    const auto focus =
+        Common::Observable::OnAppFocus.Add([&](bool f) { calls.push_back(f ? "focus" : "blur"); });
     SDL_Event e{};
     e.type = SDL_WINDOWEVENT;
     e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;

@@ -40,7 +40,7 @@ struct ClientOptions {
     bool devtool = false;                   // start the developer tool and print its page address
     std::optional<std::string> contentUrl;  // an outside content server
     std::optional<GameServerAddress> gameServer;  // an outside game server
-    std::string playFile;                   // answers and choices read from this file (--play)
+    std::string playFile;                         // answers and choices read from this file (--play)
 };
 
 // Reads a game server address "HOST:PORT" (port 1..65535); none when it is malformed.

@@ -272,11 +272,14 @@ private:
             case ReplyRule::Kind::NoReply:
                 return;
             case ReplyRule::Kind::BattleStart:
-                return SendEnvelope(JProtocol{request.msg, m_referee.StartBattle(*rule.battle, request.result)});
+                return SendEnvelope(
+                    JProtocol{request.msg, m_referee.StartBattle(*rule.battle, request.result)});
             case ReplyRule::Kind::BattleResult:
-                return SendEnvelope(JProtocol{request.msg, m_referee.JudgeBattle(*rule.battle, request.result)});
+                return SendEnvelope(
+                    JProtocol{request.msg, m_referee.JudgeBattle(*rule.battle, request.result)});
             case ReplyRule::Kind::Store:
-                return SendEnvelope(JProtocol{request.msg, m_referee.VerifyPurchase(*rule.grants, request.result)});
+                return SendEnvelope(
+                    JProtocol{request.msg, m_referee.VerifyPurchase(*rule.grants, request.result)});
             case ReplyRule::Kind::PushAfter: {
                 auto timer = std::make_shared<asio::steady_timer>(m_socket.get_executor());
                 timer->expires_after(std::chrono::milliseconds(rule.delayMs));

@@ -35,11 +35,11 @@ namespace GameServer {
 // How the server answers a request name.
 struct ReplyRule {
     enum class Kind {
-        Echo,       // answer under the same name with the same result
-        Fixed,      // answer under the same name with `result`
-        Rename,     // answer under `replyName` with `result` (or the request's result when unset)
-        PushAfter,  // after `delayMs`, send `replyName`/`result`
-        NoReply,    // say nothing
+        Echo,          // answer under the same name with the same result
+        Fixed,         // answer under the same name with `result`
+        Rename,        // answer under `replyName` with `result` (or the request's result when unset)
+        PushAfter,     // after `delayMs`, send `replyName`/`result`
+        NoReply,       // say nothing
         BattleStart,   // start a battle of the sample game (Referee), answer under the same name
         BattleResult,  // replay and judge a reported battle (Referee)
         Store,         // verify a purchase against `grants` (Referee)
@@ -48,7 +48,7 @@ struct ReplyRule {
     std::string replyName;
     std::optional<std::string> result;
     int delayMs = 0;
-    std::shared_ptr<const BattleConfig> battle;                 // BattleStart, BattleResult
+    std::shared_ptr<const BattleConfig> battle;                // BattleStart, BattleResult
     std::shared_ptr<const std::map<std::string, int>> grants;  // Store
 };
 

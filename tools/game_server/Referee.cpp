@@ -48,7 +48,8 @@ int HitPoints(const std::vector<BattleCard>& cards) {
 
 std::vector<BattleCard> Side(const std::vector<int>& ids, const BattleConfig& config) {
     std::vector<BattleCard> side;
-    for (int id : ids) side.push_back(config.cards.at(id));
+    for (int id : ids)
+        side.push_back(config.cards.at(id));
     return side;
 }
 
@@ -142,7 +143,8 @@ BattleConfig ParseBattleConfig(const std::string& text) {
     if (config.seed < 0) throw std::runtime_error("battle rule: seed must not be negative");
     if (config.enemy.empty()) throw std::runtime_error("battle rule: the enemy has no cards");
     for (int id : config.enemy)
-        if (!config.cards.count(id)) throw std::runtime_error("battle rule: enemy card " + std::to_string(id) + " is not in cards");
+        if (!config.cards.count(id))
+            throw std::runtime_error("battle rule: enemy card " + std::to_string(id) + " is not in cards");
     return config;
 }
 
@@ -188,39 +190,45 @@ std::string Referee::JudgeBattle(const BattleConfig& config, const std::optional
     const Json none = Json::array();
     const Json& list = report.contains("choices") ? report["choices"] : none;
     // An empty Lua table may arrive as {}; anything else must be a list of [attacker, target].
-    if (!list.is_array() && !(list.is_object() && list.empty())) return Refuse("accepted", "choices must be a list");
+    if (!list.is_array() && !(list.is_object() && list.empty()))
+        return Refuse("accepted", "choices must be a list");
     for (const auto& choice : list) {
         if (!choice.is_array() || choice.size() != 2 || !choice[0].is_number_integer() ||
             !choice[1].is_number_integer())
             return Refuse("accepted", "a choice must be [attacker, target]");
         choices.emplace_back(choice[0].get<int>(), choice[1].get<int>());
     }
-    const auto boolean = [&](const char* key) { return report.contains(key) && report[key].is_boolean() && report[key].get<bool>(); };
-    const BattleReplay replay =
-        ReplayBattle(Side(started.deck, config), Side(config.enemy, config), started.seed, choices, boolean("forfeit"));
+    const auto boolean = [&](const char* key) {
+        return report.contains(key) && report[key].is_boolean() && report[key].get<bool>();
+    };
+    const BattleReplay replay = ReplayBattle(Side(started.deck, config), Side(config.enemy, config),
+                                             started.seed, choices, boolean("forfeit"));
     if (!replay.valid) return Refuse("accepted", replay.error);
     const auto number = [&](const char* key) -> std::optional<std::int64_t> {
         if (!report.contains(key) || !report[key].is_number_integer()) return std::nullopt;
         return report[key].get<std::int64_t>();
     };
-    if (boolean("win") != replay.win || number("rounds") != replay.rounds || number("actions") != replay.actions ||
-        number("digest") != replay.digest)
+    if (boolean("win") != replay.win || number("rounds") != replay.rounds ||
+        number("actions") != replay.actions || number("digest") != replay.digest)
         return Refuse("accepted", "the result does not match the replay");
     return Json{{"accepted", true}, {"reward", replay.win ? config.reward : 0}}.dump();
 }
 
-std::string Referee::VerifyPurchase(const std::map<std::string, int>& grants, const std::optional<std::string>& request) {
+std::string Referee::VerifyPurchase(const std::map<std::string, int>& grants,
+                                    const std::optional<std::string>& request) {
     const auto body = ReadObject(request);
     if (!body) return Refuse("verified", "the request is not a JSON object");
     const auto text = [&](const char* key) -> std::string {
-        return body->contains(key) && (*body)[key].is_string() ? (*body)[key].get<std::string>() : std::string();
+        return body->contains(key) && (*body)[key].is_string() ? (*body)[key].get<std::string>()
+                                                               : std::string();
     };
     const std::string sku = text("sku");
     const std::string transaction = text("transactionId");
     const auto grant = grants.find(sku);
     if (grant == grants.end()) return Refuse("verified", "unknown product");
     if (transaction.empty()) return Refuse("verified", "no transaction");
-    if (!body->contains("validated") || (*body)["validated"] != 1) return Refuse("verified", "the store did not validate it");
+    if (!body->contains("validated") || (*body)["validated"] != 1)
+        return Refuse("verified", "the store did not validate it");
     if (!m_transactions.insert(transaction).second) return Refuse("verified", "transaction already used");
     return Json{{"verified", true}, {"gold", grant->second}}.dump();
 }

@@ -62,7 +62,8 @@ class Referee {
 public:
     std::string StartBattle(const BattleConfig& config, const std::optional<std::string>& request);
     std::string JudgeBattle(const BattleConfig& config, const std::optional<std::string>& request);
-    std::string VerifyPurchase(const std::map<std::string, int>& grants, const std::optional<std::string>& request);
+    std::string VerifyPurchase(const std::map<std::string, int>& grants,
+                               const std::optional<std::string>& request);
 
 private:
     struct Started {

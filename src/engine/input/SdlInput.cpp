@@ -124,7 +124,8 @@ void HandleFinger(const SDL_TouchFingerEvent& finger, TouchPhase phase) {
     if (phase == TouchPhase::Began) {
         if (found != fingers.end()) return;
         int id = 1;  // the smallest id no finger down holds
-        while (std::any_of(fingers.begin(), fingers.end(), [id](const auto& entry) { return entry.second == id; }))
+        while (std::any_of(fingers.begin(), fingers.end(),
+                           [id](const auto& entry) { return entry.second == id; }))
             ++id;
         fingers[finger.fingerId] = id;
         Input::SimulateTouch(id, TouchPhase::Began, position);
@@ -174,7 +175,8 @@ void SdlInput::HandleEvent(const SDL_Event& event) {
         case SDL_MOUSEWHEEL: {
             if (event.wheel.which == SDL_TOUCH_MOUSEID) break;
             const float flip = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
-            Input::SimulateScroll({flip * static_cast<float>(event.wheel.x), flip * static_cast<float>(event.wheel.y)});
+            Input::SimulateScroll(
+                {flip * static_cast<float>(event.wheel.x), flip * static_cast<float>(event.wheel.y)});
             break;
         }
         case SDL_FINGERDOWN:

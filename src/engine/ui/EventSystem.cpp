@@ -74,7 +74,8 @@ void Press(EventSystemState& state, PointerTrack& track, GameObject* hit, Vector
     data.dragging = false;
     data.delta = {};
     GameObject* pressTarget = EventSystem::GetEventHandler<IPointerDownHandler>(hit);
-    EventSystem::Execute<IPointerDownHandler>(pressTarget, [&](IPointerDownHandler& h) { h.OnPointerDown(data); });
+    EventSystem::Execute<IPointerDownHandler>(pressTarget,
+                                              [&](IPointerDownHandler& h) { h.OnPointerDown(data); });
     if (!pressTarget) pressTarget = EventSystem::GetEventHandler<IPointerClickHandler>(hit);
     data.pointerPress = pressTarget;
     data.pointerDrag = EventSystem::GetEventHandler<IDragHandler>(hit);
@@ -97,7 +98,8 @@ void Release(PointerTrack& track, GameObject* hit) {
     if (data.dragging) {
         GameObject* dropTarget = EventSystem::GetEventHandler<IDropHandler>(hit);
         EventSystem::Execute<IDropHandler>(dropTarget, [&](IDropHandler& h) { h.OnDrop(data); });
-        EventSystem::Execute<IEndDragHandler>(data.pointerDrag.Get(), [&](IEndDragHandler& h) { h.OnEndDrag(data); });
+        EventSystem::Execute<IEndDragHandler>(data.pointerDrag.Get(),
+                                              [&](IEndDragHandler& h) { h.OnEndDrag(data); });
     }
     data.pointerPress = nullptr;
     data.pointerDrag = nullptr;

@@ -16,7 +16,8 @@ bool IsContinuation(char c) {
 }
 
 int CharCount(const std::string& value) {
-    return static_cast<int>(std::count_if(value.begin(), value.end(), [](char c) { return !IsContinuation(c); }));
+    return static_cast<int>(
+        std::count_if(value.begin(), value.end(), [](char c) { return !IsContinuation(c); }));
 }
 
 // Byte offset of the character at index (the end when past it).

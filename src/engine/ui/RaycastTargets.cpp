@@ -106,8 +106,10 @@ void RaycastTargets::Build() {
     auto& found = walk.found;
     std::stable_sort(found.begin(), found.end(), [](const Candidate& a, const Candidate& b) {
         if (a.overlay != b.overlay) return a.overlay;
-        if (a.result.sortingLayer != b.result.sortingLayer) return a.result.sortingLayer > b.result.sortingLayer;
-        if (a.result.sortingOrder != b.result.sortingOrder) return a.result.sortingOrder > b.result.sortingOrder;
+        if (a.result.sortingLayer != b.result.sortingLayer)
+            return a.result.sortingLayer > b.result.sortingLayer;
+        if (a.result.sortingOrder != b.result.sortingOrder)
+            return a.result.sortingOrder > b.result.sortingOrder;
         return a.result.depth > b.result.depth;
     });
     m_rects.clear();

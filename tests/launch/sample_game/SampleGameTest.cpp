@@ -69,7 +69,8 @@ const Choices kLosingBattle = {"Knight", "Goblin", "Knight", "Goblin", "Knight",
 
 Choices Join(std::initializer_list<Choices> parts) {
     Choices all;
-    for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+    for (const auto& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
     return all;
 }
 
@@ -196,7 +197,8 @@ protected:
         const auto playFile = DataDir() / "choices.txt";
         {
             std::ofstream out(playFile);
-            for (const auto& choice : choices) out << choice << "\n";
+            for (const auto& choice : choices)
+                out << choice << "\n";
         }
         Client::Console console(false);
         Client::LineInput lines = Client::LineInput::File(playFile.string());
@@ -286,9 +288,9 @@ TEST_F(SampleGameTest, PlaysFromSignInToQuit) {
     EXPECT_EQ(Log().CountType(Engine::LogType::Error), 0);
 
     // Screens in order: sign-in, lobby, battle, result, lobby, shop, its confirm box, shop, lobby.
-    EXPECT_EQ(run.screens,
-              (std::vector<std::string>{"SignInPanel", "LobbyPanel", "BattlePanel", "ResultPanel", "LobbyPanel",
-                                        "ShopPanel", "ShopConfirmPanel", "ShopPanel", "LobbyPanel"}));
+    EXPECT_EQ(run.screens, (std::vector<std::string>{"SignInPanel", "LobbyPanel", "BattlePanel",
+                                                     "ResultPanel", "LobbyPanel", "ShopPanel",
+                                                     "ShopConfirmPanel", "ShopPanel", "LobbyPanel"}));
     // Fast sign-in against the sandbox, then the server login with the account and session.
     EXPECT_TRUE(Log().Contains("game: fast sign-in"));
     EXPECT_TRUE(run.Journal("signin fast tap-10001 ok"));
@@ -305,7 +307,8 @@ TEST_F(SampleGameTest, PlaysFromSignInToQuit) {
     EXPECT_GT(run.battleEndedAt - run.battleStartedAt, 1.0);
     const std::string report = ResultOf(run, "battle_result");
     EXPECT_NE(report.find(R"("win":true)"), std::string::npos) << report;
-    EXPECT_NE(report.find(R"("choices":[[1,2],[1,2],[1,2],[2,1],[2,1],[2,3],[3,3]])"), std::string::npos) << report;
+    EXPECT_NE(report.find(R"("choices":[[1,2],[1,2],[1,2],[2,1],[2,1],[2,3],[3,3]])"), std::string::npos)
+        << report;
     EXPECT_TRUE(Log().Contains("game: battle reported, reward 30 gold"));
     EXPECT_FALSE(Log().Contains("game: no Prefab/Presenters")) << "the hero, the combo and the particles";
     EXPECT_GE(run.plays.count("Audio/hit") ? run.plays.at("Audio/hit") : 0, 13);

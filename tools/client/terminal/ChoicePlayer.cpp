@@ -18,13 +18,16 @@ namespace {
 constexpr double kQuitAfterEscapeSeconds = 5;
 
 std::string Trim(const std::string& text) {
-    const auto begin = std::find_if_not(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c); });
-    const auto end = std::find_if_not(text.rbegin(), text.rend(), [](unsigned char c) { return std::isspace(c); });
+    const auto begin =
+        std::find_if_not(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c); });
+    const auto end =
+        std::find_if_not(text.rbegin(), text.rend(), [](unsigned char c) { return std::isspace(c); });
     return begin < end.base() ? std::string(begin, end.base()) : std::string();
 }
 
 bool NeedsValue(const Startup::UIElement& element) {
-    return element.kind == Startup::UIElement::Kind::Slider || element.kind == Startup::UIElement::Kind::InputField;
+    return element.kind == Startup::UIElement::Kind::Slider ||
+           element.kind == Startup::UIElement::Kind::InputField;
 }
 
 std::optional<float> ParseNumber(const std::string& text) {
@@ -38,14 +41,16 @@ std::optional<float> ParseNumber(const std::string& text) {
 
 }  // namespace
 
-std::optional<ChoicePlayer::Choice> ChoicePlayer::Parse(const std::string& line, const Startup::UIPicture& picture) {
+std::optional<ChoicePlayer::Choice> ChoicePlayer::Parse(const std::string& line,
+                                                        const Startup::UIPicture& picture) {
     const std::string trimmed = Trim(line);
     if (trimmed.empty()) return std::nullopt;
     const auto space = trimmed.find_first_of(" \t");
     const std::string head = trimmed.substr(0, space);
     std::size_t number = 0;
     const auto [ptr, ec] = std::from_chars(head.data(), head.data() + head.size(), number);
-    if (ec == std::errc() && ptr == head.data() + head.size() && number >= 1 && number <= picture.elements.size()) {
+    if (ec == std::errc() && ptr == head.data() + head.size() && number >= 1 &&
+        number <= picture.elements.size()) {
         Choice choice{number - 1, std::nullopt};
         if (space != std::string::npos) choice.value = Trim(trimmed.substr(space));
         return choice;

@@ -56,7 +56,8 @@ std::string Console::Number(float value) {
     char text[32];
     std::snprintf(text, sizeof text, "%.2f", static_cast<double>(value));
     std::string out = text;
-    while (!out.empty() && out.back() == '0') out.pop_back();
+    while (!out.empty() && out.back() == '0')
+        out.pop_back();
     if (!out.empty() && out.back() == '.') out.pop_back();
     return out == "-0" ? "0" : out;
 }

@@ -1,6 +1,5 @@
 #include "terminal/Prompter.h"
 
-
 #include <algorithm>
 #include <cctype>
 

@@ -29,8 +29,8 @@ std::vector<std::string> ScreenPrinter::Lines(const Startup::UIPicture& picture)
     lines.emplace_back("choices:");
     int number = 0;
     for (const Startup::UIElement& e : picture.elements) {
-        std::string line = "  " + std::to_string(++number) + ". [" + Startup::UIView::KindName(e.kind) + "] " +
-                           Console::StripMarkup(e.label);
+        std::string line = "  " + std::to_string(++number) + ". [" + Startup::UIView::KindName(e.kind) +
+                           "] " + Console::StripMarkup(e.label);
         if (e.kind == Startup::UIElement::Kind::Slider)
             line += " = " + Console::Number(e.value) + " (" + Console::Number(e.minValue) + " to " +
                     Console::Number(e.maxValue) + ")";
@@ -47,8 +47,8 @@ void ScreenPrinter::LogChoices(const Startup::UIPicture& picture) {
     std::string line = "ui choices:";
     int number = 0;
     for (const Startup::UIElement& e : picture.elements) {
-        line += " " + std::to_string(++number) + " [" + Startup::UIView::KindName(e.kind) + "] " + e.label + " @ " +
-                std::to_string(static_cast<int>(e.center.x)) + "," +
+        line += " " + std::to_string(++number) + " [" + Startup::UIView::KindName(e.kind) + "] " + e.label +
+                " @ " + std::to_string(static_cast<int>(e.center.x)) + "," +
                 std::to_string(Engine::Screen::height() - static_cast<int>(e.center.y)) + " |";
     }
     Engine::Debug::Log(line);

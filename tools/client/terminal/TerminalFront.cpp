@@ -7,7 +7,8 @@ namespace Client {
 namespace {
 LineInput LinesFor(const TerminalOptions& options) {
     if (!options.playFile.empty()) return LineInput::File(options.playFile);
-    if (options.answerYes) return options.yesPlayFile.empty() ? LineInput::None() : LineInput::File(options.yesPlayFile);
+    if (options.answerYes)
+        return options.yesPlayFile.empty() ? LineInput::None() : LineInput::File(options.yesPlayFile);
     return LineInput::Stdin();
 }
 }  // namespace

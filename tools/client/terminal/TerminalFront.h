@@ -10,9 +10,9 @@
 // game's screens and their numbered choices as they change (ScreenPrinter), and the choice
 // player acts on the chosen element through injected input (ChoicePlayer). Lines come from
 // stdin, or from the play file (--play); with --yes the prompts answer yes and the choices come
-// from the play file, or from the yes sequence when there is none. Log lines of the game ("game: " prefix) are
-// printed as they come unless the whole engine log is on the console already. Main thread;
-// construct after the component types are registered, destroy before the engine stops.
+// from the play file, or from the yes sequence when there is none. Log lines of the game ("game: " prefix)
+// are printed as they come unless the whole engine log is on the console already. Main thread; construct
+// after the component types are registered, destroy before the engine stops.
 #include <memory>
 
 #include <string>
