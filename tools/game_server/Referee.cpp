@@ -48,6 +48,7 @@ int HitPoints(const std::vector<BattleCard>& cards) {
 
 std::vector<BattleCard> Side(const std::vector<int>& ids, const BattleConfig& config) {
     std::vector<BattleCard> side;
+    side.reserve(ids.size());
     for (int id : ids)
         side.push_back(config.cards.at(id));
     return side;
