@@ -52,7 +52,7 @@ TEST(ClientCommandLine, HelpListsEveryOptionAndTheExitStatuses) {
     EXPECT_EQ(r.status, 0);
     for (const char* option :
          {"--yes", "--decline-privacy", "--offline", "--nginx", "--content-url URL",
-          "--game-server HOST:PORT", "--seconds S", "--data DIR", "--sample DIR", "--log", "--help"})
+          "--game-server HOST:PORT", "--seconds S", "--data DIR", "--sample DIR", "--play FILE", "--log", "--help"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option << " missing from\n" << r.out;
     for (const char* text :
          {"end of the input", "0 the game quit normally", "2 bad command line", "3 the player declined"})
@@ -74,6 +74,7 @@ TEST(ClientCommandLine, RefusedValuesAndCombinationsAreOneLineAndStatusTwo) {
         {{"--content-url", "http://127.0.0.1:99999/"}, "--content-url wants http://"},
         {{"--seconds", "-1"}, "--seconds"},
         {{"--yes", "--decline-privacy"}, "contradict"},
+        {{"--play", "/nonexistent/choices.txt"}, "play file"},
         {{"--nginx", "--content-url", "http://127.0.0.1:8080"}, "--nginx"},
         {{"--content-url", "http://127.0.0.1:8080", "--game-server", "127.0.0.1:7000"},
          "--game-server cannot go"},

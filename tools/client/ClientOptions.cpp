@@ -1,6 +1,7 @@
 #include "ClientOptions.h"
 
 #include <cstdio>
+#include <filesystem>
 
 #include "OptionParser.h"
 #include "ServerProbe.h"
@@ -77,7 +78,12 @@ std::variant<ClientOptions, int> ParseClientOptions(int argc, char** argv, Clien
         return parser.Fail("--content-url wants http://HOST[:PORT][/PATH], got '" + *options.contentUrl +
                            "'");
     if (!options.playFile.empty()) {
-        if (auto error = Tools::CheckFile("play file", options.playFile)) return parser.Fail(*error);
+        // A file or a pipe (a FIFO another process writes choices to); never a folder.
+        std::error_code ec;
+        if (!std::filesystem::exists(options.playFile, ec))
+            return parser.Fail("play file " + options.playFile + " does not exist");
+        if (std::filesystem::is_directory(options.playFile, ec))
+            return parser.Fail("play file " + options.playFile + " is a folder");
     }
     if (auto error = Tools::CheckFolder("sample folder", options.sampleDir)) {
         std::fprintf(stderr, "qov_client: %s\n", error->c_str());
