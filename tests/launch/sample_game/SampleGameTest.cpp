@@ -341,7 +341,7 @@ TEST_F(SampleGameTest, PlaysFromSignInToQuit) {
 TEST_F(SampleGameTest, OtherChoicesLoseAndACancelledPurchaseReturnsToTheShop) {
     const GameRun run = Play(Join({{"1", "1"}, kLosingBattle, {"1", "2", "2", "2", "4", "4"}}));
     ASSERT_TRUE(run.quit);
-    EXPECT_TRUE(Log().Contains("game: battle over after 7 rounds and 13 actions: lost"));
+    EXPECT_TRUE(Log().Contains("game: battle over after 7 rounds and 14 actions: lost (digest 648799572)"));
     EXPECT_TRUE(Log().Contains("game: battle reported, reward 0 gold"));
     EXPECT_NE(ResultOf(run, "battle_result").find(R"("win":false)"), std::string::npos);
     EXPECT_EQ(run.plays.count("Audio/victory"), 0u);
