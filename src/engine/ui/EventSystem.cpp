@@ -204,6 +204,11 @@ void EventSystem::Process() {
     if (!state.enabled) return;
     state.frameTargets.Build();
     state.processing = true;
+    // Delivery ends with the pass even when a handler throws: later raycasts see the UI anew.
+    struct EndOfPass {
+        bool& processing;
+        ~EndOfPass() { processing = false; }
+    } endOfPass{state.processing};
     // Pointers of a finger that is gone end their press and hover first (a lost finger).
     const auto& pointers = Input::pointers();
     for (auto it = state.pointers.begin(); it != state.pointers.end();) {
@@ -219,7 +224,6 @@ void EventSystem::Process() {
     }
     for (const PointerState& pointer : pointers)
         ProcessPointer(state, pointer);
-    state.processing = false;
 }
 
 }  // namespace Engine
