@@ -8,19 +8,28 @@
 #include "engine/Input.h"
 #include "engine/RectTransform.h"
 #include "engine/Screen.h"
+#include "engine/ui/Camera.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/GraphicRaycaster.h"
 #include "support/EngineTest.h"
 
 namespace {
 
-class HyperlinkClickTest : public QovTest::EngineTest {};
+class HyperlinkClickTest : public QovTest::EngineTest,
+                           public ::testing::WithParamInterface<Engine::RenderMode> {};
 
-TEST_F(HyperlinkClickTest, AClickOnTheLinkOpensItAndAClickBesideItDoesNot) {
+// On an overlay canvas and on a camera canvas (the click is mapped through the camera).
+TEST_P(HyperlinkClickTest, AClickOnTheLinkOpensItAndAClickBesideItDoesNot) {
     Engine::Screen::SetResolution(1920, 1080, true);
     auto* canvas = Engine::GameObject::CreateUI("Canvas");
-    canvas->AddComponent<Engine::Canvas>();
+    auto* canvasComponent = canvas->AddComponent<Engine::Canvas>();
     canvas->AddComponent<Engine::GraphicRaycaster>();
+    if (GetParam() == Engine::RenderMode::ScreenSpaceCamera) {
+        auto* camera = Engine::GameObject::Create("UICamera")->AddComponent<Engine::Camera>();
+        camera->orthographicSize = 5.4f;
+        canvasComponent->renderMode = Engine::RenderMode::ScreenSpaceCamera;
+        canvasComponent->worldCamera = camera;
+    }
     auto* go = Engine::GameObject::CreateUI("Agreement", canvas);
     auto* rect = go->rectTransform();
     rect->anchorMin = rect->anchorMax = {0, 0};
@@ -49,5 +58,9 @@ TEST_F(HyperlinkClickTest, AClickOnTheLinkOpensItAndAClickBesideItDoesNot) {
     click({165, 190});  // on "the"
     EXPECT_EQ(OpenedUrls(), std::vector<std::string>{"https://example.com/terms"});
 }
+
+INSTANTIATE_TEST_SUITE_P(Canvases, HyperlinkClickTest,
+                         ::testing::Values(Engine::RenderMode::ScreenSpaceOverlay,
+                                           Engine::RenderMode::ScreenSpaceCamera));
 
 }  // namespace
