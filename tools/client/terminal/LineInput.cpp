@@ -15,7 +15,8 @@ LineInput LineInput::Stdin() {
 }
 
 LineInput LineInput::File(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking: opening a pipe nobody writes to yet must not stop the run.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     LineInput lines(fd, fd >= 0, fd < 0);
     lines.m_skipNotes = true;
     return lines;
