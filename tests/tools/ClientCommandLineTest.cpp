@@ -50,9 +50,9 @@ std::string DataDir(const std::string& name) {
 TEST(ClientCommandLine, HelpListsEveryOptionAndTheExitStatuses) {
     const auto r = ToolTest::Run(QOV_TOOL_CLIENT, {"--help"});
     EXPECT_EQ(r.status, 0);
-    for (const char* option :
-         {"--yes", "--decline-privacy", "--offline", "--nginx", "--content-url URL",
-          "--game-server HOST:PORT", "--seconds S", "--data DIR", "--sample DIR", "--play FILE", "--log", "--help"})
+    for (const char* option : {"--yes", "--decline-privacy", "--offline", "--nginx", "--content-url URL",
+                               "--game-server HOST:PORT", "--seconds S", "--data DIR", "--sample DIR",
+                               "--play FILE", "--log", "--help"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option << " missing from\n" << r.out;
     for (const char* text :
          {"end of the input", "0 the game quit normally", "2 bad command line", "3 the player declined"})
