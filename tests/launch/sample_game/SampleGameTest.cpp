@@ -375,6 +375,20 @@ TEST_F(SampleGameTest, ARefusedBattleResultIsShownToThePlayer) {
     EXPECT_TRUE(Log().Contains("金币 120")) << "no reward";
 }
 
+// When the choices run out, every screen gets the back key: the battle is forfeited (and the
+// server accepts the forfeit without a reward), the result is left, the lobby quits.
+TEST_F(SampleGameTest, AtTheEndOfTheChoicesTheBackKeyLeavesEveryScreen) {
+    const GameRun run = Play({"1", "1", "Knight", "Orc", "Knight"});
+    ASSERT_TRUE(run.quit);
+    EXPECT_TRUE(Log().Contains("game: battle forfeited in round 2"));
+    EXPECT_NE(ResultOf(run, "battle_result").find(R"("forfeit":true)"), std::string::npos);
+    EXPECT_TRUE(Log().Contains("game: battle reported, reward 0 gold"));
+    EXPECT_FALSE(Log().Contains("服务器拒绝了战斗结果")) << "a forfeit is a result the server accepts";
+    EXPECT_TRUE(Log().Contains("game: lobby choice quit"));
+    EXPECT_EQ(run.screens.back(), "LobbyPanel");
+    EXPECT_TRUE(run.onAppQuitRan);
+}
+
 TEST_F(SampleGameTest, TheBattleIsTheSameEveryRun) {
     const GameRun first = Play();
     ASSERT_TRUE(first.quit);

@@ -12,13 +12,14 @@ Screens.panel = nil
 Screens.texts = {}
 Screens.controls = {}  -- { key, button | slider | field, object } in creation order
 Screens.chosen = nil
+Screens.waiting = false  -- a Choose is waiting for the player
 
-Screens.ESCAPE = 27     -- the back key
 Screens.WIDTH = 1920    -- the game canvas's reference size
 Screens.HEIGHT = 1080
 Screens.LINE_HEIGHT = 56
 
 local UI_ATLAS = "Atlas/UI/"
+local SetInteractable  -- defined below
 
 function Screens.Init()
   local root = Core.UIRoot.Instance()
@@ -27,6 +28,17 @@ function Screens.Init()
   local layer = root.transform:Find("GameCanvas/Normal")
   if isnull(layer) then error("the UI root has no GameCanvas/Normal layer") end
   Screens.layer = layer.gameObject
+  local watcher = Engine.GameObject.new("BackKey")
+  Engine.Object.DontDestroyOnLoad(watcher)
+  watcher:AddComponent(Hotfix.Game.BackKey)
+end
+
+-- The back key was pressed (Hotfix.Game.BackKey): answers the choice being waited for.
+function Screens.OnBack()
+  if Screens.waiting and Screens.chosen == nil then
+    Screens.chosen = "back"
+    SetInteractable(false)
+  end
 end
 
 -- A localised text (the Chinese source text is its own key).
@@ -97,7 +109,7 @@ function Screens.Hide()
   Screens.controls = {}
 end
 
-local function SetInteractable(on)
+function SetInteractable(on)
   for _, c in ipairs(Screens.controls) do
     if not isnull(c.control) then c.control.interactable = on end
   end
@@ -171,12 +183,10 @@ function Screens.Choose(keys)
     local on = c.slider or c.field or keys == nil or keys[c.key] == true
     if not isnull(c.control) then c.control.interactable = on end
   end
+  Screens.waiting = true
   while Screens.chosen == nil do
     Async.Await(Async.NextFrame())
-    if Screens.chosen == nil and Engine.Input.GetKeyDown(Screens.ESCAPE) then
-      Screens.chosen = "back"
-      SetInteractable(false)
-    end
   end
+  Screens.waiting = false
   return Screens.chosen
 end
