@@ -5,6 +5,7 @@
 #include "engine/ColorUtility.h"
 #include "engine/RectTransform.h"
 #include "engine/ServiceState.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransformUtility.h"
 #include "util/ColorHelper.h"
 #include "util/StringHelper.h"
@@ -109,21 +110,21 @@ std::vector<HyperlinkText::Link> HyperlinkText::Links() const {
     return links;
 }
 
-std::optional<HyperlinkText::Link> HyperlinkText::LinkAt(Engine::Vector2 localPoint) const {
+std::vector<Engine::Rect> HyperlinkText::CharacterCells() const {
+    std::vector<Engine::Rect> cells;
     const Engine::RectTransform* rect = rectTransform();
-    if (!rect) return std::nullopt;
+    if (!rect) return cells;
     const Engine::Rect area = rect->rect();
-    if (!area.Contains(localPoint)) return std::nullopt;
     const float size = static_cast<float>(fontSize > 0 ? fontSize : 14);
     const float lineHeight = size * 1.2f;
     const std::u32string shown = ShownCharacters();
-    // Lay the characters out line by line until the one under the point is found.
+    cells.reserve(shown.size());
+    // Lay the characters out line by line from the upper left.
     float x = area.xMin();
     float top = area.yMax();
-    std::optional<std::size_t> hit;
-    for (std::size_t i = 0; i < shown.size() && !hit; ++i) {
-        const char32_t c = shown[i];
+    for (const char32_t c : shown) {
         if (c == U'\n') {
+            cells.push_back({x, top - lineHeight, 0, lineHeight});
             x = area.xMin();
             top -= lineHeight;
             continue;
@@ -133,10 +134,23 @@ std::optional<HyperlinkText::Link> HyperlinkText::LinkAt(Engine::Vector2 localPo
             x = area.xMin();
             top -= lineHeight;
         }
-        if (localPoint.y <= top && localPoint.y > top - lineHeight && localPoint.x >= x &&
-            localPoint.x < x + width)
-            hit = i;
+        cells.push_back({x, top - lineHeight, width, lineHeight});
         x += width;
+    }
+    return cells;
+}
+
+std::optional<HyperlinkText::Link> HyperlinkText::LinkAt(Engine::Vector2 localPoint) const {
+    const Engine::RectTransform* rect = rectTransform();
+    if (!rect || !rect->rect().Contains(localPoint)) return std::nullopt;
+    const auto cells = CharacterCells();
+    std::optional<std::size_t> hit;
+    for (std::size_t i = 0; i < cells.size() && !hit; ++i) {
+        const Engine::Rect& cell = cells[i];
+        // A cell owns its lower edge's line above it and its left edge (the next cell its right).
+        if (localPoint.y <= cell.yMax() && localPoint.y > cell.yMin() && localPoint.x >= cell.xMin() &&
+            localPoint.x < cell.xMax())
+            hit = i;
     }
     if (!hit) return std::nullopt;
     for (const Link& link : Links())
@@ -144,10 +158,17 @@ std::optional<HyperlinkText::Link> HyperlinkText::LinkAt(Engine::Vector2 localPo
     return std::nullopt;
 }
 
+std::optional<Engine::Vector2> HyperlinkText::LinkCenter(const Link& link) const {
+    const auto cells = CharacterCells();
+    if (link.begin >= cells.size() || link.begin >= link.end) return std::nullopt;
+    return cells[link.begin].center();
+}
+
 void HyperlinkText::OnPointerClick(Engine::PointerEventData& eventData) {
     Engine::Vector2 local;
-    if (!Engine::RectTransformUtility::ScreenPointToLocalPointInRectangle(rectTransform(), eventData.position,
-                                                                          nullptr, local))
+    const Engine::Canvas* owner = canvas();
+    if (!Engine::RectTransformUtility::ScreenPointToLocalPointInRectangle(
+            rectTransform(), eventData.position, owner ? owner->eventCamera() : nullptr, local))
         return;
     const auto link = LinkAt(local);
     if (!link) return;

@@ -46,6 +46,10 @@ public:
     std::vector<Link> Links() const;
     // The link under a point in the label's local coordinates, or null.
     std::optional<Link> LinkAt(Engine::Vector2 localPoint) const;
+    // The middle of a link's first character in local coordinates (where a click lands on it).
+    std::optional<Engine::Vector2> LinkCenter(const Link& link) const;
+    // Each shown character's cell in local coordinates, in order (a line break's cell is empty).
+    std::vector<Engine::Rect> CharacterCells() const;
 
     void OnPointerClick(Engine::PointerEventData& eventData) override;
 };

@@ -1,7 +1,13 @@
 #pragma once
 // StartupScreen: the loading view (progress bar, status line, download-size line) shown while
 // the start-up sequence and the content update run, driven through IStartupScreen. The bar
-// shows the last progress value from the next frame on (no smoothing). Main thread only.
+// shows the last progress value from the next frame on (no smoothing).
+//
+// Observers (a terminal front end, tools) follow what the view shows without reading its
+// fields: AddListener gets every message, progress value and download-size text as the
+// sequence hands it to the view, in order; Message() and Progress() give the last ones.
+// Listeners live until removed or until Runtime::ResetForTests. Main thread only.
+#include <functional>
 #include <string>
 
 #include "app/IStartupScreen.h"
@@ -12,8 +18,20 @@
 
 namespace Startup {
 
+// One thing the loading view was told to show.
+struct StartupScreenChange {
+    enum class Kind { Message, Progress, DownloadSize };
+    Kind kind = Kind::Message;
+    std::string text;    // Message, DownloadSize
+    float progress = 0;  // Progress
+};
+
 class StartupScreen : public Engine::Behaviour, public IStartupScreen {
 public:
+    using Listener = std::function<void(const StartupScreen&, const StartupScreenChange&)>;
+    static int AddListener(Listener listener);
+    static void RemoveListener(int id);
+
     Engine::Ref<Engine::Slider> _progress;
     Engine::Ref<Engine::Text> _txtMessage;
     Engine::Ref<Engine::Text> _txtDownloadSize;
@@ -26,8 +44,16 @@ public:
     void OnMessage(const std::string& msg) override;  // NOLINT(clang-diagnostic-overloaded-virtual)
     void OnUpdateDownloadSize(const std::string& content) override;
 
+    // The last message shown ("" before the first) and the last progress value.
+    std::string Message() const;
+    float Progress() const { return mProgress; }
+
     void Update() override;
     void Deserialize(const Engine::Json& fields, Engine::SceneReader& reader) override;
+
+private:
+    void Notify(const StartupScreenChange& change) const;
+    std::string m_message;
 };
 
 }  // namespace Startup

@@ -5,6 +5,7 @@
 #include "content/AssetsManager.h"
 #include "content/ConfigManager.h"
 #include "content/FileHelper.h"
+#include "content/LanguageManager.h"
 #include "engine/JsonParse.h"
 #include "engine/Prefab.h"
 #include "engine/ServiceState.h"
@@ -291,6 +292,19 @@ void RegisterContentScriptBindings(lua_State* L) {
         .Raw("GetCfg", GetCfg, {{"string", "table", "boolean"}, "table"})
         .Raw("GetCfgGroup", GetCfgGroup, {{"function", "table"}, ""})
         .Raw("GetCfgCount", GetCfgCount, {{"table"}, "integer"});
+    Static(L, "Core.LanguageManager")
+        .Function("ChangeLanguage",
+                  [](int type) {
+                      if (type != 0 && type != 1) throw std::invalid_argument("LanguageType must be 0 or 1");
+                      LanguageManager::ChangeLanguage(static_cast<LanguageType>(type));
+                  })
+        .StaticProperty("Language", [] { return static_cast<int>(LanguageManager::Language()); })
+        .StaticProperty(
+            "IsDefault", [] { return LanguageManager::IsDefault(); },
+            [](bool value) { LanguageManager::IsDefault(value); })
+        .Function("GetLanguageText",
+                  [](const std::string& key) { return LanguageManager::GetLanguageText(key); })
+        .Enum("LanguageType", {{"Chinese", 0}, {"English", 1}});
     Static(L, "Core.FileHelper")
         .Function("ReadDecryptFile",
                   [](const std::string& fileName, const std::string& key) {

@@ -180,6 +180,18 @@ void Screen::SetResolution(int width, int height, bool fullScreen) {
     s.fullScreen = fullScreen;
     s.frameBuffer.clear();
 }
+void Screen::OnResized(int width, int height) {
+    auto& s = s_platform.Get();
+    if (width <= 0 || height <= 0 || (width == s.width && height == s.height)) return;
+    if (s.profile.safeArea) {
+        std::lock_guard lock(s.mutex);
+        Rect& area = *s.profile.safeArea;
+        const float sx = static_cast<float>(width) / static_cast<float>(s.width);
+        const float sy = static_cast<float>(height) / static_cast<float>(s.height);
+        area = {area.x * sx, area.y * sy, area.width * sx, area.height * sy};
+    }
+    SetResolution(width, height, s.fullScreen);
+}
 int Screen::sleepTimeout() {
     return s_platform.Get().sleepTimeout;
 }

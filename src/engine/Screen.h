@@ -23,6 +23,9 @@ public:
     static bool fullScreen();
     static void SetFullScreen(bool value);
     static void SetResolution(int width, int height, bool fullScreen);
+    // The window or display changed size: the screen takes the new size and a device safe area
+    // keeps its proportions (its insets scale with the screen). Canvases follow next frame.
+    static void OnResized(int width, int height);
     static int sleepTimeout();
     static void SetSleepTimeout(int value);
 

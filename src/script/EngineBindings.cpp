@@ -4,14 +4,19 @@
 #include "engine/Behaviour.h"
 #include "engine/GameObject.h"
 #include "engine/Input.h"
+#include "engine/PlayerPrefs.h"
 #include "engine/RectTransform.h"
 #include "engine/Screen.h"
 #include "engine/Time.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/RawImage.h"
+#include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "script/Binding.h"
 #include "script/ScriptBehaviourAdaptor.h"
+#include "script/ScriptDelegate.h"
 #include "script/ScriptRoutine.h"
 
 namespace Script {
@@ -25,6 +30,26 @@ struct ClickEvent {
             throw std::runtime_error("attempt to use a destroyed Button");
         }
         return *button.Get();
+    }
+};
+
+// A slider's value event and an input field's end-of-edit event, held like ClickEvent.
+struct SliderEvent {
+    Engine::Ref<Engine::Slider> slider;
+    Engine::Slider& Get() const {
+        if (!slider) {
+            throw std::runtime_error("attempt to use a destroyed Slider");
+        }
+        return *slider.Get();
+    }
+};
+struct EndEditEvent {
+    Engine::Ref<Engine::InputField> field;
+    Engine::InputField& Get() const {
+        if (!field) {
+            throw std::runtime_error("attempt to use a destroyed InputField");
+        }
+        return *field.Get();
     }
 };
 
@@ -135,7 +160,16 @@ void EngineBindings::Register(lua_State* L) {
         .Function("GetMouseButtonDown", &Input::GetMouseButtonDown)
         .Function("GetMouseButtonUp", &Input::GetMouseButtonUp)
         .StaticProperty("mousePosition", &Input::mousePosition)
-        .StaticProperty("anyKeyDown", &Input::anyKeyDown);
+        .StaticProperty("anyKeyDown", &Input::anyKeyDown)
+        .StaticProperty("inputString", [] { return Input::inputString(); });
+    Bind::Static(L, "Engine.PlayerPrefs")
+        .Function("GetString",
+                  [](const std::string& key, const std::string& fallback) {
+                      return PlayerPrefs::GetString(key, fallback);
+                  })
+        .Function("SetString", [](const std::string& key,
+                                  const std::string& value) { PlayerPrefs::SetString(key, value); })
+        .Function("HasKey", [](const std::string& key) { return PlayerPrefs::HasKey(key); });
     Bind::Static(L, "Engine.Screen")
         .StaticProperty("width", &Screen::width)
         .StaticProperty("height", &Screen::height)
@@ -147,6 +181,7 @@ void EngineBindings::Register(lua_State* L) {
     Bind::Class<Graphic>(L, "Engine.UI.Graphic")
         .Base<Behaviour>()
         .Field("color", &Graphic::color)
+        .Field("raycastTarget", &Graphic::raycastTarget)
         .Property("rectTransform", &Graphic::rectTransform)
         .Method("SetAlpha", &Graphic::SetAlpha);
     Bind::Class<Text>(L, "Engine.UI.Text")
@@ -154,7 +189,52 @@ void EngineBindings::Register(lua_State* L) {
         .Component()
         .Field("text", &Text::text)
         .Field("fontSize", &Text::fontSize);
-    Bind::Class<Image>(L, "Engine.UI.Image").Base<Graphic>().Component();
+    Bind::Class<Image>(L, "Engine.UI.Image").Base<Graphic>().Component().Field("sprite", &Image::sprite);
+    Bind::Class<RawImage>(L, "Engine.UI.RawImage")
+        .Base<Graphic>()
+        .Component()
+        .Field("texture", &RawImage::texture);
+    ScriptDelegate::Register<void(float)>();
+    ScriptDelegate::Register<void(const std::string&)>();
+    Bind::Class<Slider>(L, "Engine.UI.Slider")
+        .Base<Behaviour>()
+        .Component()
+        .Field("minValue", &Slider::minValue)
+        .Field("maxValue", &Slider::maxValue)
+        .Field("wholeNumbers", &Slider::wholeNumbers)
+        .Field("interactable", &Slider::interactable)
+        .Property("value", &Slider::value, &Slider::SetValue)
+        .Method("SetValueWithoutNotify", &Slider::SetValueWithoutNotify)
+        .Property("onValueChanged",
+                  [](Slider& s) { return std::make_shared<SliderEvent>(SliderEvent{Ref<Slider>(&s)}); });
+    Bind::Class<SliderEvent>(L, "Engine.UI.SliderEvent")
+        .Method("AddListener",
+                [](SliderEvent& e, std::function<void(float)> listener) {
+                    return e.Get().onValueChanged.AddListener(std::move(listener));
+                })
+        .Method("RemoveAllListeners", [](SliderEvent& e) { e.Get().onValueChanged.RemoveAllListeners(); });
+    Bind::Class<InputField>(L, "Engine.UI.InputField")
+        .Base<Behaviour>()
+        .Component()
+        .Field("characterLimit", &InputField::characterLimit)
+        .Field("interactable", &InputField::interactable)
+        .Property("text", &InputField::text, [](InputField& f, const std::string& t) { f.SetText(t); })
+        .Property("isFocused", &InputField::isFocused)
+        .Property(
+            "textComponent", [](InputField& f) { return f.textComponent.Get(); },
+            [](InputField& f, Text* t) { f.textComponent = t; })
+        .Property(
+            "placeholder", [](InputField& f) { return f.placeholder.Get(); },
+            [](InputField& f, Text* t) { f.placeholder = t; })
+        .Property("onEndEdit", [](InputField& f) {
+            return std::make_shared<EndEditEvent>(EndEditEvent{Ref<InputField>(&f)});
+        });
+    Bind::Class<EndEditEvent>(L, "Engine.UI.InputFieldEndEditEvent")
+        .Method("AddListener",
+                [](EndEditEvent& e, std::function<void(const std::string&)> listener) {
+                    return e.Get().onEndEdit.AddListener(std::move(listener));
+                })
+        .Method("RemoveAllListeners", [](EndEditEvent& e) { e.Get().onEndEdit.RemoveAllListeners(); });
     Bind::Class<Button>(L, "Engine.UI.Button")
         .Base<Behaviour>()
         .Component()

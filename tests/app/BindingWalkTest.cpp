@@ -55,6 +55,11 @@ const std::map<std::string, std::string> kInstances = {
     {"Engine.UI.Text", "walkText"},
     {"Engine.UI.Button", "walkButton"},
     {"Engine.UI.ButtonClickedEvent", "walkButton.onClick"},
+    {"Engine.UI.RawImage", "walkRawImage"},
+    {"Engine.UI.Slider", "walkSlider"},
+    {"Engine.UI.SliderEvent", "walkSlider.onValueChanged"},
+    {"Engine.UI.InputField", "walkField"},
+    {"Engine.UI.InputFieldEndEditEvent", "walkField.onEndEdit"},
     {"Engine.Vector2", "Engine.Vector2(1, 2)"},
     {"Engine.Vector3", "Engine.Vector3(1, 2, 3)"},
     {"Engine.Quaternion", "Engine.Quaternion.identity"},
@@ -120,6 +125,7 @@ const std::map<std::string, std::string> kArguments = {
     {"RectTransform", "walkUi.transform"},
     {"Behaviour", "walkImage"},
     {"Image", "walkImage"},
+    {"Text", "walkText"},
     {"Coroutine", "walkRoutine"},
     {"Async2SyncResponse", "Network.Async2SyncResponse.new('walk', 'walk')"},
 };
@@ -204,6 +210,10 @@ TEST_F(BindingWalkTest, TheListMatchesTheTableAndEveryEntryCanBeCalled) {
         walkImage = walkUi:AddComponent(Engine.UI.Image)
         walkText = walkUi:AddComponent(Engine.UI.Text)
         walkButton = walkUi:AddComponent(Engine.UI.Button)
+        walkControls = Engine.GameObject.CreateUI('walkControls', nil)
+        walkRawImage = walkControls:AddComponent(Engine.UI.RawImage)
+        walkSlider = walkControls:AddComponent(Engine.UI.Slider)
+        walkField = walkControls:AddComponent(Engine.UI.InputField)
         walkCoroutines = walkGo:AddComponent(Core.CoroutineManager)
         walkDrag = walkUi:AddComponent(Core.UIDragListener)
         walkScroll = walkUi:AddComponent(Core.UIDragOrScrollListener)

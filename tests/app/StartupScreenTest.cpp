@@ -9,6 +9,7 @@
 namespace {
 
 using Startup::StartupScreen;
+using Startup::StartupScreenChange;
 
 class StartupScreenTest : public QovTest::EngineTest {
 protected:
@@ -78,6 +79,35 @@ TEST_F(StartupScreenTest, AppFindsTheStartupScreenAtInitAndClearsIt) {
     EXPECT_EQ(app->_startupScreen, screen);
     EXPECT_EQ(label->text, "");
     EXPECT_FLOAT_EQ(screen->mProgress, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StartupScreenTest, ListenersSeeEveryChangeInOrderUntilRemoved) {
+    std::vector<std::string> seen;
+    const int id = StartupScreen::AddListener([&](const StartupScreen& s, const StartupScreenChange& change) {
+        using Kind = StartupScreenChange::Kind;
+        const char* kind = change.kind == Kind::Message    ? "message"
+                           : change.kind == Kind::Progress ? "progress"
+                                                           : "size";
+        seen.push_back(std::string(kind) + " " +
+                       (change.kind == Kind::Progress ? std::to_string(change.progress) : change.text) +
+                       " / " + s.Message());
+    });
+    screen->OnMessage("正在加载...");
+    screen->SetProgress(0.5f);
+    screen->OnUpdateDownloadSize("1.5MB/6.0MB");
+    screen->OnMessage("加载完成正在启动...");
+    StartupScreen::RemoveListener(id);
+    screen->OnMessage("not seen");
+    EXPECT_EQ(seen,
+              (std::vector<std::string>{"message 正在加载... / 正在加载...",
+                                        "progress 0.500000 / 正在加载...", "size 1.5MB/6.0MB / 正在加载...",
+                                        "message 加载完成正在启动... / 加载完成正在启动..."}));
+    EXPECT_EQ(screen->Message(), "not seen");
+    EXPECT_FLOAT_EQ(screen->Progress(), 0.5f);
 }
 
 }  // namespace

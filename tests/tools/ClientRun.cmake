@@ -91,12 +91,26 @@ if(MODE STREQUAL "first-and-second")
         message(FATAL_ERROR "PRIVACY_STATE_KEY is '${stored}' (sqlite3: ${sqlite_rc}), wanted 1")
     endif()
 
-    # Second start, same folder: straight to the logos, nothing to download, no question.
-    run_client(out err rc --log)
+    # The --yes sequence (sample/play/yes.txt): the identity form, a battle won, a purchase, the
+    # settings changed to music 5, effects 8 and English.
+    expect_in_order("${out}" "[input] 姓名" "1 测试玩家" "game: identity check passed" "game: battle over after 7 rounds"
+                    ": won" "game: battle reported, reward 30 gold" "[slider] 音乐音量 = 10 (0 to 10)" "1 5"
+                    "音乐 5/10  音效 8/10" "game: language English" "Music 5/10  Effects 8/10" "Language: English"
+                    "game: lobby choice quit")
+
+    # Second start, same folder: straight to the logos, nothing to download, no question; the
+    # choices from a play file: the settings as they were left, a battle lost, a purchase
+    # cancelled, quit.
+    run_client(out err rc --log --play "${PLAYS}/second-start.txt")
     expect_rc("${rc}" 0 "${out}" "${err}")
     expect_absent("${out}" "Do you agree?" "permission requested" "[box]" "progress ")
     expect_in_order("${out}" ${logos} "没有发现需要下载的资源" "补丁流程更新完毕！")
     expect_clean_quit("${out}")
+    expect_in_order("${out}" "game: fast sign-in" "Lobby" "Language: English" "[slider] Music volume = 5 (0 to 10)"
+                    "[slider] Effects volume = 8 (0 to 10)" "game: battle over after"
+                    ": lost" "game: battle reported, reward 0 gold" "[button] Cancel"
+                    "game: purchase of com.sample.gem60 cancelled by the player" "Purchase cancelled"
+                    "game: lobby choice quit" "game: quitting")
 elseif(MODE STREQUAL "decline")
     run_client(out err rc --decline-privacy)
     expect_rc("${rc}" 3 "${out}" "${err}")

@@ -8,12 +8,19 @@
 #include "../support/EngineTest.h"
 #include "dev/AssemblyCheck.h"
 #include "dev/LogEcho.h"
+#include "app/HyperlinkText.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/Runtime.h"
+#include "engine/Screen.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "launch/SampleLocation.h"
 #include "patchhost/HotUpdateMsgBoxPanel.h"
+#include "terminal/ChoicePlayer.h"
 #include "terminal/Console.h"
 #include "terminal/ProgressMeter.h"
 #include "terminal/Prompter.h"
@@ -230,6 +237,66 @@ TEST_F(ClientScreenTest, TheGamesLogLinesReachTheTerminalAndTheRestDoesNot) {
     }
     Engine::LogEvents::SetConsoleOutput(true);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "game: lobby shown\ngame: no purchase today\n");
+}
+
+}  // namespace
+
+namespace {
+
+// The choices of a screen: what the player can act on, numbered in hierarchy order, with the
+// values of sliders and input fields; non-interactable controls are not offered.
+TEST_F(ClientScreenTest, AScreensControlsAreListedAsNumberedChoices) {
+    Engine::Screen::SetResolution(1920, 1080, true);
+    auto* root = Engine::GameObject::CreateUI("UIRoot");
+    root->AddComponent<Engine::Canvas>();
+    auto* panel = Engine::GameObject::CreateUI("SettingsPanel", root);
+    auto* battle = Engine::GameObject::CreateUI("Battle", panel);
+    battle->AddComponent<Engine::Button>();
+    Label("Label", battle, "战斗");
+    Engine::GameObject::CreateUI("Off", panel)->AddComponent<Engine::Button>()->interactable = false;
+    auto* music = Engine::GameObject::CreateUI("Music", panel);
+    auto* slider = music->AddComponent<Engine::Slider>();
+    slider->maxValue = 10;
+    slider->SetValueWithoutNotify(5);
+    Label("Caption", music, "音乐音量");
+    auto* name = Engine::GameObject::CreateUI("Name", panel);
+    auto* field = name->AddComponent<Engine::InputField>();
+    field->placeholder = Label("Hint", name, "姓名");
+    auto* terms = Engine::GameObject::CreateUI("Terms", panel)->AddComponent<Startup::HyperlinkText>();
+    terms->text = "see <a href=https://example.com/t>the terms</a>";
+    Engine::Runtime::Step(0.02f);
+
+    const auto picture = Client::ScreenPrinter::Capture(*root->transform());
+    EXPECT_EQ(Client::ScreenPrinter::Lines(picture),
+              (std::vector<std::string>{
+                  "SettingsPanel/Battle/Label: 战斗", "SettingsPanel/Music/Caption: 音乐音量",
+                  "SettingsPanel/Name/Hint: 姓名",
+                  "SettingsPanel/Terms: see <a href=https://example.com/t>the terms</a>",
+                  "choices:", "  1. [button] 战斗", "  2. [slider] 音乐音量 = 5 (0 to 10)",
+                  "  3. [input] 姓名 = \"\"", "  4. [link] the terms https://example.com/t"}));
+
+    struct Case {
+        const char* line;
+        std::optional<std::size_t> index;
+        std::optional<std::string> value;
+    } cases[] = {
+        {"1", 0, std::nullopt},
+        {" 2   7 ", 1, "7"},
+        {"3 测试 玩家", 2, "测试 玩家"},
+        {"战斗", 0, std::nullopt},
+        {"the terms", 3, std::nullopt},
+        {"5", std::nullopt, std::nullopt},
+        {"0", std::nullopt, std::nullopt},
+        {"", std::nullopt, std::nullopt},
+        {"2x", std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto choice = Client::ChoicePlayer::Parse(c.line, picture);
+        EXPECT_EQ(choice.has_value(), c.index.has_value()) << "'" << c.line << "'";
+        if (!choice || !c.index) continue;
+        EXPECT_EQ(choice->index, *c.index) << c.line;
+        EXPECT_EQ(choice->value, c.value) << c.line;
+    }
 }
 
 }  // namespace

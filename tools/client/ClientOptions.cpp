@@ -1,6 +1,7 @@
 #include "ClientOptions.h"
 
 #include <cstdio>
+#include <filesystem>
 
 #include "OptionParser.h"
 #include "ServerProbe.h"
@@ -67,6 +68,10 @@ std::variant<ClientOptions, int> ParseClientOptions(int argc, char** argv, Clien
                 options.runSeconds)
         .Text("--data", "DIR", "the persistent data folder (made when missing)", options.dataDir)
         .Text("--sample", "DIR", "the sample content folder (must exist)", options.sampleDir)
+        .Text("--play", "FILE",
+              "read the answers and the game's choices from FILE instead of stdin (with --yes: the "
+              "choices only)",
+              options.playFile)
         .Flag("--log", "print the engine log as well (stdout, warnings and errors on stderr)", options.log)
         .Flag("--devtool",
               "start the developer tool when the store SDK starts (port 5566 or the next free one) and print "
@@ -100,11 +105,14 @@ std::variant<ClientOptions, int> ParseClientOptions(int argc, char** argv, Clien
             "a prompt is answered no (the run never waits on a closed input and never accepts on its own).\n"
             "With --yes a question that comes back (a failure box whose retry failed) is answered yes after\n"
             "1, 2 and 4 s, then no.\n"
+            "The game's screens list their buttons, links, sliders and input fields as numbered choices:\n"
+            "N clicks choice N, 'N VALUE' sets a slider, 'N TEXT' fills an input field. At the end of the\n"
+            "input each screen gets the back key (Escape). --yes plays SAMPLE/play/yes.txt.\n"
             "Exit status: 0 the game quit normally; 1 the start-up failed, a server is unreachable, the "
             "game\n"
             "ended on an error (a failed hand-over or a script error), --yes gave up retrying, or --seconds\n"
             "ran out; 2 bad command line; 3 the player declined the privacy agreement or a prompt that ends\n"
-            "the run.");
+            "the run, or the input ended while the game waited for a choice.");
     if (auto exit = parser.Parse(argc, argv)) return *exit;
     if (forceWindow && forceHeadless) return parser.Fail("--window and --headless contradict each other");
     if (forceWindow) options.display = ClientOptions::Display::Window;
@@ -121,6 +129,14 @@ std::variant<ClientOptions, int> ParseClientOptions(int argc, char** argv, Clien
     if (options.contentUrl && !Tools::ParseHttpUrl(*options.contentUrl))
         return parser.Fail("--content-url wants http://HOST[:PORT][/PATH], got '" + *options.contentUrl +
                            "'");
+    if (!options.playFile.empty()) {
+        // A file or a pipe (a FIFO another process writes choices to); never a folder.
+        std::error_code ec;
+        if (!std::filesystem::exists(options.playFile, ec))
+            return parser.Fail("play file " + options.playFile + " does not exist");
+        if (std::filesystem::is_directory(options.playFile, ec))
+            return parser.Fail("play file " + options.playFile + " is a folder");
+    }
     if (auto error = Tools::CheckFolder("sample folder", options.sampleDir)) {
         std::fprintf(stderr, "qov_client: %s\n", error->c_str());
         return EXIT_FAILED;

@@ -52,6 +52,7 @@ struct ClientOptions {
     int width = 1280;
     int height = 720;
     std::optional<std::string> screenshotDir;
+    std::string playFile;                         // answers and choices read from this file (--play)
 };
 
 // Reads a frame size "WxH" (each 1..16384, digits only); none when it is malformed.

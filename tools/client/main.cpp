@@ -85,6 +85,8 @@ int Outcome(const Client::TerminalFront& front, const QuitWatch& quit,
                           " retries: " + front.GaveUp().substr(0, front.GaveUp().find('\n')));
     if (!failure.Failure().empty())
         return Report(Client::EXIT_FAILED, "the game ended on an error: " + failure.Failure());
+    if (front.QuitForLackOfChoices())
+        return Report(Client::EXIT_DECLINED, "the input ended while the game waited for a choice");
     if (Startup::StartupSequence::HandedOver()) return Client::EXIT_QUIT;
     if (front.AnsweredNo())
         return Report(Client::EXIT_DECLINED,
@@ -151,7 +153,9 @@ int main(int argc, char** argv) {
         Engine::AudioSystem::Start(Engine::AudioOutput::Auto);
         Client::TerminalFront front({.answerYes = options.yes,
                                      .declinePrivacy = options.declinePrivacy,
-                                     .showGameLog = !options.log});
+                                     .showGameLog = !options.log,
+                                     .playFile = options.playFile,
+                                     .yesPlayFile = options.sampleDir + "/play/yes.txt"});
         const Client::ClientDisplay display(options);
         if (!Engine::SceneManager::LoadScene("Startup"))
             return Report(Client::EXIT_FAILED, "no startup scene");

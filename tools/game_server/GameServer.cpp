@@ -69,10 +69,11 @@ struct Records {
 
 class Session : public std::enable_shared_from_this<Session> {
 public:
-    Session(tcp::socket socket, const GameServerOptions& options, Records& records, int id)
+    Session(tcp::socket socket, const GameServerOptions& options, Records& records, Referee& referee, int id)
         : m_socket(std::move(socket)),
           m_options(options),
           m_records(records),
+          m_referee(referee),
           m_id(id),
           m_writeTimer(m_socket.get_executor()),
           m_heartTimer(m_socket.get_executor()) {
@@ -270,6 +271,15 @@ private:
                 return SendEnvelope(JProtocol{rule.replyName, rule.result ? rule.result : request.result});
             case ReplyRule::Kind::NoReply:
                 return;
+            case ReplyRule::Kind::BattleStart:
+                return SendEnvelope(
+                    JProtocol{request.msg, m_referee.StartBattle(*rule.battle, request.result)});
+            case ReplyRule::Kind::BattleResult:
+                return SendEnvelope(
+                    JProtocol{request.msg, m_referee.JudgeBattle(*rule.battle, request.result)});
+            case ReplyRule::Kind::Store:
+                return SendEnvelope(
+                    JProtocol{request.msg, m_referee.VerifyPurchase(*rule.grants, request.result)});
             case ReplyRule::Kind::PushAfter: {
                 auto timer = std::make_shared<asio::steady_timer>(m_socket.get_executor());
                 timer->expires_after(std::chrono::milliseconds(rule.delayMs));
@@ -354,6 +364,7 @@ private:
     tcp::socket m_socket;
     const GameServerOptions& m_options;
     Records& m_records;
+    Referee& m_referee;  // server thread only
     int m_id;
     Network::DH64KeyPair m_keyPair;
     std::optional<Network::RC4Cipher> m_out;
@@ -380,6 +391,7 @@ struct Server::Impl {
     tcp::acceptor acceptor{io};
     std::thread thread;
     Records records;
+    Referee referee;                                 // server thread only
     std::vector<std::shared_ptr<Session>> sessions;  // server thread only
     std::shared_ptr<Async::AcceptLoop> acceptLoop;
     int nextId = 1;
@@ -405,7 +417,7 @@ struct Server::Impl {
                 ++records.accepted;
             }
             records.changed.notify_all();
-            auto session = std::make_shared<Session>(std::move(socket), options, records, id);
+            auto session = std::make_shared<Session>(std::move(socket), options, records, referee, id);
             session->HoldSlot(std::move(slot));
             // Closed sessions are let go here (a session holds its buffers while listed).
             std::erase_if(sessions, [](const std::shared_ptr<Session>& s) { return s->Closed(); });
@@ -543,6 +555,29 @@ std::map<std::string, ReplyRule> ParseReplyTable(const std::string& text) {
             rule.result = restOf(in);
         } else if (verb == "silent") {
             rule.kind = ReplyRule::Kind::NoReply;
+        } else if (verb == "battle") {
+            std::string resultName;
+            if (!(in >> resultName)) fail("missing battle result name");
+            const auto config = restOf(in);
+            if (!config) fail("missing battle configuration");
+            try {
+                rule.battle = std::make_shared<const BattleConfig>(ParseBattleConfig(*config));
+            } catch (const std::exception& e) {
+                fail(e.what());
+            }
+            rule.kind = ReplyRule::Kind::BattleStart;
+            ReplyRule judge = rule;
+            judge.kind = ReplyRule::Kind::BattleResult;
+            rules[resultName] = judge;
+        } else if (verb == "store") {
+            const auto grants = restOf(in);
+            if (!grants) fail("missing product grants");
+            try {
+                rule.grants = std::make_shared<const std::map<std::string, int>>(ParseGrants(*grants));
+            } catch (const std::exception& e) {
+                fail(e.what());
+            }
+            rule.kind = ReplyRule::Kind::Store;
         } else {
             fail("unknown rule '" + verb + "'");
         }

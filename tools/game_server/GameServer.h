@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "Referee.h"
 #include "network/Bytes.h"
 #include "network/JProtocol.h"
 
@@ -34,16 +35,21 @@ namespace GameServer {
 // How the server answers a request name.
 struct ReplyRule {
     enum class Kind {
-        Echo,       // answer under the same name with the same result
-        Fixed,      // answer under the same name with `result`
-        Rename,     // answer under `replyName` with `result` (or the request's result when unset)
-        PushAfter,  // after `delayMs`, send `replyName`/`result`
-        NoReply,    // say nothing
+        Echo,          // answer under the same name with the same result
+        Fixed,         // answer under the same name with `result`
+        Rename,        // answer under `replyName` with `result` (or the request's result when unset)
+        PushAfter,     // after `delayMs`, send `replyName`/`result`
+        NoReply,       // say nothing
+        BattleStart,   // start a battle of the sample game (Referee), answer under the same name
+        BattleResult,  // replay and judge a reported battle (Referee)
+        Store,         // verify a purchase against `grants` (Referee)
     };
     Kind kind = Kind::Echo;
     std::string replyName;
     std::optional<std::string> result;
     int delayMs = 0;
+    std::shared_ptr<const BattleConfig> battle;                // BattleStart, BattleResult
+    std::shared_ptr<const std::map<std::string, int>> grants;  // Store
 };
 
 // Misbehaviours for tests. Handshake faults apply to the server's handshake; the frame faults
@@ -134,9 +140,9 @@ private:
 
 // Parses a reply table: one rule per line, '#' starts a comment.
 //   echo NAME | fixed NAME RESULT | rename NAME NEWNAME [RESULT] | push NAME DELAY_MS NEWNAME [RESULT]
-//   | silent NAME
-// RESULT is the rest of the line ("null" for a missing result). Throws std::runtime_error
-// with the line number for a malformed line.
+//   | silent NAME | battle START_NAME RESULT_NAME CONFIG | store NAME GRANTS
+// RESULT is the rest of the line ("null" for a missing result); CONFIG and GRANTS are JSON
+// (Referee.h). Throws std::runtime_error with the line number for a malformed line.
 std::map<std::string, ReplyRule> ParseReplyTable(const std::string& text);
 
 }  // namespace GameServer

@@ -22,6 +22,7 @@ function Global.Startup()
   Google.Protobuf.Parse(back, wire)
   Core.Logger.Log("game: protobuf round trip " .. back.id .. " " .. back.name .. " in " .. #wire .. " bytes")
 
+  Hotfix.Game.Language.Restore()
   Async.Run(Global.Play)
 end
 

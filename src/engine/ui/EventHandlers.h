@@ -36,4 +36,8 @@ struct IPointerExitHandler : virtual IEventSystemHandler {
     virtual void OnPointerExit(PointerEventData& eventData) = 0;
 };
 
+struct IScrollHandler : virtual IEventSystemHandler {
+    virtual void OnScroll(PointerEventData& eventData) = 0;
+};
+
 }  // namespace Engine

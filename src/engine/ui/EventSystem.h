@@ -1,30 +1,27 @@
 #pragma once
-// EventSystem: delivers the pointer (mouse button 0) to UI handlers.
+// EventSystem: delivers pointers (the mouse as pointer 0, each touch finger as its own pointer)
+// to UI handlers.
 //
-// Each frame, in the Input stage, it raycasts the pointer over the rect transforms of every
-// raycast-target graphic under a canvas with a GraphicRaycaster, front to back in drawing
-// order (overlay canvases first, then higher sortingOrder, then later in the hierarchy), and
-// sends, in this order: pointer down (press), pointer up, click, drop and end drag (release),
-// exit and enter (hover changes), begin drag (after pixelDragThreshold pixels) and drag.
+// Each frame, in the Input stage, it takes one picture of the reachable graphics
+// (RaycastTargets: drawing order, sorting layers, masks clipping hits), raycasts every pointer
+// of Engine::Input::pointers() over it and sends, per pointer and in this order: pointer down
+// (press), pointer up, click, drop and end drag (release), exit and enter (hover changes),
+// begin drag (after pixelDragThreshold pixels) and drag; then scroll for the mouse wheel.
 // A notification goes to the nearest object at or above the hit that has an active handler
-// for it; enter and exit go to every object of the hovered chain that has one.
-// Tests drive it through Engine::Input's Simulate* calls and Runtime::Step. Main thread only.
+// for it; enter and exit go to every object of the hovered chain that has one (a finger
+// hovers while it is down). A press selects the pressed object (currentSelectedGameObject),
+// which is how an input field knows it lost the focus. Handlers that raycast during delivery
+// (EventPermeate) see the same picture.
+// Tests and tools drive it through Engine::Input's Simulate* calls and Runtime::Step, never by
+// calling handlers. Main thread only.
 #include <vector>
 
 #include "engine/Behaviour.h"
 #include "engine/GameObject.h"
 #include "engine/ui/EventHandlers.h"
+#include "engine/ui/RaycastTargets.h"
 
 namespace Engine {
-
-class Graphic;
-
-struct RaycastResult {
-    GameObject* gameObject = nullptr;
-    Graphic* graphic = nullptr;
-    int sortingOrder = 0;
-    int depth = 0;  // drawing index, higher draws in front
-};
 
 class EventSystem {
 public:
@@ -36,8 +33,11 @@ public:
     // Every hit at a screen point, front first.
     static std::vector<RaycastResult> RaycastAll(Vector2 screen);
     static bool IsPointerOverGameObject();
-    // The pointer state as handlers last saw it.
+    // The mouse pointer's state as handlers last saw it.
     static const PointerEventData& pointerEventData();
+    // The object the last press selected (null when it hit nothing that handles pointers).
+    static GameObject* currentSelectedGameObject();
+    static void SetSelectedGameObject(GameObject* go);
 
     // One pass over the pointer state of this frame (called from the Input stage).
     static void Process();

@@ -11,6 +11,8 @@ struct PointerEventData {
     Vector2 position;       // screen pixels, origin lower left
     Vector2 delta;          // movement since the previous frame
     Vector2 pressPosition;  // where the current press began
+    Vector2 scrollDelta;    // wheel movement of this frame (mouse only)
+    int pointerId = 0;      // 0: the mouse; >= 1: a touch finger
     int button = 0;
     int clickCount = 0;
     double clickTime = 0;  // unscaled time of the last click

@@ -41,6 +41,11 @@
 #include "patchhost/ScriptBindings.h"
 #include "qovfx/Sandbox.h"
 #include "support/EngineTest.h"
+#include "terminal/ChoicePlayer.h"
+#include "terminal/Console.h"
+#include "terminal/LineInput.h"
+#include "terminal/Prompter.h"
+#include "terminal/ScreenPrinter.h"
 #include "ui/UIRoot.h"
 
 namespace {
@@ -53,6 +58,26 @@ std::string ReadText(const std::filesystem::path& path) {
 }
 
 constexpr float kFrame = 1.0f / 60.0f;
+
+using Choices = std::vector<std::string>;
+// A battle the sample deck wins against the sample opponent with the first seed, and one it
+// loses: each round the attacking card, then its target.
+const Choices kWinningBattle = {"Knight", "Orc",    "Knight", "Orc",    "Knight", "Orc",  "Archer",
+                                "Goblin", "Archer", "Goblin", "Archer", "Wolf",   "Mage", "Wolf"};
+const Choices kLosingBattle = {"Knight", "Goblin", "Knight", "Goblin", "Knight", "Goblin", "Archer",
+                               "Orc",    "Archer", "Orc",    "Mage",   "Orc",    "Mage",   "Wolf"};
+
+Choices Join(std::initializer_list<Choices> parts) {
+    Choices all;
+    for (const auto& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+// The store's sign-in, a won battle, the first product bought, back to the lobby, quit.
+Choices StandardGame() {
+    return Join({{"1", "1"}, kWinningBattle, {"1", "2", "1", "1", "4", "4"}});
+}
 constexpr int kOfflineFramesPerStep = 800;  // 48 kHz x 1/60 s
 
 // What one run of the game showed, played and asked for.
@@ -165,8 +190,20 @@ protected:
         return names;
     }
 
-    GameRun Play(double realSeconds = 60) {
+    // Plays the game with the choices, through the launcher's choice player (injected pointer,
+    // key and text input): the store's sign-in and the standard game unless told otherwise.
+    GameRun Play(const Choices& choices = StandardGame(), double realSeconds = 60) {
         GameRun run;
+        const auto playFile = DataDir() / "choices.txt";
+        {
+            std::ofstream out(playFile);
+            for (const auto& choice : choices)
+                out << choice << "\n";
+        }
+        Client::Console console(false);
+        Client::LineInput lines = Client::LineInput::File(playFile.string());
+        Client::Prompter prompter(console, lines, true);
+        Client::ChoicePlayer player(console, lines, prompter);
         if (!m_contentServer) Serve();
         WireMainScene();
         const auto logFile = DataDir() / "persistent" / "Log.txt";
@@ -204,6 +241,8 @@ protected:
             }
             for (const auto& name : Panels())
                 if (run.screens.empty() || run.screens.back() != name) run.screens.push_back(name);
+            if (const auto* root = Core::UIRoot::Instance(); root && !root->IsDestroyed())
+                player.Update(Client::ScreenPrinter::Capture(*root->transform()));
             // Loopback answers arrive on worker threads; give them a moment in real time.
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
@@ -248,10 +287,10 @@ TEST_F(SampleGameTest, PlaysFromSignInToQuit) {
     EXPECT_FALSE(Log().Contains("game: stopped by an error"));
     EXPECT_EQ(Log().CountType(Engine::LogType::Error), 0);
 
-    // Screens in order: sign-in, lobby, battle, result, lobby, shop, lobby.
-    EXPECT_EQ(run.screens,
-              (std::vector<std::string>{"SignInPanel", "LobbyPanel", "BattlePanel", "ResultPanel",
-                                        "LobbyPanel", "ShopPanel", "LobbyPanel"}));
+    // Screens in order: sign-in, lobby, battle, result, lobby, shop, its confirm box, shop, lobby.
+    EXPECT_EQ(run.screens, (std::vector<std::string>{"SignInPanel", "LobbyPanel", "BattlePanel",
+                                                     "ResultPanel", "LobbyPanel", "ShopPanel",
+                                                     "ShopConfirmPanel", "ShopPanel", "LobbyPanel"}));
     // Fast sign-in against the sandbox, then the server login with the account and session.
     EXPECT_TRUE(Log().Contains("game: fast sign-in"));
     EXPECT_TRUE(run.Journal("signin fast tap-10001 ok"));
@@ -262,14 +301,18 @@ TEST_F(SampleGameTest, PlaysFromSignInToQuit) {
     EXPECT_TRUE(Log().Contains("game: logged in as Sample Player, level 7, 120 gold"));
     EXPECT_TRUE(Log().Contains("卡组 Knight 12/40, Archer 15/28, Mage 18/22"));
 
-    // The battle: a few seconds of game time, reported to the server, won with its reward.
-    EXPECT_TRUE(Log().Contains(" actions: won (digest ")) << "the sample deck beats the sample opponent";
+    // The battle: the player's choices, reported to the server, which replayed them and granted
+    // the reward; the hero attacked and the combo numbers showed.
+    EXPECT_TRUE(Log().Contains("game: battle over after 7 rounds and 13 actions: won (digest 565133853)"));
     EXPECT_GT(run.battleEndedAt - run.battleStartedAt, 1.0);
-    EXPECT_LT(run.battleEndedAt - run.battleStartedAt, 10.0);
     const std::string report = ResultOf(run, "battle_result");
     EXPECT_NE(report.find(R"("win":true)"), std::string::npos) << report;
+    EXPECT_NE(report.find(R"("choices":[[1,2],[1,2],[1,2],[2,1],[2,1],[2,3],[3,3]])"), std::string::npos)
+        << report;
     EXPECT_TRUE(Log().Contains("game: battle reported, reward 30 gold"));
-    EXPECT_GE(run.plays.count("Audio/hit") ? run.plays.at("Audio/hit") : 0, 6);
+    EXPECT_FALSE(Log().Contains("game: no Prefab/Presenters")) << "the hero, the combo and the particles";
+    EXPECT_GE(run.plays.count("Audio/hit") ? run.plays.at("Audio/hit") : 0, 13);
+    EXPECT_GE(run.plays.count("Audio/click") ? run.plays.at("Audio/click") : 0, 1);
     EXPECT_EQ(run.plays.count("Audio/battle_start"), 1u);
     EXPECT_EQ(run.plays.count("Audio/victory"), 1u);
     EXPECT_GT(run.loudest, 0.05f) << "the sounds reached the mix";
@@ -291,6 +334,59 @@ TEST_F(SampleGameTest, PlaysFromSignInToQuit) {
     EXPECT_TRUE(run.flushedBeforeOnAppQuit);
     EXPECT_TRUE(run.startupCameraGone);
     EXPECT_TRUE(run.uiCameraKept) << "only the start-up camera goes at the hand-over";
+}
+
+// Other choices lose the same battle; a player who cancels in the confirm box is back in the
+// shop and buys nothing.
+TEST_F(SampleGameTest, OtherChoicesLoseAndACancelledPurchaseReturnsToTheShop) {
+    const GameRun run = Play(Join({{"1", "1"}, kLosingBattle, {"1", "2", "2", "2", "4", "4"}}));
+    ASSERT_TRUE(run.quit);
+    EXPECT_TRUE(Log().Contains("game: battle over after 7 rounds and 14 actions: lost (digest 648799572)"));
+    EXPECT_TRUE(Log().Contains("game: battle reported, reward 0 gold"));
+    EXPECT_NE(ResultOf(run, "battle_result").find(R"("win":false)"), std::string::npos);
+    EXPECT_EQ(run.plays.count("Audio/victory"), 0u);
+    EXPECT_TRUE(Log().Contains("game: purchase of com.sample.gem300 cancelled by the player"));
+    EXPECT_FALSE(run.Journal("purchase")) << "the store was never asked";
+    EXPECT_EQ(run.Request("purchase_verify"), nullptr);
+    const std::vector<std::string> tail(run.screens.end() - 4, run.screens.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"ShopPanel", "ShopConfirmPanel", "ShopPanel", "LobbyPanel"}));
+    EXPECT_TRUE(Log().Contains("screen ShopPanel: 商店 | 金币 120 | 已取消购买"));
+}
+
+// A server whose card table differs replays another battle: it refuses the result with an error
+// answer, and the game shows it instead of a reward.
+TEST_F(SampleGameTest, ARefusedBattleResultIsShownToThePlayer) {
+    Serve();
+    m_gameServer->Stop();
+    GameServer::GameServerOptions options;
+    std::string rules = ReadText(QovTest::SampleDir() / "GameServer/rules.txt");
+    const std::string orc = R"("3002":[13,38])";
+    ASSERT_NE(rules.find(orc), std::string::npos);
+    rules.replace(rules.find(orc), orc.size(), R"("3002":[13,99])");
+    options.rules = GameServer::ParseReplyTable(rules);
+    options.port = m_gameServer->Port();
+    m_gameServer = std::make_unique<GameServer::Server>(options);
+    m_gameServer->Start();
+    const GameRun run = Play(Join({{"1", "1"}, kWinningBattle, {"1", "4"}}));
+    ASSERT_TRUE(run.quit);
+    EXPECT_TRUE(Log().Contains("game: the game server refused the battle result: "));
+    EXPECT_TRUE(Log().Contains("服务器拒绝了战斗结果："));
+    EXPECT_TRUE(Log().Contains("game: battle reported, reward 0 gold"));
+    EXPECT_TRUE(Log().Contains("金币 120")) << "no reward";
+}
+
+// When the choices run out, every screen gets the back key: the battle is forfeited (and the
+// server accepts the forfeit without a reward), the result is left, the lobby quits.
+TEST_F(SampleGameTest, AtTheEndOfTheChoicesTheBackKeyLeavesEveryScreen) {
+    const GameRun run = Play({"1", "1", "Knight", "Orc", "Knight"});
+    ASSERT_TRUE(run.quit);
+    EXPECT_TRUE(Log().Contains("game: battle forfeited in round 2"));
+    EXPECT_NE(ResultOf(run, "battle_result").find(R"("forfeit":true)"), std::string::npos);
+    EXPECT_TRUE(Log().Contains("game: battle reported, reward 0 gold"));
+    EXPECT_FALSE(Log().Contains("服务器拒绝了战斗结果")) << "a forfeit is a result the server accepts";
+    EXPECT_TRUE(Log().Contains("game: lobby choice quit"));
+    EXPECT_EQ(run.screens.back(), "LobbyPanel");
+    EXPECT_TRUE(run.onAppQuitRan);
 }
 
 TEST_F(SampleGameTest, TheBattleIsTheSameEveryRun) {
@@ -351,9 +447,9 @@ TEST_F(SampleGameTest, ANewAccountSignsInThroughTheStoreAndPassesTheIdentityChec
         "loginProviders": [{"provider": 29, "name": "TapTap", "outcome": "success", "openId": "tap-new"}],
         "accounts": [{"openId": "tap-new", "accountId": "100009", "session": "sandbox-session-100009",
                       "fcm": {"isIDValid": false, "isRequired": true, "age": 0, "onlineTotal": 0}}]})"));
-    const GameRun run = Play();
+    const GameRun run = Play(Join({{"1", "1 测试玩家", "2 110101200001011234", "3"}, {"4"}}));
     ASSERT_TRUE(run.quit);
-    EXPECT_TRUE(Log().Contains("game: no fast sign-in; signing in through the store"));
+    EXPECT_TRUE(Log().Contains("game: signing in through provider 29"));
     EXPECT_TRUE(run.Journal("login 29 ok"));
     EXPECT_TRUE(run.Journal("identity check ok"));
     EXPECT_TRUE(Log().Contains("game: identity check passed"));
@@ -361,7 +457,6 @@ TEST_F(SampleGameTest, ANewAccountSignsInThroughTheStoreAndPassesTheIdentityChec
     EXPECT_EQ(run.screens[0], "SignInPanel");
     EXPECT_EQ(run.screens[1], "IdentityPanel");
     EXPECT_NE(ResultOf(run, "login").find(R"("accountId":"100009")"), std::string::npos);
-    EXPECT_TRUE(Log().Contains("game: transaction"));
 }
 
 // Anti-addiction: an account out of play time sees the tip and the game quits.
@@ -369,7 +464,7 @@ TEST_F(SampleGameTest, AnAccountWithoutPlayTimeSeesTheTipAndQuits) {
     ConfigureSandbox(Engine::Json::parse(R"({"antiAddiction": {"states": [
         {"afterPlayedSeconds": 0, "idCardValid": true, "reason": 6, "timeRemains": 0, "age": 15,
          "tip": "今日游戏时间已用完", "timeHint": 4}]}})"));
-    const GameRun run = Play();
+    const GameRun run = Play({"1"});
     ASSERT_TRUE(run.quit);
     EXPECT_EQ(run.screens, (std::vector<std::string>{"SignInPanel", "NoticePanel"}));
     EXPECT_TRUE(Log().Contains("screen NoticePanel: 提示 | 今日游戏时间已用完"));
@@ -381,7 +476,7 @@ TEST_F(SampleGameTest, AnAccountWithoutPlayTimeSeesTheTipAndQuits) {
 TEST_F(SampleGameTest, AnUnreachableGameServerEndsOnANotice) {
     Serve();
     m_gameServer->Stop();
-    const GameRun run = Play();
+    const GameRun run = Play({"1"});
     ASSERT_TRUE(run.quit);
     EXPECT_TRUE(Log().Contains("game: game server connection failed"));
     EXPECT_EQ(run.screens, (std::vector<std::string>{"SignInPanel", "NoticePanel"}));

@@ -25,6 +25,8 @@ public:
     // Leaves the live line as it stands and moves below it.
     void EndLive();
 
+    // A number as a player reads it: at most two decimals, no trailing zeros ("0.8", "3").
+    static std::string Number(float value);
     // Removes "<color=...>" and "</color>" tags.
     static std::string StripMarkup(std::string_view text);
 

@@ -1,8 +1,5 @@
 #include "terminal/Prompter.h"
 
-#include <poll.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 
@@ -60,37 +57,6 @@ void Prompter::Answer(bool yes, const char* why) {
     onAnswer(yes);
 }
 
-std::optional<std::string> Prompter::NextLine() {
-    for (;;) {
-        const auto end = m_buffer.find('\n');
-        if (end != std::string::npos) {
-            std::string line = m_buffer.substr(0, end);
-            m_buffer.erase(0, end + 1);
-            return line;
-        }
-        if (m_inputEnded) {
-            if (m_buffer.empty()) return std::nullopt;
-            std::string last;
-            last.swap(m_buffer);  // a last line without a line break still counts
-            return last;
-        }
-        pollfd input{STDIN_FILENO, POLLIN, 0};
-        const int ready = ::poll(&input, 1, 0);
-        if (ready == 0) return std::nullopt;
-        if (ready < 0 || (input.revents & (POLLIN | POLLHUP)) == 0) {
-            m_inputEnded = true;  // no usable input (closed descriptor)
-            continue;
-        }
-        char chunk[4096];
-        const ssize_t got = ::read(STDIN_FILENO, chunk, sizeof chunk);
-        if (got <= 0) {
-            m_inputEnded = true;
-            continue;
-        }
-        m_buffer.append(chunk, static_cast<std::size_t>(got));
-    }
-}
-
 void Prompter::Update() {
     if (m_autoYesAt) {
         if (m_onAnswer && std::chrono::steady_clock::now() >= *m_autoYesAt) {
@@ -99,11 +65,11 @@ void Prompter::Update() {
         }
         return;
     }
-    const bool echo = m_typedAhead || ::isatty(STDIN_FILENO) != 1;
+    const bool echo = m_typedAhead || !m_lines.Interactive();
     while (m_onAnswer) {
-        const auto line = NextLine();
+        const auto line = m_lines.NextLine();
         if (!line) {
-            if (m_inputEnded) Answer(false, "end of input");
+            if (m_lines.Ended()) Answer(false, "end of input");
             return;
         }
         if (const auto yes = ReadAnswer(*line)) {

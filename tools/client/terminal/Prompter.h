@@ -1,5 +1,6 @@
 #pragma once
-// Prompter: asks the player yes/no questions on the terminal, one at a time.
+// Prompter: asks the player yes/no questions on the terminal, one at a time, reading the
+// answers from a LineInput (stdin, or the file of --play).
 //
 //   prompter.Ask("检测到可更新资源...", "确定", "退出", [](bool yes) { ... });
 //   prompter.Update();   // every frame: reads stdin without blocking, answers when it can
@@ -21,13 +22,15 @@
 #include <string>
 
 #include "terminal/Console.h"
+#include "terminal/LineInput.h"
 
 namespace Client {
 
 class Prompter {
 public:
     static constexpr int AUTO_RETRIES = 3;
-    Prompter(Console& console, bool answerYes) : m_console(console), m_answerYes(answerYes) {}
+    Prompter(Console& console, LineInput& lines, bool answerYes)
+        : m_console(console), m_lines(lines), m_answerYes(answerYes) {}
 
     // An answer given by a command-line option instead of the player.
     struct Forced {
@@ -50,15 +53,12 @@ public:
 
 private:
     void Answer(bool yes, const char* why);
-    // The next whole line of stdin, or none; sets m_inputEnded at the end of input.
-    std::optional<std::string> NextLine();
 
     Console& m_console;
+    LineInput& m_lines;
     bool m_answerYes;
     bool m_answeredNo = false;
-    bool m_inputEnded = false;
     bool m_typedAhead = false;
-    std::string m_buffer;
     std::function<void(bool)> m_onAnswer;
     std::map<std::string, int> m_autoAnswers;  // --yes: answers given so far, per question
     std::optional<std::chrono::steady_clock::time_point> m_autoYesAt;  // a paused --yes answer

@@ -2,49 +2,71 @@
 
 #include "app/StartupScreen.h"
 #include "engine/GameObject.h"
+#include "engine/Log.h"
+#include "engine/Screen.h"
 #include "engine/Transform.h"
-#include "engine/ui/Text.h"
 #include "patchhost/HotUpdateMsgBoxPanel.h"
 #include "terminal/Console.h"
 #include "ui/UIRoot.h"
 
 namespace Client {
-namespace {
 
-void Walk(const Engine::Transform& node, const std::string& path, std::vector<std::string>& lines) {
-    const Engine::GameObject* object = node.gameObject();
-    if (!object || !object->activeInHierarchy()) return;
-    if (object->GetComponent<Core::HotUpdateMsgBoxPanel>() || object->GetComponent<Startup::StartupScreen>())
-        return;
-    for (const auto& component : object->components()) {
-        const auto* text = dynamic_cast<const Engine::Text*>(component.get());
-        if (text && text->enabled() && !text->text.empty())
-            lines.push_back((path.empty() ? object->name() : path) + ": " + Console::StripMarkup(text->text));
-    }
-    for (int i = 0; i < node.childCount(); ++i) {
-        const Engine::Transform* child = node.GetChild(i);
-        if (!child || !child->gameObject()) continue;
-        Walk(*child, path.empty() ? child->gameObject()->name() : path + "/" + child->gameObject()->name(),
-             lines);
-    }
+Startup::UIPicture ScreenPrinter::Capture(const Engine::Transform& root) {
+    return Startup::UIView::Capture(root, [](const Engine::GameObject& go) {
+        return go.GetComponent<Core::HotUpdateMsgBoxPanel>() || go.GetComponent<Startup::StartupScreen>();
+    });
 }
 
-}  // namespace
-
 std::vector<std::string> ScreenPrinter::VisibleTexts(const Engine::Transform& root) {
+    return Capture(root).texts;
+}
+
+std::vector<std::string> ScreenPrinter::Lines(const Startup::UIPicture& picture) {
     std::vector<std::string> lines;
-    Walk(root, "", lines);
+    for (const std::string& text : picture.texts)
+        lines.push_back(Console::StripMarkup(text));
+    if (picture.elements.empty()) return lines;
+    lines.emplace_back("choices:");
+    int number = 0;
+    for (const Startup::UIElement& e : picture.elements) {
+        std::string line = "  " + std::to_string(++number) + ". [" + Startup::UIView::KindName(e.kind) +
+                           "] " + Console::StripMarkup(e.label);
+        if (e.kind == Startup::UIElement::Kind::Slider)
+            line += " = " + Console::Number(e.value) + " (" + Console::Number(e.minValue) + " to " +
+                    Console::Number(e.maxValue) + ")";
+        if (e.kind == Startup::UIElement::Kind::InputField) line += " = \"" + e.text + "\"";
+        if (e.kind == Startup::UIElement::Kind::Link) line += " " + e.href;
+        lines.push_back(line);
+    }
     return lines;
+}
+
+void ScreenPrinter::LogChoices(const Startup::UIPicture& picture) {
+    if (picture.elements.empty()) return;
+    // Window pixels (origin upper left) for tools that click the real window (tests/tools).
+    std::string line = "ui choices:";
+    int number = 0;
+    for (const Startup::UIElement& e : picture.elements) {
+        line += " " + std::to_string(++number) + " [" + Startup::UIView::KindName(e.kind) + "] " + e.label +
+                " @ " + std::to_string(static_cast<int>(e.center.x)) + "," +
+                std::to_string(Engine::Screen::height() - static_cast<int>(e.center.y)) + " |";
+    }
+    Engine::Debug::Log(line);
 }
 
 void ScreenPrinter::Update() {
     const Core::UIRoot* root = Core::UIRoot::Instance();
-    if (!root || root->IsDestroyed() || !root->gameObject()) return;
-    Show(VisibleTexts(*root->transform()));
+    if (!root || root->IsDestroyed() || !root->gameObject()) {
+        m_picture = {};
+        return;
+    }
+    m_picture = Capture(*root->transform());
+    Show(Lines(m_picture));
 }
 
 void ScreenPrinter::Show(std::vector<std::string> lines) {
     if (lines == m_last) return;
+    LogChoices(m_picture);
     m_last = std::move(lines);
     m_console.Line("--- screen ---");
     if (m_last.empty()) m_console.Line("(nothing shown)");

@@ -41,9 +41,19 @@ StartupWatcher::StartupWatcher(Console& console, Prompter& prompter, bool declin
         m_progressDirty = true;
     });
     Core::EventManager::AddListener<Progress>(m_progressListener);
+    m_screenListener = Startup::StartupScreen::AddListener(
+        [this](const Startup::StartupScreen&, const Startup::StartupScreenChange& change) {
+            using Kind = Startup::StartupScreenChange::Kind;
+            if (change.kind == Kind::Message) {
+                m_pendingMessages.push_back(change.text);
+            } else if (change.kind == Kind::Progress) {
+                m_screenProgress = change.progress;  // shown with the next download progress
+            }
+        });
 }
 
 StartupWatcher::~StartupWatcher() {
+    Startup::StartupScreen::RemoveListener(m_screenListener);
     Core::EventManager::RemoveListener<Core::PatchEventMessageDefine::DownloadProgressUpdate>(
         m_progressListener);
 }
@@ -109,19 +119,18 @@ void StartupWatcher::WatchLogos() {
 }
 
 void StartupWatcher::WatchStartupScreen() {
-    const Startup::StartupScreen* screen = Engine::Object::FindObjectOfType<Startup::StartupScreen>();
-    if (!screen) return;
-    const std::string message = TextOf(screen->_txtMessage);
-    if (message != m_lastMessage && !IsDownloadSizeLine(message)) {
+    for (const std::string& message : m_pendingMessages) {
+        if (message == m_lastMessage || IsDownloadSizeLine(message)) continue;
         m_lastMessage = message;
         if (!message.empty()) m_console.Line(message);
     }
+    m_pendingMessages.clear();
     if (!m_progressDirty) return;
     m_progressDirty = false;
     const double now = Engine::Time::realtimeSinceStartup();
     const float fraction = m_totalCount > 0
                                ? static_cast<float>(m_doneCount) / static_cast<float>(m_totalCount)
-                               : screen->mProgress;
+                               : m_screenProgress;
     m_meter.Sample(now, fraction, m_doneBytes, m_totalBytes);
     if (m_console.IsTerminal()) {
         m_console.Live(m_meter.Text(true));

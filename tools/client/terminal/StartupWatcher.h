@@ -5,7 +5,8 @@
 //     "link: text address", then a y/n prompt; yes presses agree, no presses disagree (quits);
 //   - each permission request, as it is made;
 //   - each splash logo, as it appears;
-//   - the start-up screen's message line, once per change (the download sizes it shows during a
+//   - the start-up screen's message line (through its listener), once per change (the download
+//     sizes it shows during a
 //     download go to the progress instead), and the download progress (ProgressMeter): a live
 //     bar on a terminal, rate-limited plain lines elsewhere;
 //   - every showing of the message box (patch host, asset manager, start-up failure): its text
@@ -15,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/EventListener.h"
 #include "engine/Object.h"
@@ -58,6 +60,9 @@ private:
     std::size_t m_permissionsSeen = 0;
     std::string m_lastLogo;
     std::string m_lastMessage;
+    std::vector<std::string> m_pendingMessages;  // told to the start-up screen since the last frame
+    float m_screenProgress = 0;
+    int m_screenListener = 0;
     bool m_boxPrompted = false;
     std::string m_boxText;
     ProgressMeter m_meter;

@@ -1,10 +1,25 @@
 -- The game's screens: one panel object per screen under the UI root's "Normal" layer, named
--- after the screen, with one Text child per line. Showing a screen destroys the previous one.
+-- after the screen, with a background, one Text child per line ("Line1", ...) and the
+-- controls the player acts on (buttons, sliders, input fields). Showing a screen destroys the
+-- previous one. Controls are made interactable only while the game waits for the player
+-- (Screens.Choose): a click switches them all off at once, so a front end that waits for
+-- choices knows the answer was taken. Sprites and backgrounds are named by content location;
+-- a missing one leaves a plain rectangle.
 local Screens = class("Hotfix.Game.Screens")
 
 Screens.layer = nil
 Screens.panel = nil
 Screens.texts = {}
+Screens.controls = {}  -- { key, button | slider | field, object } in creation order
+Screens.chosen = nil
+Screens.waiting = false  -- a Choose is waiting for the player
+
+Screens.WIDTH = 1920    -- the game canvas's reference size
+Screens.HEIGHT = 1080
+Screens.LINE_HEIGHT = 56
+
+local UI_ATLAS = "Atlas/UI/"
+local SetInteractable  -- defined below
 
 function Screens.Init()
   local root = Core.UIRoot.Instance()
@@ -13,19 +28,66 @@ function Screens.Init()
   local layer = root.transform:Find("GameCanvas/Normal")
   if isnull(layer) then error("the UI root has no GameCanvas/Normal layer") end
   Screens.layer = layer.gameObject
+  local watcher = Engine.GameObject.new("BackKey")
+  Engine.Object.DontDestroyOnLoad(watcher)
+  watcher:AddComponent(Hotfix.Game.BackKey)
 end
 
-function Screens.Show(name, lines)
+-- The back key was pressed (Hotfix.Game.BackKey): answers the choice being waited for.
+function Screens.OnBack()
+  if Screens.waiting and Screens.chosen == nil then
+    Screens.chosen = "back"
+    SetInteractable(false)
+  end
+end
+
+-- A localised text (the Chinese source text is its own key).
+function Screens.T(text, ...)
+  return Core.StringHelper.ToLanguage(text, ...)
+end
+
+-- Places a child rectangle by its centre and size in canvas units (origin: the panel's centre).
+local function Place(go, x, y, w, h)
+  local rect = go.transform
+  rect.anchorMin = Engine.Vector2(0.5, 0.5)
+  rect.anchorMax = Engine.Vector2(0.5, 0.5)
+  rect.pivot = Engine.Vector2(0.5, 0.5)
+  rect.anchoredPosition = Engine.Vector2(x, y)
+  rect.sizeDelta = Engine.Vector2(w, h)
+end
+Screens.Place = Place
+
+local function Label(parent, name, text, x, y, w, h)
+  local go = Engine.GameObject.CreateUI(name, parent)
+  Place(go, x, y, w, h)
+  local label = go:AddComponent(Engine.UI.Text)
+  label.text = text
+  label.raycastTarget = false
+  return label
+end
+
+local function Sprite(go, sprite)
+  local image = go:AddComponent(Engine.UI.Image)
+  image.sprite = UI_ATLAS .. sprite
+  return image
+end
+
+-- Shows a screen: lines of text from the top, over the background named `background`.
+function Screens.Show(name, lines, background)
   Screens.Hide()
   local panel = Engine.GameObject.CreateUI(name, Screens.layer)
   Core.UIHelper.SetUIPanelParent(Screens.layer, panel)
   Screens.panel = panel
   Screens.texts = {}
+  Screens.controls = {}
+  Screens.chosen = nil
+  local back = Engine.GameObject.CreateUI("Background", panel)
+  Place(back, 0, 0, Screens.WIDTH, Screens.HEIGHT)
+  local image = back:AddComponent(Engine.UI.RawImage)
+  image.texture = "Texture/Backgrounds/" .. (background or "lobby")
+  image.raycastTarget = false
   for i, line in ipairs(lines) do
-    local row = Engine.GameObject.CreateUI("Line" .. i, panel)
-    local text = row:AddComponent(Engine.UI.Text)
-    text.text = line
-    Screens.texts[i] = text
+    Screens.texts[i] = Label(panel, "Line" .. i, line, 0, 440 - (i - 1) * Screens.LINE_HEIGHT, 1600, 48)
   end
   -- For the log file only: a terminal front end prints the screen itself.
   Core.Logger.Log("screen " .. name .. ": " .. table.concat(lines, " | "))
@@ -44,4 +106,87 @@ function Screens.Hide()
   end
   Screens.panel = nil
   Screens.texts = {}
+  Screens.controls = {}
+end
+
+function SetInteractable(on)
+  for _, c in ipairs(Screens.controls) do
+    if not isnull(c.control) then c.control.interactable = on end
+  end
+end
+
+-- A button with a label (and a second, smaller line under it when `detail` is given). It answers
+-- Screens.Choose with `key`.
+function Screens.Button(key, text, x, y, w, h, detail, parent)
+  local go = Engine.GameObject.CreateUI("Button_" .. key, parent or Screens.panel)
+  Place(go, x, y, w or 360, h or 96)
+  Sprite(go, "button")
+  local button = go:AddComponent(Engine.UI.Button)
+  button.interactable = false
+  Label(go, "Label", text, 0, detail and 14 or 0, (w or 360) - 20, 40)
+  local second = detail and Label(go, "Detail", detail, 0, -24, (w or 360) - 20, 32) or nil
+  button.onClick:AddListener(function()
+    if Screens.chosen ~= nil then return end
+    Screens.chosen = key
+    SetInteractable(false)
+    Audio.SoundManager.Play("Audio/click", Audio.SoundManager.soundTrack.EffectSound, false, 0)
+  end)
+  Screens.controls[#Screens.controls + 1] = { key = key, control = button, object = go, detail = second }
+  return button, second
+end
+
+-- A slider from `low` to `high` with its caption on the left; onChange(value) on every change.
+function Screens.Slider(key, caption, value, low, high, y, onChange)
+  local go = Engine.GameObject.CreateUI("Slider_" .. key, Screens.panel)
+  Place(go, 160, y, 720, 40)
+  Sprite(go, "slider_bg")
+  Label(go, "Caption", caption, -620, 0, 400, 48)  -- left of the bar; the slider's label
+  local fill = Engine.GameObject.CreateUI("Fill", go)
+  Place(fill, 0, 0, 720, 40)
+  Sprite(fill, "slider_fill").raycastTarget = false
+  local slider = go:AddComponent(Engine.UI.Slider)
+  slider.minValue = low
+  slider.maxValue = high
+  slider:SetValueWithoutNotify(value)
+  slider.interactable = false
+  slider.onValueChanged:AddListener(function(v) onChange(v) end)
+  Screens.controls[#Screens.controls + 1] = { key = key, control = slider, object = go, slider = true }
+  return slider
+end
+
+-- A single-line input field with a placeholder; its text is read with Screens.Value(key).
+function Screens.Input(key, placeholder, limit, y)
+  local go = Engine.GameObject.CreateUI("Input_" .. key, Screens.panel)
+  Place(go, 0, y, 720, 72)
+  Sprite(go, "input_bg")
+  local field = go:AddComponent(Engine.UI.InputField)
+  field.characterLimit = limit
+  field.placeholder = Label(go, "Placeholder", placeholder, 0, 0, 680, 48)
+  field.textComponent = Label(go, "Text", "", 0, 0, 680, 48)
+  field.interactable = false
+  Screens.controls[#Screens.controls + 1] = { key = key, control = field, object = go, field = true }
+  return field
+end
+
+function Screens.Value(key)
+  for _, c in ipairs(Screens.controls) do
+    if c.key == key and not isnull(c.control) then return c.field and c.control.text or c.control.value end
+  end
+  return nil
+end
+
+-- Waits until the player clicks a button (its key) or presses the back key ("back"). Sliders
+-- and input fields stay usable meanwhile. `keys`, when given, names the buttons to offer.
+function Screens.Choose(keys)
+  Screens.chosen = nil
+  for _, c in ipairs(Screens.controls) do
+    local on = c.slider or c.field or keys == nil or keys[c.key] == true
+    if not isnull(c.control) then c.control.interactable = on end
+  end
+  Screens.waiting = true
+  while Screens.chosen == nil do
+    Async.Await(Async.NextFrame())
+  end
+  Screens.waiting = false
+  return Screens.chosen
 end

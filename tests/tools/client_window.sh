@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# The sample game in the real window under Xvfb, played with xdotool clicks at the centres of
+# the elements each screen lists (the "ui choices:" lines of Log.txt, window pixels): the
+# identity form filled, a battle played by clicks, a purchase, the quit; a screenshot of every
+# screen. Skipped (exit 77) when the client has no window support (--window) or Xvfb/xdotool
+# are missing.
+#   client_window.sh CLIENT WORK
+set -euo pipefail
+client="$1"
+work="$2"
+if ! "$client" --help | grep -q -- "--window"; then
+    echo "skipped: the client has no window support"
+    exit 77
+fi
+for tool in Xvfb xdotool import; do
+    command -v "$tool" >/dev/null || { echo "skipped: $tool is missing"; exit 77; }
+done
+rm -rf "$work"
+mkdir -p "$work/shots"
+display=""
+for n in $(seq 90 140); do
+    if [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
+done
+[ -n "$display" ] || { echo "no free X display"; exit 1; }
+Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp &
+xvfb=$!
+# Choices come from the clicks only: the play file is a FIFO nobody writes to.
+mkfifo "$work/choices"
+exec 3<>"$work/choices"
+DISPLAY="$display" "$client" --yes --window --play "$work/choices" --seconds 120 --data "$work/data" \
+    >"$work/out.txt" 2>"$work/err.txt" &
+game=$!
+cleanup() { kill "$game" 2>/dev/null || true; kill "$xvfb" 2>/dev/null || true; exec 3>&-; }
+trap cleanup EXIT
+
+# The labels to click, in order; "TEXT=..." types into the input field chosen before it.
+plan=("游客登录" "姓名" "TEXT=测试玩家" "身份证号" "TEXT=110101200001011234" "提交" "战斗"
+      Knight Orc Knight Orc Knight Orc Archer Goblin Archer Goblin Archer Wolf Mage Wolf
+      "继续" "商店" "60 金币" "购买" "返回" "退出游戏")
+step=0
+seen=0   # "ui choices" lines used so far: each click waits for the screen's next listing
+shot=0
+deadline=$((SECONDS + 110))
+while kill -0 "$game" 2>/dev/null && [ $step -lt ${#plan[@]} ] && [ $SECONDS -lt $deadline ]; do
+    count="$(grep -ac "ui choices:" "$work/data/Log.txt" 2>/dev/null || true)"
+    if [ "${count:-0}" -le "$seen" ]; then sleep 0.2; continue; fi
+    line="$(grep -a "ui choices:" "$work/data/Log.txt" | tail -n 1)"
+    want="${plan[$step]}"
+    if [[ "$want" == TEXT=* ]]; then
+        DISPLAY="$display" xdotool type --delay 20 "${want#TEXT=}"
+        DISPLAY="$display" xdotool key Return
+        step=$((step + 1))
+        sleep 0.3
+        continue
+    fi
+    at="$(printf '%s\n' "$line" | tr '|' '\n' | grep -F "] $want @ " | head -n 1 | sed 's/.*@ //')"
+    if [ -z "$at" ]; then sleep 0.2; continue; fi
+    shot=$((shot + 1))
+    DISPLAY="$display" import -window root "$work/shots/screen-$shot.png"
+    DISPLAY="$display" xdotool mousemove "${at%,*}" "${at#*,}" click 1
+    seen="$count"
+    step=$((step + 1))
+    sleep 0.3
+done
+rc=0
+wait "$game" || rc=$?
+[ "$rc" -eq 0 ] || { echo "client exit $rc"; cat "$work/err.txt"; exit 1; }
+for expected in "game: identity check passed" "game: battle reported" "verified" "game: quitting"; do
+    grep -q "$expected" "$work/out.txt" || { echo "the output lacks '$expected'"; exit 1; }
+done
+[ "$shot" -ge 5 ] || { echo "only $shot screenshots"; exit 1; }
+echo "played by clicks: $step steps, $shot screenshots in $work/shots"
