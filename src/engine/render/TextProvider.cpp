@@ -1,11 +1,13 @@
 #include "engine/render/TextProvider.h"
 
 #include "engine/ServiceState.h"
+#include "engine/text/TextProviderImpl.h"
 
 namespace Engine::Render {
 namespace {
+// Starts with the text engine's provider, after every reset too.
 struct TextProviderState {
-    TextProvider provider;
+    TextProvider provider = TextRender::MakeProvider();
 };
 ServiceState<TextProviderState> s_state;
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
-// TextProvider: how the renderer gets the glyphs of a Text label. The text engine installs one
-// (SetTextProvider); with none installed, labels are not drawn.
+// TextProvider: how the renderer gets the glyphs of a Text label. The text engine's provider
+// (src/engine/text) is installed from the start and after every reset; SetTextProvider replaces
+// it (tests install fakes), and an empty provider draws no labels.
 //
 // layout returns the quads of one label in its rectangle's local space: origin at the
 // rectangle's lower-left corner, y up, units = canvas units; the provider caches them until the

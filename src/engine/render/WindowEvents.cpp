@@ -1,9 +1,12 @@
 #include "engine/render/WindowEvents.h"
 
+#include <SDL2/SDL_events.h>
+
 #include <utility>
 #include <vector>
 
 #include "engine/ServiceState.h"
+#include "engine/input/SdlInput.h"
 
 namespace Engine::Render {
 namespace {
@@ -25,10 +28,17 @@ void RemoveWindowEventHandler(int id) {
 }
 
 void DispatchWindowEvent(const SDL_Event& event) {
+    // The engine's own input first (pointers, keys, text, focus, resize), then the handlers.
+    SdlInput::HandleEvent(event);
     // A copy: a handler may add or remove handlers.
     const auto handlers = s_state.Get().handlers;
     for (const auto& [id, handler] : handlers)
         if (handler) handler(event);
+}
+
+bool IsWindowCloseEvent(const SDL_Event& event) {
+    return event.type == SDL_QUIT ||
+           (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE);
 }
 
 }  // namespace Engine::Render

@@ -13,39 +13,17 @@
 // right and samples (u1, v1). v counts rows from a page's first byte row (v = 0), so an
 // upright glyph has v0 > v1. Colours are straight (not premultiplied) 8-bit RGBA: the label's
 // colour, or a rich-text tag's colour with the label's alpha multiplied in.
-#include <cstddef>
-#include <cstdint>
-#include <functional>
-#include <vector>
-
-namespace Engine {
-class Text;
-}
+#include "engine/render/TextProvider.h"
 
 namespace Engine::TextRender {
 
-struct GlyphQuad {
-    float x0, y0, x1, y1;
-    float u0, v0, u1, v1;
-    uint8_t r, g, b, a;
-    uint16_t page;
-};
+// The renderer's types: the text engine fills them in directly.
+using GlyphQuad = Render::GlyphQuad;
+using GlyphPage = Render::GlyphPage;
+using ProviderParts = Render::TextProvider;
 
-struct GlyphPage {
-    int width = 0;
-    int height = 0;
-    const uint8_t* coverage = nullptr;  // width * height bytes, 8-bit coverage
-    uint64_t version = 0;
-};
-
-struct ProviderParts {
-    // Quads of one Text in its rect's local space (origin at the lower-left corner, y up,
-    // canvas units), cached until something changes.
-    std::function<const std::vector<GlyphQuad>&(const Engine::Text& text, float width, float height)> layout;
-    std::function<size_t()> pageCount;
-    std::function<GlyphPage(size_t index)> page;
-};
-
+// The text engine's provider; the renderer starts with it installed (Render::SetTextProvider
+// replaces it, e.g. with a fake in tests).
 ProviderParts MakeProvider();
 
 }  // namespace Engine::TextRender

@@ -337,7 +337,7 @@ const GoldenCase CASES[] = {
          auto* hintText = hint->AddComponent<Text>();
          hintText->text = "name";
          hintText->color = {0.5f, 0.5f, 0.5f, 1};
-         field->placeholder = Ref<Graphic>(hintText);
+         field->placeholder = Ref<Text>(hintText);
          field->caretBlinkRate = 0;
          field->ActivateInputField();
          return fill->gameObject();

@@ -9,6 +9,7 @@
 #include "app/ScriptRuntimeManager.h"
 #include "dev/AssemblyCheck.h"
 #include "engine/Runtime.h"
+#include "engine/render/WindowEvents.h"
 #include "script/ScriptReload.h"
 
 namespace Client {
@@ -96,6 +97,10 @@ void DevSession::KeepRunning(double seconds) {
     auto* previousTerm = std::signal(SIGTERM, OnStopSignal);
     std::printf("dev: the game quit; the client keeps running for the developer tool (Ctrl-C ends it)\n");
     std::fflush(stdout);
+    // Closing the window ends it too (the window's pump runs in every frame below).
+    const int closeHandler = Engine::Render::AddWindowEventHandler([](const SDL_Event& event) {
+        if (Engine::Render::IsWindowCloseEvent(event)) s_stop.store(true);
+    });
     constexpr float kFrame = 1.0f / 60.0f;
     const auto start = std::chrono::steady_clock::now();
     while (!s_stop.load()) {
@@ -106,6 +111,7 @@ void DevSession::KeepRunning(double seconds) {
         Engine::Runtime::Step(kFrame);
         std::this_thread::sleep_until(frameStart + std::chrono::microseconds(16667));
     }
+    Engine::Render::RemoveWindowEventHandler(closeHandler);
     std::signal(SIGINT, previousInt);
     std::signal(SIGTERM, previousTerm);
 }

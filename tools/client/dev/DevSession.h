@@ -3,7 +3,7 @@
 //
 //   Client::DevSession dev(options.sampleDir, options.watch);   // before the frames run
 //   Engine::Runtime::Run(...);                                   // the game runs and quits
-//   dev.KeepRunning(secondsLeft);                                // until Ctrl-C (SIGINT/SIGTERM)
+//   dev.KeepRunning(secondsLeft);                                // until Ctrl-C (SIGINT/SIGTERM) or the window closes
 //
 // It names the sample's script sources for ScriptReload (so the developer tool's "Scripts"
 // page can reload them). With watch, a SourceWatcher reloads every edit into the running game:

@@ -1,5 +1,7 @@
 #include "terminal/ScreenPrinter.h"
 
+#include "core/Logger.h"
+
 #include "app/StartupScreen.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
@@ -51,7 +53,8 @@ void ScreenPrinter::LogChoices(const Startup::UIPicture& picture) {
                 " @ " + std::to_string(static_cast<int>(e.center.x)) + "," +
                 std::to_string(Engine::Screen::height() - static_cast<int>(e.center.y)) + " |";
     }
-    Engine::Debug::Log(line);
+    // Forced to the file at once: a test that clicks waits for it while the screen idles.
+    Core::Logger::SaveLogFile(line, true);
 }
 
 void ScreenPrinter::Update() {

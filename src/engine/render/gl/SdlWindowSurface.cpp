@@ -59,8 +59,7 @@ public:
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
             DispatchWindowEvent(event);
-            if (event.type == SDL_QUIT ||
-                (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)) {
+            if (IsWindowCloseEvent(event)) {
                 Application::Quit();
             } else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                 const Vector2Int size = DrawableSize();
