@@ -1,3 +1,5 @@
+// Sections: lifecycle and creation; properties, volume and mute; registration and lookup;
+// play; the per-frame pass; stop, removal and unloading; scene music; stream download.
 #include "audio/SoundManager.h"
 
 #include <algorithm>

@@ -1,3 +1,7 @@
+// Sections: boxes of bound objects and their finalisers; class, static and inherited member
+// look-up (ClassIndex/ClassNewIndex, StaticIndex); overload sets; events (Owner.Event:Add/Remove);
+// LuaTraits support (argument errors, callable boxes, overload dispatch, pushing and casting
+// boxes); class creation (namespaces, class tables, parents, methods, accessors).
 #include "script/Binding.h"
 
 #include <cstring>

@@ -1,3 +1,7 @@
+// Sections: the domain's state and its allocator (the script heap and its cap); the runaway
+// guard's hook; opening the state (libraries, the assembly searcher, removed members); entry
+// depth and the tripped guard; the public API: thread checks, limits, the debugger, loading
+// text and assemblies, running modules, calls with their error handling, coroutine resumes.
 #include "script/ScriptDomain.h"
 
 #include <cstdio>

@@ -1,3 +1,6 @@
+// Sections: handshake and envelope frames; the records shared with callers; Session (one client:
+// key exchange, cipher, envelopes, rules, heartbeats); Server (start, stop, pushes, records);
+// the reply table's parser.
 #include "GameServer.h"
 
 #include <openssl/crypto.h>

@@ -1,3 +1,7 @@
+// Sections: ids (items, actions, evaluations); draw commands (groups, buttons, texts, sidebar,
+// flex, inputs, cards, lists, collapses, tabs, forms, raw elements, contexts, badges, results);
+// actions (toast, query, notify), evaluations and output; definitions (styles, scripts); the
+// frame (begin, end, pending data); event listeners and their dispatch; nested contexts.
 #include "devtool/imgui/UIContext.h"
 
 #include <algorithm>

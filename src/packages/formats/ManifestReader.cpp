@@ -1,6 +1,8 @@
 // Manifest::Parse: a streaming (SAX) reader that fills the entries as the text is scanned,
 // without building a JSON document first; big manifests parse in about half the time. It
 // checks exactly what the format requires (docs/PACKAGES.md) and names the first problem.
+// Sections: field and entry records; Reader (the SAX handler: document, entries, fields, the
+// first problem named); the size checks; Manifest::Parse.
 #include <nlohmann/json.hpp>
 
 #include <optional>
