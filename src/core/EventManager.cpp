@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "engine/Log.h"
+#include "engine/Runtime.h"
 #include "engine/ServiceState.h"
 #include "engine/Time.h"
 
@@ -32,10 +33,13 @@ struct EventState {
     std::unordered_map<std::int32_t, const char*> typeNames;  // for diagnostics
     bool updating = false;
 
-    EventState() {
+    // The bus delivers its posted messages from its own engine stage hook, installed with the
+    // state (first use, main thread) and gone with the engine's stage hooks at a reset.
+    EventState() : stageHook(Engine::Runtime::AddStageHook(Engine::FrameStage::Update, [] { EventManager::Update(); })) {
         listeners.reserve(1000);
         postWrappers.reserve(1000);
     }
+    int stageHook;
 };
 
 Engine::ServiceState<EventState> s_state;

@@ -210,7 +210,6 @@ void PackageUpdater::OnHandleEvent(const IEventMessage& msg) {
 }
 
 void PackageUpdater::Update() {
-    EventManager::Update();
     FsmManager::Update();
 }
 

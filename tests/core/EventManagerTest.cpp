@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/EventGroup.h"
+#include "engine/Runtime.h"
 #include "support/EngineTest.h"
 
 namespace Core {
@@ -125,6 +126,24 @@ TEST_F(EventManagerTest, PostedMessagesArriveInALaterFrameNewestFirst) {
     EXPECT_EQ(Core::EventManagerInspector::PendingPosts(), 0u);
     EventManager::PostMessage(nullptr);  // ignored with a warning
     EXPECT_EQ(Core::EventManagerInspector::PendingPosts(), 0u);
+}
+
+// Nothing but the engine's frame delivers a posted message: no patch host, no Update call,
+// and again after a reset (the bus installs its stage hook anew).
+TEST_F(EventManagerTest, APostedMessageArrivesInTheNextFrameFromTheEngineAlone) {
+    for (int round = 0; round < 2; ++round) {
+        if (round == 1) Engine::Runtime::ResetForTests();
+        calls.clear();
+        auto a = Recorder("A");
+        EventManager::AddListener<Progress>(a);
+        StepFrames(2);  // well after start-up
+        EventManager::PostMessage(std::make_shared<Progress>(7));
+        EXPECT_TRUE(calls.empty());
+        StepFrames(1);
+        EXPECT_EQ(calls, (std::vector<std::string>{"A7"})) << "round " << round;
+        StepFrames(2);
+        EXPECT_EQ(calls.size(), 1u) << "round " << round;
+    }
 }
 
 TEST_F(EventManagerTest, AThrowingListenerKeepsItsPostedMessageForTheNextUpdate) {
