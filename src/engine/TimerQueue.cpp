@@ -58,29 +58,29 @@ std::int64_t TimerQueue::Add(float count, std::function<void()> callback, int lo
     }
     Record& r = m_records[slot];
     r.callback = std::move(callback);
-    r.flag = std::move(flag);
+    r.hasFlag = flag.has_value();
+    if (flag) m_flags[slot] = std::move(*flag);
     r.target = count;
     r.loopCount = loopCount;
     r.isFrame = isFrame;
     r.deferred = false;
     r.seq = m_nextSeq++;
-    ++r.generation;
+    r.generation = r.generation + 1;
     // A random id could meet a live timer's id, and Remove would then cancel both: draw again
     // until the id is free.
-    std::int64_t guid = 0;
+    std::uint32_t id = 0;
     do {
-        guid = static_cast<std::int64_t>(m_drawId());
-    } while (m_byGuid.contains(guid));
-    r.guid = guid;
-    m_byGuid.emplace(guid, slot);
-    r.orderPos = static_cast<std::uint32_t>(m_order.size());
+        id = m_drawId();
+    } while (m_byGuid.Contains(id));
+    r.guid = id;
+    m_byGuid.Insert(id, slot);
     m_order.push_back({r.seq, slot});
     // During a pass the clocks still read their values before it: a timer added now counts
     // the running pass as its first visit.
     Arm(r, isFrame ? m_frame.load(std::memory_order_relaxed) : m_clock.load(std::memory_order_relaxed));
     Push(slot);
     PublishNextDue();
-    return guid;
+    return static_cast<std::int64_t>(id);
 }
 
 std::function<void()> TimerQueue::RemoveSlot(std::uint32_t slot) {
@@ -88,25 +88,24 @@ std::function<void()> TimerQueue::RemoveSlot(std::uint32_t slot) {
     // The walk of a pass stands on the timer whose callback runs; a removal at or before it
     // shifts the timers after it by one place.
     if (m_firingSeq != 0 && r.seq <= m_firingSeq) ++m_shift;
-    m_byGuid.erase(r.guid);
-    m_order[r.orderPos].slot = NO_SLOT;
-    ++m_orderHoles;
     std::function<void()> callback = std::move(r.callback);
     r.callback = nullptr;
-    r.flag.reset();
+    if (r.hasFlag) m_flags.erase(slot);
+    r.hasFlag = false;
     r.seq = 0;
     r.deferred = false;
-    ++r.generation;
+    r.generation = r.generation + 1;
     m_free.push_back(slot);
     return callback;
 }
 
 bool TimerQueue::Remove(std::int64_t guid) {
     std::function<void()> removed;  // destroyed after the lock is released
+    if (guid < 0 || guid > 0xFFFFFFFFLL) return false;  // never an id of this queue
     std::lock_guard lock(m_mutex);
-    const auto found = m_byGuid.find(guid);
-    if (found == m_byGuid.end()) return false;
-    removed = RemoveSlot(found->second);
+    const std::uint32_t slot = m_byGuid.Erase(static_cast<std::uint32_t>(guid));
+    if (slot == IdSlotTable::NONE) return false;
+    removed = RemoveSlot(slot);
     Tidy();
     return true;
 }
@@ -115,16 +114,18 @@ void TimerQueue::RemoveByFlag(const std::string& flag) {
     std::vector<std::function<void()>> removed;  // destroyed after the lock is released
     std::lock_guard lock(m_mutex);
     for (const OrderEntry& entry : m_order) {
-        if (entry.slot == NO_SLOT) continue;
+        if (!Live(entry)) continue;
         const Record& r = m_records[entry.slot];
-        if (r.flag && *r.flag == flag) removed.push_back(RemoveSlot(entry.slot));
+        if (!r.hasFlag || m_flags[entry.slot] != flag) continue;
+        m_byGuid.Erase(r.guid);
+        removed.push_back(RemoveSlot(entry.slot));
     }
     Tidy();
 }
 
 std::size_t TimerQueue::Count() const {
     std::lock_guard lock(m_mutex);
-    return m_byGuid.size();
+    return m_byGuid.Size();
 }
 
 std::vector<TimerView> TimerQueue::Snapshot() const {
@@ -132,9 +133,9 @@ std::vector<TimerView> TimerQueue::Snapshot() const {
     const double clock = m_clock.load(std::memory_order_relaxed);
     const double frame = m_frame.load(std::memory_order_relaxed);
     std::vector<TimerView> out;
-    out.reserve(m_byGuid.size());
+    out.reserve(m_byGuid.Size());
     for (const OrderEntry& entry : m_order) {
-        if (entry.slot == NO_SLOT) continue;
+        if (!Live(entry)) continue;
         const Record& r = m_records[entry.slot];
         TimerView& view = out.emplace_back();
         view.guid = r.guid;
@@ -142,25 +143,22 @@ std::vector<TimerView> TimerQueue::Snapshot() const {
         view.current = static_cast<float>(r.due - (r.isFrame ? frame : clock) - (Period(r) - r.target));
         view.loopCount = r.loopCount;
         view.isFrame = r.isFrame;
-        view.flag = r.flag;
+        if (r.hasFlag) view.flag = m_flags.at(entry.slot);
     }
     return out;
 }
 
-// Outside a pass: drops the holes of the order list and the stale heap entries once they
-// outnumber the live timers, so both stay proportional to what lives.
+// Drops the order list's entries of removed timers and, outside a pass, the stale heap entries,
+// each once they are three times the live timers, so both stay proportional to what lives at
+// an amortised cost of a fraction of an entry per removal.
 void TimerQueue::Tidy() {
-    if (m_orderHoles > 64 && m_orderHoles * 2 > m_order.size()) {
-        std::erase_if(m_order, [](const OrderEntry& e) { return e.slot == NO_SLOT; });
-        for (std::uint32_t i = 0; i < m_order.size(); ++i)
-            m_records[m_order[i].slot].orderPos = i;
-        m_orderHoles = 0;
-    }
-    if (m_inPass || m_secondsHeap.size() + m_framesHeap.size() <= 2 * m_byGuid.size() + 64) return;
+    if (m_order.size() > 4 * m_byGuid.Size() + 64)
+        std::erase_if(m_order, [this](const OrderEntry& e) { return !Live(e); });
+    if (m_inPass || m_secondsHeap.size() + m_framesHeap.size() <= 4 * m_byGuid.Size() + 64) return;
     m_secondsHeap.clear();
     m_framesHeap.clear();
     for (const OrderEntry& entry : m_order) {
-        if (entry.slot == NO_SLOT) continue;
+        if (!Live(entry)) continue;
         const Record& r = m_records[entry.slot];
         (r.isFrame ? m_framesHeap : m_secondsHeap).push_back({r.due, entry.slot, r.generation});
     }
@@ -184,7 +182,7 @@ void TimerQueue::CollectDue(std::vector<HeapEntry>& heap, double now, std::vecto
 // when the pass ends.
 void TimerQueue::Defer(std::uint32_t slot) {
     Record& r = m_records[slot];
-    ++r.generation;  // its heap entry, if any, is stale from now on
+    r.generation = r.generation + 1;  // its heap entry, if any, is stale from now on
     if (r.deferred) return;
     r.deferred = true;
     m_deferred.push_back(slot);
@@ -197,7 +195,7 @@ void TimerQueue::DeferAfter(std::uint64_t seq, std::size_t count, double seconds
     auto it = std::upper_bound(m_order.begin(), m_order.end(), seq,
                                [](std::uint64_t s, const OrderEntry& e) { return s < e.seq; });
     for (; it != m_order.end() && (all || count > 0); ++it) {
-        if (it->slot == NO_SLOT) continue;
+        if (!Live(*it)) continue;
         Record& r = m_records[it->slot];
         r.due += r.isFrame ? 1.0 : secondsDelta;
         Defer(it->slot);
@@ -221,7 +219,7 @@ void TimerQueue::FinishPass(double passClock, double passFrame) {
     PublishNextDue();
 }
 
-void TimerQueue::Fire(std::unique_lock<std::mutex>& lock, const Due& due, double passClock, double passFrame,
+void TimerQueue::Fire(std::unique_lock<BiasedLock>& lock, const Due& due, double passClock, double passFrame,
                       double secondsDelta) {
     Record& r = m_records[due.slot];
     if (r.seq != due.seq || r.generation != due.generation) return;  // removed or shifted since
@@ -230,6 +228,7 @@ void TimerQueue::Fire(std::unique_lock<std::mutex>& lock, const Due& due, double
     std::function<void()> callback;
     if (last) {
         // Last firing: the record goes first, so the callback sees a consistent list.
+        m_byGuid.Erase(r.guid);
         callback = RemoveSlot(due.slot);
     } else {
         callback = std::move(r.callback);  // moved back after the call unless it was removed

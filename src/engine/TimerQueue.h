@@ -23,8 +23,8 @@
 // takes no lock. Second timers fire when the game time summed (in double precision) since they
 // were armed reaches their period.
 //
-// Threads: Add, Remove, RemoveByFlag, Count and Snapshot from any thread (one lock, released
-// while a callback runs); Pass from one thread at a time (the main thread).
+// Threads: Add, Remove, RemoveByFlag, Count and Snapshot from any thread (one lock, biased to
+// the main thread and released while a callback runs); Pass from one thread at a time (the main thread).
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -33,6 +33,9 @@
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+#include "engine/IdSlotTable.h"
+#include "engine/BiasedLock.h"
 
 namespace Engine {
 
@@ -67,30 +70,31 @@ public:
     void Pass(float deltaTime);
 
 private:
-    static constexpr std::uint32_t NO_SLOT = 0xFFFFFFFFu;
-
-    struct Record {
+    // One cache line: a cancel or a firing touches one line of its timer.
+    struct alignas(64) Record {
         std::function<void()> callback;
-        std::optional<std::string> flag;
-        std::int64_t guid = 0;
-        std::uint64_t seq = 0;      // order added; 0 for a free slot
-        double due = 0;             // on the clock of its kind
+        double due = 0;         // on the clock of its kind
+        std::uint64_t seq = 0;  // order added; 0 for a free slot
+        std::uint32_t guid = 0;
         float target = 0;
         std::int32_t loopCount = 1;
-        std::uint32_t generation = 0;  // heap entries of other generations are stale
-        std::uint32_t orderPos = 0;    // index in m_order
-        bool isFrame = false;
-        bool deferred = false;  // out of the heaps until the pass ends (m_deferred)
+        std::uint32_t generation : 29 = 0;  // heap entries of other generations are stale
+        std::uint32_t isFrame : 1 = 0;
+        std::uint32_t deferred : 1 = 0;  // out of the heaps until the pass ends (m_deferred)
+        std::uint32_t hasFlag : 1 = 0;   // its flag is in m_flags
     };
+    static_assert(sizeof(Record) == 64);
     struct HeapEntry {
         double due;
         std::uint32_t slot;
-        std::uint32_t generation;
+        std::uint32_t generation;  // the record's, when the entry was made
     };
+    // Stays in m_order after its timer is removed: the slot then holds another seq, or none.
     struct OrderEntry {
         std::uint64_t seq;
-        std::uint32_t slot;  // NO_SLOT once removed
+        std::uint32_t slot;
     };
+    bool Live(const OrderEntry& e) const { return m_records[e.slot].seq == e.seq; }
     struct Due {
         std::uint64_t seq;
         std::uint32_t slot;
@@ -101,22 +105,25 @@ private:
     void Arm(Record& r, double base);
     void Push(std::uint32_t slot);
     void PublishNextDue();
-    std::function<void()> RemoveSlot(std::uint32_t slot);
+    std::function<void()> RemoveSlot(std::uint32_t slot);  // its id already left m_byGuid
     void CollectDue(std::vector<HeapEntry>& heap, double now, std::vector<Due>& out);
     void Defer(std::uint32_t slot);
     void DeferAfter(std::uint64_t seq, std::size_t count, double secondsDelta);
     void FinishPass(double passClock, double passFrame);
     void Tidy();
-    void Fire(std::unique_lock<std::mutex>& lock, const Due& due, double passClock, double passFrame,
+    void Fire(std::unique_lock<BiasedLock>& lock, const Due& due, double passClock, double passFrame,
               double secondsDelta);
 
     std::function<std::uint32_t()> m_drawId;
-    mutable std::mutex m_mutex;  // guards everything below but the atomics
+    // Guards everything below but the atomics; never held while a callback runs. Biased to the
+    // main thread, which makes, cancels and fires nearly every timer: it takes the lock with
+    // plain stores, other threads pay a process-wide barrier (engine/BiasedLock.h).
+    mutable BiasedLock m_mutex;
     std::vector<Record> m_records;
     std::vector<std::uint32_t> m_free;
-    std::vector<OrderEntry> m_order;  // by seq, with holes
-    std::size_t m_orderHoles = 0;
-    std::unordered_map<std::int64_t, std::uint32_t> m_byGuid;  // live ids
+    std::vector<OrderEntry> m_order;  // by seq, with entries of removed timers
+    IdSlotTable m_byGuid;  // live ids
+    std::unordered_map<std::uint32_t, std::string> m_flags;  // by slot, for the few with a flag
     std::vector<HeapEntry> m_secondsHeap;
     std::vector<HeapEntry> m_framesHeap;
     std::vector<std::uint32_t> m_deferred;  // taken out of the heaps during a pass
