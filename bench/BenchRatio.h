@@ -43,12 +43,14 @@ public:
     std::map<std::string, std::vector<double>> repetitions;  // every run of each
 };
 
-// A ratio of two benchmarks (measured / baseline) with its goal: GOAL name=<goalName> ... <= max.
+// A ratio of two benchmarks (measured / baseline) with its goal: GOAL name=<goalName> ...
+// goal=<op><bound>.
 struct RatioGoal {
     std::string measured;
     std::string baseline;
     std::string goalName;
-    double max;
+    double bound;
+    const char* op = "<=";
 };
 
 // ratios: pairs of (measured, baseline) benchmark names; goals: ratios with a goal.
@@ -71,9 +73,9 @@ inline int RunAndSummarise(int argc, char** argv,
         const auto m = reporter.nsPerItem.find(goal.measured);
         const auto b = reporter.nsPerItem.find(goal.baseline);
         if (m == reporter.nsPerItem.end() || b == reporter.nsPerItem.end() || b->second <= 0) continue;
-        std::printf("  ratio %s / %s = %.3f (goal <= %g)\n", goal.measured.c_str(), goal.baseline.c_str(),
-                    m->second / b->second, goal.max);
-        PrintGoal(goal.goalName, m->second / b->second, "<=", goal.max, "x");
+        std::printf("  ratio %s / %s = %.3f (goal %s %g)\n", goal.measured.c_str(), goal.baseline.c_str(),
+                    m->second / b->second, goal.op, goal.bound);
+        PrintGoal(goal.goalName, m->second / b->second, goal.op, goal.bound, "x");
     }
     benchmark::Shutdown();
     return 0;

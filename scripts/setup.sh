@@ -11,6 +11,7 @@ APT_PACKAGES=(
     nginx-light chromium curl ca-certificates openssl sqlite3
     libsdl2-dev vorbis-tools sox
     time valgrind
+    libspdlog-dev
 )
 
 missing=()
