@@ -176,6 +176,31 @@ TEST_F(EventManagerTest, ClearListenersDuringDeliveryStopsTheRest) {
     EXPECT_EQ(Core::EventManagerInspector::ListenerCount(), 0);
 }
 
+// A listener that takes itself (or every listener) off the bus keeps running with its own
+// captured state; the bus releases it only once the delivery is over (ASan checks the reads).
+TEST_F(EventManagerTest, AListenerLeavingTheBusFinishesItsCallSafely) {
+    for (const bool clearAll : {false, true}) {
+        auto text = std::make_shared<std::string>("still here");
+        std::weak_ptr<std::string> watch = text;
+        std::string seen;
+        EventListener listener;
+        listener = EventListener([&, text = std::move(text)](const IEventMessage&) {
+            if (clearAll)
+                EventManager::ClearListeners();
+            else
+                EventManager::RemoveListener<Progress>(listener);
+            listener = EventListener();  // the bus holds the only reference to this callback now
+            EventManager::SendMessage(Progress());  // nested: finds no listener any more
+            seen = *text;
+        });
+        EventManager::AddListener<Progress>(listener);
+        EventManager::SendMessage(Progress());
+        EXPECT_EQ(seen, "still here") << (clearAll ? "clear" : "remove");
+        EXPECT_TRUE(watch.expired()) << "released after the delivery";
+        EXPECT_EQ(Core::EventManagerInspector::ListenerCount(), 0);
+    }
+}
+
 TEST_F(EventManagerTest, EventGroupRemovesOnlyWhatItAddedAndWarnsOnDuplicates) {
     auto direct = Recorder("direct");
     auto grouped = Recorder("grouped");
