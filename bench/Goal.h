@@ -13,8 +13,8 @@ namespace QovBench {
 
 inline void PrintGoal(const std::string& name, double value, const char* op, double goal,
                       const std::string& unit = "") {
-    std::printf("GOAL name=%s value=%.6g goal=%s%g%s%s\n", name.c_str(), value, op, goal, unit.empty() ? "" : " unit=",
-                unit.c_str());
+    std::printf("GOAL name=%s value=%.6g goal=%s%g%s%s\n", name.c_str(), value, op, goal,
+                unit.empty() ? "" : " unit=", unit.c_str());
     std::fflush(stdout);
 }
 

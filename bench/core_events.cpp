@@ -60,7 +60,7 @@ BENCHMARK(BM_PlainVector10Listeners);
 int main(int argc, char** argv) {
     // The client always runs other threads, which makes shared_ptr counts atomic: so here too.
     std::thread([] {}).join();
-    return QovBench::RunAndSummarise(argc, argv, {},
-                                     {{"BM_SendMessage10Listeners", "BM_PlainVector10Listeners",
-                                       "event_bus_send_vs_vector", 1.5}});
+    return QovBench::RunAndSummarise(
+        argc, argv, {},
+        {{"BM_SendMessage10Listeners", "BM_PlainVector10Listeners", "event_bus_send_vs_vector", 1.5}});
 }

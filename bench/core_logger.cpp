@@ -153,7 +153,7 @@ void BM_SpdlogAsyncThreeValues(benchmark::State& state) {
     spdlog::init_thread_pool(8192, 1);
     {
         auto logger = spdlog::rotating_logger_mt<spdlog::async_factory>("bench", (dir / "Log.txt").string(),
-                                                                         4 * 1024 * 1024, 1);
+                                                                        4 * 1024 * 1024, 1);
         logger->set_formatter(std::make_unique<spdlog::pattern_formatter>(
             "[%Y-%m-%d %H:%M:%S]:%v", spdlog::pattern_time_type::local, "\r\n"));
         int i = 0;

@@ -157,8 +157,9 @@ BENCHMARK(BM_HeapCancel);
 }  // namespace
 
 int main(int argc, char** argv) {
-    return QovBench::RunAndSummarise(argc, argv, {},
-                                     {{"BM_ObservableIdlePass", "BM_HeapIdlePass", "timers_idle_pass_vs_heap", 2},
-                                      {"BM_ObservableFireAll", "BM_HeapFireAll", "timers_fire_all_vs_heap", 2},
-                                      {"BM_ObservableCancel", "BM_HeapCancel", "timers_cancel_vs_heap", 2}});
+    return QovBench::RunAndSummarise(
+        argc, argv, {},
+        {{"BM_ObservableIdlePass", "BM_HeapIdlePass", "timers_idle_pass_vs_heap", 2},
+         {"BM_ObservableFireAll", "BM_HeapFireAll", "timers_fire_all_vs_heap", 2},
+         {"BM_ObservableCancel", "BM_HeapCancel", "timers_cancel_vs_heap", 2}});
 }

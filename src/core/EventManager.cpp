@@ -48,7 +48,8 @@ struct EventState {
     // The bus delivers its posted messages from its own engine stage hook, installed with the
     // state (first use, main thread) and gone with the engine's stage hooks at a reset.
     EventState()
-        : stageHook(Engine::Runtime::AddStageHook(Engine::FrameStage::Update, [] { EventManager::Update(); })) {
+        : stageHook(
+              Engine::Runtime::AddStageHook(Engine::FrameStage::Update, [] { EventManager::Update(); })) {
         listeners.reserve(1000);
         postWrappers.reserve(1000);
     }

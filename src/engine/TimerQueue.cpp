@@ -41,8 +41,12 @@ void TimerQueue::Push(std::uint32_t slot) {
 }
 
 void TimerQueue::PublishNextDue() {
-    m_nextSecondsDue.store(m_secondsHeap.empty() ? NEVER : m_secondsHeap.front().due, std::memory_order_release);
-    m_nextFrameDue.store(m_framesHeap.empty() ? NEVER : m_framesHeap.front().due, std::memory_order_release);
+    const auto top = [](const std::vector<HeapEntry>& heap) {
+        if (heap.empty()) return NEVER;
+        return heap.front().due;
+    };
+    m_nextSecondsDue.store(top(m_secondsHeap), std::memory_order_release);
+    m_nextFrameDue.store(top(m_framesHeap), std::memory_order_release);
 }
 
 std::int64_t TimerQueue::Add(float count, std::function<void()> callback, int loopCount, bool isFrame,
@@ -100,7 +104,7 @@ std::function<void()> TimerQueue::RemoveSlot(std::uint32_t slot) {
 }
 
 bool TimerQueue::Remove(std::int64_t guid) {
-    std::function<void()> removed;  // destroyed after the lock is released
+    std::function<void()> removed;                      // destroyed after the lock is released
     if (guid < 0 || guid > 0xFFFFFFFFLL) return false;  // never an id of this queue
     std::lock_guard lock(m_mutex);
     const std::uint32_t slot = m_byGuid.Erase(static_cast<std::uint32_t>(guid));

@@ -34,8 +34,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/IdSlotTable.h"
 #include "engine/BiasedLock.h"
+#include "engine/IdSlotTable.h"
 
 namespace Engine {
 
@@ -121,8 +121,8 @@ private:
     mutable BiasedLock m_mutex;
     std::vector<Record> m_records;
     std::vector<std::uint32_t> m_free;
-    std::vector<OrderEntry> m_order;  // by seq, with entries of removed timers
-    IdSlotTable m_byGuid;  // live ids
+    std::vector<OrderEntry> m_order;                         // by seq, with entries of removed timers
+    IdSlotTable m_byGuid;                                    // live ids
     std::unordered_map<std::uint32_t, std::string> m_flags;  // by slot, for the few with a flag
     std::vector<HeapEntry> m_secondsHeap;
     std::vector<HeapEntry> m_framesHeap;

@@ -76,7 +76,8 @@ void AppendAsciiJsonString(std::string& out, std::string_view text) {
             default:
                 break;
         }
-        Core::Utf8::EncodeUtf16(Core::Utf8::Decode(text, pos), [&out](char16_t unit) { AppendU16(out, unit); });
+        Core::Utf8::EncodeUtf16(Core::Utf8::Decode(text, pos),
+                                [&out](char16_t unit) { AppendU16(out, unit); });
     }
     out.push_back('"');
 }

@@ -321,8 +321,9 @@ std::string StringHelper::ToUtf8(std::u16string_view utf16) {
             *o++ = static_cast<char>(utf16[i++]);
             continue;
         }
+        // A lone surrogate has no UTF-8 form.
         const char32_t cp = Utf8::DecodeUtf16(utf16, i);
-        o = Utf8::Write(o, Utf8::IsSurrogate(cp) ? Utf8::REPLACEMENT : cp);  // a lone surrogate has no UTF-8 form
+        o = Utf8::Write(o, Utf8::IsSurrogate(cp) ? Utf8::REPLACEMENT : cp);
     }
     out.resize(static_cast<std::size_t>(o - out.data()));
     return out;

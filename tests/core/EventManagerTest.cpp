@@ -189,7 +189,7 @@ TEST_F(EventManagerTest, AListenerLeavingTheBusFinishesItsCallSafely) {
                 EventManager::ClearListeners();
             else
                 EventManager::RemoveListener<Progress>(listener);
-            listener = EventListener();  // the bus holds the only reference to this callback now
+            listener = EventListener();             // the bus holds the only reference to this callback now
             EventManager::SendMessage(Progress());  // nested: finds no listener any more
             seen = *text;
         });

@@ -18,9 +18,9 @@ struct Script {
     float count = 1;
     int loopCount = 1;
     bool isFrame = false;
-    int removeOther = -1;   // the timer made at this index, if live
+    int removeOther = -1;  // the timer made at this index, if live
     bool removeSelf = false;
-    int addCount = 0;       // timers made from inside the callback
+    int addCount = 0;  // timers made from inside the callback
     bool throws = false;
     std::optional<std::string> flag;
     bool removeFlag = false;  // removes every timer with the flag "f"
@@ -39,7 +39,9 @@ public:
     };
     std::vector<Record> list;
 
-    void Add(int index, const Script& s) { list.push_back({index, s.count, s.count, s.loopCount, s.isFrame, s.flag}); }
+    void Add(int index, const Script& s) {
+        list.push_back({index, s.count, s.count, s.loopCount, s.isFrame, s.flag});
+    }
     bool Remove(int index) {
         for (std::size_t i = 0; i < list.size(); ++i) {
             if (list[i].index != index) continue;
@@ -80,11 +82,14 @@ struct Scenario {
         std::uniform_int_distribution<int> pick(0, 99);
         s.isFrame = pick(random) < 40;
         // Multiples of 1/8 keep every float count-down exact, so both sides agree to the bit.
-        s.count = static_cast<float>(std::uniform_int_distribution<int>(-1, 16)(random)) / (s.isFrame ? 2.0f : 8.0f);
+        s.count = static_cast<float>(std::uniform_int_distribution<int>(-1, 16)(random)) /
+                  (s.isFrame ? 2.0f : 8.0f);
         const int loops = pick(random);
         s.loopCount = loops < 50 ? 1 : loops < 80 ? 3 : loops < 90 ? 0 : -1;
         const int action = pick(random);
-        if (action < 15) s.removeOther = std::uniform_int_distribution<int>(0, static_cast<int>(scripts.size()) + 4)(random);
+        if (action < 15)
+            s.removeOther =
+                std::uniform_int_distribution<int>(0, static_cast<int>(scripts.size()) + 4)(random);
         s.removeSelf = action >= 15 && action < 25;
         s.addCount = action >= 25 && action < 40 ? 1 + pick(random) % 2 : 0;
         s.throws = action == 40;
@@ -122,9 +127,10 @@ TEST(TimerQueueTest, PassesMatchTheListWalkInRandomScenarios) {
         std::function<void(int)> queueFire;
         auto queueAdd = [&](int index) {
             const Script& s = all[static_cast<std::size_t>(index)];
-            if (ids.size() <= static_cast<std::size_t>(index)) ids.resize(static_cast<std::size_t>(index) + 1, -1);
-            ids[static_cast<std::size_t>(index)] =
-                queue.Add(s.count, [&queueFire, index] { queueFire(index); }, s.loopCount, s.isFrame, s.flag);
+            if (ids.size() <= static_cast<std::size_t>(index))
+                ids.resize(static_cast<std::size_t>(index) + 1, -1);
+            ids[static_cast<std::size_t>(index)] = queue.Add(
+                s.count, [&queueFire, index] { queueFire(index); }, s.loopCount, s.isFrame, s.flag);
         };
         queueFire = [&](int index) {
             const Script& s = all[static_cast<std::size_t>(index)];
@@ -210,8 +216,8 @@ TEST(TimerQueueTest, CancellingMostTimersLeavesTheRestOnTime) {
     std::vector<std::int64_t> ids;
     std::vector<int> fired;
     for (int i = 0; i < 5000; ++i)
-        ids.push_back(queue.Add(static_cast<float>(1 + i % 4), [&fired, i] { fired.push_back(i); }, 1, false,
-                                std::nullopt));
+        ids.push_back(queue.Add(
+            static_cast<float>(1 + i % 4), [&fired, i] { fired.push_back(i); }, 1, false, std::nullopt));
     for (int i = 0; i < 5000; ++i) {
         if (i % 100 != 0) {
             EXPECT_TRUE(queue.Remove(ids[static_cast<std::size_t>(i)]));
