@@ -76,6 +76,10 @@ printf 'load average (1, 5, 15 min) at the start: %s; at the end: %s\n' "$load_s
 # GOAL name=<id> value=<x> goal=<op><y> [unit=<u>], one per run; grouped by name in the order
 # first seen. Spread: the lowest and highest value, and their distance as a share of the median.
 awk '
+function number(x,   a) {
+    a = x < 0 ? -x : x
+    return a >= 1000 ? sprintf("%.0f", x) : sprintf("%.4g", x)
+}
 function field(key,   i) {
     for (i = 2; i <= NF; i++) if (index($i, key "=") == 1) return substr($i, length(key) + 2)
     return ""
@@ -100,8 +104,8 @@ END {
         op = substr(goals[name], 1, 2); bound = substr(goals[name], 3) + 0
         met = (op == "<=") ? (median <= bound) : (median >= bound)
         share = median != 0 ? (v[n] - v[1]) / (median < 0 ? -median : median) * 100 : 0
-        spread = sprintf("%.4g-%.4g (%.0f%%)", v[1], v[n], share)
-        printf "%-36s %-14s %12.4g  %-28s %4d  %s\n", name, op " " bound (units[name] != "" ? " " units[name] : ""),
-               median, spread, n, met ? "met" : "MISSED"
+        spread = sprintf("%s-%s (%.0f%%)", number(v[1]), number(v[n]), share)
+        printf "%-36s %-14s %12s  %-28s %4d  %s\n", name, op " " bound (units[name] != "" ? " " units[name] : ""),
+               number(median), spread, n, met ? "met" : "MISSED"
     }
 }' "$goals"

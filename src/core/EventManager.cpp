@@ -44,6 +44,10 @@ struct EventState {
     // is most of the cost of a send otherwise).
     const std::type_info* lastType = nullptr;
     std::int32_t lastTypeId = 0;
+    // The list of the last id delivered to (lists never move and live until ClearListeners),
+    // which saves the map's hashing and bucket division when one id is sent again and again.
+    std::int32_t lastListId = 0;
+    ListenerList* lastList = nullptr;
 
     // The bus delivers its posted messages from its own engine stage hook, installed with the
     // state (first use, main thread) and gone with the engine's stage hooks at a reset.
@@ -62,6 +66,14 @@ struct EventState {
             lastType = &type;
         }
         return lastTypeId;
+    }
+    ListenerList* Find(std::int32_t eventId) {
+        if (lastList && lastListId == eventId) return lastList;
+        const auto found = listeners.find(eventId);
+        if (found == listeners.end()) return nullptr;
+        lastListId = eventId;
+        lastList = found->second.get();
+        return lastList;
     }
     void Park(std::shared_ptr<const Callback>& entry) {
         if (delivering > 0) parkedCallbacks.push_back(std::move(entry));
@@ -82,8 +94,8 @@ struct DeliveryScope {
         --list.delivering;
         list.Compact();
         if (--state.delivering > 0) return;
-        state.parkedCallbacks.clear();
-        state.parkedLists.clear();  // list may be one of them: not touched after this
+        if (!state.parkedCallbacks.empty()) state.parkedCallbacks.clear();
+        if (!state.parkedLists.empty()) state.parkedLists.clear();  // list may be one: not touched after
     }
     DeliveryScope(const DeliveryScope&) = delete;
     DeliveryScope& operator=(const DeliveryScope&) = delete;
@@ -123,9 +135,9 @@ void EventManager::SendMessage(const IEventMessage& message) {
 
 void EventManager::SendMessage(std::int32_t eventId, const IEventMessage& message) {
     EventState& state = s_state.Get();
-    const auto found = state.listeners.find(eventId);
-    if (found == state.listeners.end()) return;
-    ListenerList& list = *found->second;  // parked, not destroyed, by ClearListeners in a listener
+    ListenerList* const found = state.Find(eventId);
+    if (!found) return;
+    ListenerList& list = *found;  // parked, not destroyed, by ClearListeners in a listener
     DeliveryScope scope(state, list);
     for (std::size_t i = list.entries.size(); i-- > 0;) {
         const Callback* callback = list.entries[i].get();
@@ -193,6 +205,7 @@ void EventManager::ClearListeners() {
         }
     }
     state.listeners.clear();
+    state.lastList = nullptr;
 }
 
 int EventManager::GetAllListenerCount() {
