@@ -1,7 +1,10 @@
 #pragma once
 // Shared main for the core benchmarks: runs the registered benchmarks, then prints one
-// summary line per benchmark ("name: N ns per item") and, when asked, the ratio of two.
+// summary line per benchmark ("name: N ns per item") and, when asked, the ratio of two (with
+// a GOAL line for bench/run.sh when the ratio has a goal).
 #include <benchmark/benchmark.h>
+
+#include "Goal.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -40,9 +43,20 @@ public:
     std::map<std::string, std::vector<double>> repetitions;  // every run of each
 };
 
-// ratios: pairs of (measured, baseline) benchmark names.
+// A ratio of two benchmarks (measured / baseline) with its goal: GOAL name=<goalName> ...
+// goal=<op><bound>.
+struct RatioGoal {
+    std::string measured;
+    std::string baseline;
+    std::string goalName;
+    double bound;
+    const char* op = "<=";
+};
+
+// ratios: pairs of (measured, baseline) benchmark names; goals: ratios with a goal.
 inline int RunAndSummarise(int argc, char** argv,
-                           const std::vector<std::pair<std::string, std::string>>& ratios) {
+                           const std::vector<std::pair<std::string, std::string>>& ratios,
+                           const std::vector<RatioGoal>& goals = {}) {
     benchmark::Initialize(&argc, argv);
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -54,6 +68,14 @@ inline int RunAndSummarise(int argc, char** argv,
         const auto b = reporter.nsPerItem.find(baseline);
         if (m == reporter.nsPerItem.end() || b == reporter.nsPerItem.end() || b->second <= 0) continue;
         std::printf("  ratio %s / %s = %.3f\n", measured.c_str(), baseline.c_str(), m->second / b->second);
+    }
+    for (const RatioGoal& goal : goals) {
+        const auto m = reporter.nsPerItem.find(goal.measured);
+        const auto b = reporter.nsPerItem.find(goal.baseline);
+        if (m == reporter.nsPerItem.end() || b == reporter.nsPerItem.end() || b->second <= 0) continue;
+        std::printf("  ratio %s / %s = %.3f (goal %s %g)\n", goal.measured.c_str(), goal.baseline.c_str(),
+                    m->second / b->second, goal.op, goal.bound);
+        PrintGoal(goal.goalName, m->second / b->second, goal.op, goal.bound, "x");
     }
     benchmark::Shutdown();
     return 0;

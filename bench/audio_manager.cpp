@@ -39,8 +39,10 @@ int main(int argc, char** argv) {
     QovBench::SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nsummary:\n");
-    for (const auto& [name, ns] : reporter.nsPerItem)
+    for (const auto& [name, ns] : reporter.nsPerItem) {
         std::printf("FIGURE %s: %.2f us per frame (goal <= 20 us)\n", name.c_str(), ns / 1000.0);
+        QovBench::PrintGoal("sound_manager_frame_pass_200", ns / 1000.0, "<=", 20, "us");
+    }
     benchmark::Shutdown();
     return 0;
 }

@@ -125,12 +125,14 @@ public:
             if (name.rfind("BM_MixerBlock/voices:1024/", 0) != 0) continue;
             const double blockNs = run.real_accumulated_time * 1e9 / static_cast<double>(run.iterations);
             const double voicesAtHalf = 0.5 * kBlockSeconds * 1e9 / (blockNs / 1024.0);
-            figures.push_back("FIGURE mixer voices at <= 50% of one core (" +
-                              name.substr(name.rfind('/') + 1) +
+            const std::string rate = name.substr(name.rfind('/') + 1);
+            figures.push_back("FIGURE mixer voices at <= 50% of one core (" + rate +
                               "): " + std::to_string(static_cast<long>(voicesAtHalf)) + " (goal >= 256)");
+            goals.emplace_back("mixer_voices_half_core_" + rate.substr(rate.find(':') + 1), voicesAtHalf);
         }
     }
     std::vector<std::string> figures;
+    std::vector<std::pair<std::string, double>> goals;
 };
 
 }  // namespace
@@ -144,10 +146,14 @@ int main(int argc, char** argv) {
         std::printf("  %s: %.2f ns per block\n", name.c_str(), ns);
     const double mixed = reporter.nsPerItem["BM_Mix64"];
     const double plain = reporter.nsPerItem["BM_PlainSum64"];
-    if (plain > 0)
+    if (plain > 0) {
         std::printf("RATIO 64-voice mixing pass / plain summing loop = %.3f (goal <= 1.5)\n", mixed / plain);
+        QovBench::PrintGoal("mixer_64_voices_vs_plain_sum", mixed / plain, "<=", 1.5, "x");
+    }
     for (const auto& f : reporter.figures)
         std::printf("%s\n", f.c_str());
+    for (const auto& [name, voices] : reporter.goals)
+        QovBench::PrintGoal(name, voices, ">=", 256, "voices");
     benchmark::Shutdown();
     return 0;
 }

@@ -8,7 +8,7 @@
 #   QOV_MEMORY_DETAIL=1 bench/client_memory.sh   # also where it goes: mappings, heap sites
 #   QOV_CLIENT_SECONDS=60 bench/client_memory.sh  # the client's --seconds cap (default 30)
 #
-# Prints FIGURE lines for bench/run.sh. A run that does not end with exit code 0 is reported
+# Prints FIGURE and GOAL lines for bench/run.sh. A run that does not end with exit code 0 is reported
 # with the tail of its output and makes the script fail.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -42,7 +42,9 @@ run_once() {  # label
     if [ "$status" -ne 0 ]; then note=", the run failed"; fi
     awk -v kib="${kib:-0}" -v secs="${secs:-0}" -v label="$label" -v goal="$goal_mib" -v note="$note" 'BEGIN {
         printf "FIGURE client peak resident memory, %s: %.1f MiB in %.1f s (goal <= %d MiB%s)\n",
-               label, kib / 1024, secs, goal, note }'
+               label, kib / 1024, secs, goal, note
+        key = label; sub(/ \(.*/, "", key); gsub(/ /, "_", key)
+        if (note == "") printf "GOAL name=client_peak_rss_%s value=%.1f goal=<=%d unit=MiB\n", key, kib / 1024, goal }'
 }
 run_once "first start (content downloaded)"
 run_once "second start (cache current)"

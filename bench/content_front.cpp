@@ -250,9 +250,10 @@ int main(int argc, char** argv) {
     // iterations instead of being mapped and faulted in again each time.
     mallopt(M_MMAP_THRESHOLD, 256 << 20);
     mallopt(M_TRIM_THRESHOLD, 512 << 20);
-    return QovBench::RunAndSummarise(argc, argv,
-                                     {{"BM_ConfigFirstRead", "BM_SplitTextAlone"},
-                                      {"BM_RowConversion", "BM_RowJsonParseAlone"},
-                                      {"BM_InstantiateDestroy", "BM_PoolGetPut"},
-                                      {"BM_EncryptDecryptStr", "BM_EvpAndBase64Alone"}});
+    return QovBench::RunAndSummarise(
+        argc, argv, {},
+        {{"BM_ConfigFirstRead", "BM_SplitTextAlone", "config_first_read_vs_split", 2},
+         {"BM_RowConversion", "BM_RowJsonParseAlone", "config_row_vs_json_parse", 1.3},
+         {"BM_InstantiateDestroy", "BM_PoolGetPut", "pool_speedup_vs_instantiate", 10, ">="},
+         {"BM_EncryptDecryptStr", "BM_EvpAndBase64Alone", "file_cipher_vs_evp_base64", 1.2}});
 }

@@ -13,8 +13,14 @@
 // cost a caller sees when the writer is never behind. The wait between calls spins, so the
 // caches stay warm; a frame's other work between two records would cost both lines more.
 //
+// spdlog's asynchronous file logger (where Debian's libspdlog-dev is installed) logs the same
+// three values: its one worker thread behind a queue of 8192 records that blocks the caller
+// when full (nothing is dropped; its drop counter is shown beside the figure), a file moved
+// aside at 4 MiB into one older file as Log.txt is, and a record of the same shape.
+//
 // Each benchmark runs 5 times unless --benchmark_repetitions is given; the RATIO lines compare
-// medians. Goal: Logger.Log of three values <= 3x the engine log alone in a process with threads.
+// medians. Goals: Logger.Log of three values <= 3x the engine log alone in a process with
+// threads, and <= 0.25x spdlog's asynchronous file logger.
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,11 +37,19 @@
 #include "core/Logger.h"
 #include "engine/Log.h"
 
+#if QOV_HAVE_SPDLOG
+#include <spdlog/async.h>
+#include <spdlog/pattern_formatter.h>
+#include <spdlog/sinks/rotating_file_sink.h>
+#include <spdlog/spdlog.h>
+#endif
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 constexpr double GOAL = 3.0;
+constexpr double SPDLOG_GOAL = 0.25;
 constexpr auto PACE = std::chrono::microseconds(10);  // 100 000 records a second
 
 // The logger with its file in a folder of its own for the benchmark's length.
@@ -131,10 +145,35 @@ void BM_FileRecordOnly(benchmark::State& state) {
         Core::Logger::SaveLogFile("frame,12345,0.5\r\n");
 }
 
+#if QOV_HAVE_SPDLOG
+void BM_SpdlogAsyncThreeValues(benchmark::State& state) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("qov-bench-spdlog-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    spdlog::init_thread_pool(8192, 1);
+    {
+        auto logger = spdlog::rotating_logger_mt<spdlog::async_factory>("bench", (dir / "Log.txt").string(),
+                                                                        4 * 1024 * 1024, 1);
+        logger->set_formatter(std::make_unique<spdlog::pattern_formatter>(
+            "[%Y-%m-%d %H:%M:%S]:%v", spdlog::pattern_time_type::local, "\r\n"));
+        int i = 0;
+        for (auto _ : state)
+            logger->info("{},{},{}", "frame", ++i, 0.5f);
+        state.counters["dropped"] = static_cast<double>(spdlog::thread_pool()->overrun_counter());
+    }
+    spdlog::shutdown();  // drains the queue into the file and joins the worker
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+}
+#endif
+
 BENCHMARK(BM_EngineLogOnly);  // first: before any thread is started
 BENCHMARK(BM_LogThreeValues);
 BENCHMARK(BM_EngineLogOnlyThreaded);
 BENCHMARK(BM_FileRecordOnly);
+#if QOV_HAVE_SPDLOG
+BENCHMARK(BM_SpdlogAsyncThreeValues);
+#endif
 BENCHMARK(BM_LogThreeValuesPaced)->UseManualTime()->Iterations(100000)->Name("BM_LogThreeValuesPaced");
 BENCHMARK(BM_EngineLogOnlyThreadedPaced)
     ->UseManualTime()
@@ -150,14 +189,17 @@ double MedianOf(const QovBench::SummaryReporter& reporter, std::string_view pref
     return 0;
 }
 
+// goalName empty: a ratio without a goal.
 void PrintRatio(const QovBench::SummaryReporter& reporter, const char* label, std::string_view measured,
-                std::string_view baseline, bool goal) {
+                std::string_view baseline, const std::string& goalName, double goal = GOAL) {
     const double m = MedianOf(reporter, measured);
     const double b = MedianOf(reporter, baseline);
     if (m <= 0 || b <= 0) return;  // filtered out
-    const char* verdict = m / b <= GOAL ? "goal <= 3: met" : "goal <= 3: MISSED";
+    char verdict[64];
+    std::snprintf(verdict, sizeof verdict, "goal <= %g: %s", goal, m / b <= goal ? "met" : "MISSED");
     std::printf("RATIO %-44s %6.3f  (%.1f ns / %.1f ns)  %s\n", label, m / b, m, b,
-                goal ? verdict : "no goal: the client always has threads");
+                goalName.empty() ? "no goal: the client always has threads" : verdict);
+    if (!goalName.empty()) QovBench::PrintGoal(goalName, m / b, "<=", goal, "x");
 }
 
 }  // namespace
@@ -176,11 +218,13 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nsummary: medians of the repetitions\n");
     PrintRatio(reporter, "Logger.Log 3 values / engine log, threaded", "BM_LogThreeValues",
-               "BM_EngineLogOnlyThreaded", true);
+               "BM_EngineLogOnlyThreaded", "logger_vs_engine_log");
     PrintRatio(reporter, "Logger.Log 3 values / engine log, one thread", "BM_LogThreeValues",
-               "BM_EngineLogOnly", false);
+               "BM_EngineLogOnly", "");
     PrintRatio(reporter, "paced 100k/s: Logger.Log / engine log", "BM_LogThreeValuesPaced",
-               "BM_EngineLogOnlyThreadedPaced", true);
+               "BM_EngineLogOnlyThreadedPaced", "logger_paced_vs_engine_log");
+    PrintRatio(reporter, "Logger.Log 3 values / spdlog async file", "BM_LogThreeValues",
+               "BM_SpdlogAsyncThreeValues", "logger_vs_spdlog_async", SPDLOG_GOAL);
     benchmark::Shutdown();
     return 0;
 }

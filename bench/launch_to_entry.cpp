@@ -21,6 +21,7 @@
 
 #include "ContentServer.h"
 #include "GameServer.h"
+#include "Goal.h"
 #include "app/App.h"
 #include "app/AppConfig.h"
 #include "content/AssetsManager.h"
@@ -296,6 +297,7 @@ void PrintSummary() {
         std::printf(
             "FIGURE launch to hot-fix entry beyond fixed waits, %s frames: %.1f ms (goal <= %.0f ms)\n",
             driver.c_str(), mean * 1000, kGoalMs);
+        QovBench::PrintGoal("launch_to_entry_" + driver, mean * 1000, "<=", kGoalMs, "ms");
         if (const char* trace = std::getenv("QOV_LAUNCH_TRACE"); trace && std::string(trace) == "1")
             std::printf("  the last launch's record:\n%s", totals.lastRecord.c_str());
     }

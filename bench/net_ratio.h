@@ -7,6 +7,8 @@
 #include <map>
 #include <string>
 
+#include "Goal.h"
+
 namespace NetBench {
 
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -39,6 +41,10 @@ public:
         }
         std::printf("RATIO %-28s %8.3f  (goal >= %.2f)  %s %.1f MB/s vs %s %.1f MB/s\n", label,
                     b > 0 ? a / b : 0.0, goal, ours.c_str(), a / 1e6, reference.c_str(), b / 1e6);
+        std::string name = label;
+        for (char& c : name)
+            if (c == ' ' || c == '/') c = '_';
+        QovBench::PrintGoal(name, b > 0 ? a / b : 0.0, ">=", goal, "x");
     }
 
 private:

@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "Goal.h"
 #include "network/DH64KeyPair.h"
 #include "network/MainChannel.h"
 #include "network/Packer.h"
@@ -163,6 +164,7 @@ int main() {
     std::printf("FIGURE loopback read + RC4 alone        %12.0f msg/s\n", rc4);
     std::printf("FIGURE decipher+unpack+parse+hand-over  %12.0f msg/s\n", ours);
     std::printf("RATIO %-28s %8.3f  (goal >= 0.60)\n", "receive ours/rc4 alone", ours / rc4);
+    QovBench::PrintGoal("receive_ours_vs_rc4_alone", ours / rc4, ">=", 0.60, "x");
     std::printf("RATIO %-28s %8.3f\n", "receive ours/raw", ours / raw);
     return 0;
 }

@@ -12,7 +12,7 @@ APT_PACKAGES=(
     libsdl2-dev vorbis-tools sox
     libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri xvfb xdotool imagemagick zlib1g-dev
     time valgrind
-    libfreetype-dev libharfbuzz-dev fonts-noto-cjk python3-fonttools
+    libfreetype-dev libharfbuzz-dev fonts-noto-cjk python3-fonttools libspdlog-dev
 )
 
 missing=()

@@ -9,6 +9,7 @@
 #include "engine/ui/RectTransformUtility.h"
 #include "util/ColorHelper.h"
 #include "util/StringHelper.h"
+#include "util/Utf8.h"
 
 namespace Startup {
 namespace {
@@ -32,16 +33,8 @@ std::string StripMarkup(const std::string& text) {
 std::u32string CodePoints(const std::string& utf8) {
     const std::u16string units = Core::StringHelper::ToUtf16(utf8);
     std::u32string out;
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        const char16_t c = units[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
-            units[i + 1] < 0xE000) {
-            out += static_cast<char32_t>(0x10000 + ((c - 0xD800) << 10) + (units[i + 1] - 0xDC00));
-            ++i;
-        } else {
-            out += static_cast<char32_t>(c);
-        }
-    }
+    for (std::size_t i = 0; i < units.size();)
+        out += Core::Utf8::DecodeUtf16(units, i);
     return out;
 }
 

@@ -1,9 +1,12 @@
 #include "core/EventManager.h"
 
 #include <algorithm>
+#include <memory>
+#include <typeinfo>
 #include <unordered_map>
 
 #include "engine/Log.h"
+#include "engine/Runtime.h"
 #include "engine/ServiceState.h"
 #include "engine/Time.h"
 
@@ -13,7 +16,7 @@ namespace {
 using Callback = EventListener::Callback;
 
 // The listeners of one id. While a delivery walks the list, removals only clear their slot
-// (compacted when the outermost delivery ends), so indices stay valid under the walk.
+// (compacted when the outermost delivery on it ends), so indices stay valid under the walk.
 struct ListenerList {
     std::vector<std::shared_ptr<const Callback>> entries;
     int delivering = 0;
@@ -27,26 +30,75 @@ struct ListenerList {
 };
 
 struct EventState {
-    std::unordered_map<std::int32_t, std::shared_ptr<ListenerList>> listeners;
+    std::unordered_map<std::int32_t, std::unique_ptr<ListenerList>> listeners;
     std::vector<EventManager::PostWrapper> postWrappers;
     std::unordered_map<std::int32_t, const char*> typeNames;  // for diagnostics
     bool updating = false;
+    // Deliveries in progress (nested ones included). Delivery calls the listeners through plain
+    // pointers; what a removal or ClearListeners takes away meanwhile is parked here and
+    // released when the outermost delivery ends, so no running listener loses its callback.
+    int delivering = 0;
+    std::vector<std::shared_ptr<const Callback>> parkedCallbacks;
+    std::vector<std::unique_ptr<ListenerList>> parkedLists;
+    // The class of the last message sent or posted by type, and its id (hashing the class name
+    // is most of the cost of a send otherwise).
+    const std::type_info* lastType = nullptr;
+    std::int32_t lastTypeId = 0;
+    // The list of the last id delivered to (lists never move and live until ClearListeners),
+    // which saves the map's hashing and bucket division when one id is sent again and again.
+    std::int32_t lastListId = 0;
+    ListenerList* lastList = nullptr;
 
-    EventState() {
+    // The bus delivers its posted messages from its own engine stage hook, installed with the
+    // state (first use, main thread) and gone with the engine's stage hooks at a reset.
+    EventState()
+        : stageHook(
+              Engine::Runtime::AddStageHook(Engine::FrameStage::Update, [] { EventManager::Update(); })) {
         listeners.reserve(1000);
         postWrappers.reserve(1000);
+    }
+    int stageHook;
+
+    std::int32_t IdOf(const IEventMessage& message) {
+        const std::type_info& type = typeid(message);
+        if (&type != lastType) {
+            lastTypeId = EventManager::EventIdOf(std::type_index(type));
+            lastType = &type;
+        }
+        return lastTypeId;
+    }
+    ListenerList* Find(std::int32_t eventId) {
+        if (lastList && lastListId == eventId) return lastList;
+        const auto found = listeners.find(eventId);
+        if (found == listeners.end()) return nullptr;
+        lastListId = eventId;
+        lastList = found->second.get();
+        return lastList;
+    }
+    void Park(std::shared_ptr<const Callback>& entry) {
+        if (delivering > 0) parkedCallbacks.push_back(std::move(entry));
+        entry = nullptr;
     }
 };
 
 Engine::ServiceState<EventState> s_state;
 
 struct DeliveryScope {
+    EventState& state;
     ListenerList& list;
-    explicit DeliveryScope(ListenerList& l) : list(l) { ++list.delivering; }
+    DeliveryScope(EventState& s, ListenerList& l) : state(s), list(l) {
+        ++list.delivering;
+        ++state.delivering;
+    }
     ~DeliveryScope() {
         --list.delivering;
         list.Compact();
+        if (--state.delivering > 0) return;
+        if (!state.parkedCallbacks.empty()) state.parkedCallbacks.clear();
+        if (!state.parkedLists.empty()) state.parkedLists.clear();  // list may be one: not touched after
     }
+    DeliveryScope(const DeliveryScope&) = delete;
+    DeliveryScope& operator=(const DeliveryScope&) = delete;
 };
 
 }  // namespace
@@ -54,7 +106,7 @@ struct DeliveryScope {
 void EventManager::AddListener(std::int32_t eventId, const EventListener& listener) {
     if (!listener) return;
     auto& slot = s_state.Get().listeners[eventId];
-    if (!slot) slot = std::make_shared<ListenerList>();
+    if (!slot) slot = std::make_unique<ListenerList>();
     const auto callback = listener.Shared();
     for (const auto& entry : slot->entries) {
         if (entry == callback) return;
@@ -63,14 +115,14 @@ void EventManager::AddListener(std::int32_t eventId, const EventListener& listen
 }
 
 void EventManager::RemoveListener(std::int32_t eventId, const EventListener& listener) {
-    auto& listeners = s_state.Get().listeners;
-    const auto found = listeners.find(eventId);
-    if (found == listeners.end() || !listener) return;
+    EventState& state = s_state.Get();
+    const auto found = state.listeners.find(eventId);
+    if (found == state.listeners.end() || !listener) return;
     ListenerList& list = *found->second;
     const auto callback = listener.Shared();
     for (auto& entry : list.entries) {
         if (entry != callback) continue;
-        entry = nullptr;
+        state.Park(entry);
         list.hasHoles = true;
         break;
     }
@@ -78,17 +130,17 @@ void EventManager::RemoveListener(std::int32_t eventId, const EventListener& lis
 }
 
 void EventManager::SendMessage(const IEventMessage& message) {
-    SendMessage(EventIdOf(std::type_index(typeid(message))), message);
+    SendMessage(s_state.Get().IdOf(message), message);
 }
 
 void EventManager::SendMessage(std::int32_t eventId, const IEventMessage& message) {
-    auto& listeners = s_state.Get().listeners;
-    const auto found = listeners.find(eventId);
-    if (found == listeners.end()) return;
-    const std::shared_ptr<ListenerList> list = found->second;  // survives ClearListeners in a listener
-    DeliveryScope scope(*list);
-    for (std::size_t i = list->entries.size(); i-- > 0;) {
-        const std::shared_ptr<const Callback> callback = list->entries[i];
+    EventState& state = s_state.Get();
+    ListenerList* const found = state.Find(eventId);
+    if (!found) return;
+    ListenerList& list = *found;  // parked, not destroyed, by ClearListeners in a listener
+    DeliveryScope scope(state, list);
+    for (std::size_t i = list.entries.size(); i-- > 0;) {
+        const Callback* callback = list.entries[i].get();
         if (callback) (*callback)(message);
     }
 }
@@ -98,8 +150,7 @@ void EventManager::PostMessage(std::shared_ptr<const IEventMessage> message) {
         Engine::Debug::LogWarning("EventManager.PostMessage: null message ignored");
         return;
     }
-    const IEventMessage& posted = *message;
-    const std::int32_t eventId = EventIdOf(std::type_index(typeid(posted)));
+    const std::int32_t eventId = s_state.Get().IdOf(*message);
     PostMessage(eventId, std::move(message));
 }
 
@@ -142,17 +193,19 @@ void EventManager::Update() {
 }
 
 void EventManager::ClearListeners() {
-    auto& listeners = s_state.Get().listeners;
-    for (auto& [id, list] : listeners) {
-        if (list->delivering > 0) {
+    EventState& state = s_state.Get();
+    for (auto& [id, list] : state.listeners) {
+        if (state.delivering > 0) {
             for (auto& entry : list->entries)
-                entry = nullptr;
+                state.Park(entry);
             list->hasHoles = true;
+            state.parkedLists.push_back(std::move(list));
         } else {
             list->entries.clear();
         }
     }
-    listeners.clear();
+    state.listeners.clear();
+    state.lastList = nullptr;
 }
 
 int EventManager::GetAllListenerCount() {

@@ -5,8 +5,7 @@
 //   Core::EventListener onProgress = Core::EventListener::For<PatchProgress>([](const PatchProgress& m)
 //   {...}); Core::EventManager::AddListener<PatchProgress>(onProgress);
 //   Core::EventManager::SendMessage(PatchProgress{{}, 0.5f});               // now, newest listener first
-//   Core::EventManager::PostMessage(std::make_shared<PatchProgress>());     // at the next Update of a later
-//   frame
+//   Core::EventManager::PostMessage(std::make_shared<PatchProgress>());     // in the next frame
 //
 // Without an explicit id, the id is the per-run identity of the message's class (its dynamic
 // type for Send/Post); explicit ids share that integer space. A listener joins an id once
@@ -14,10 +13,12 @@
 // first; a listener removed during the delivery (itself or another) is not called afterwards,
 // one added during it is called from the next message on.
 //
-// Posted messages are delivered by Update (which the owner of a frame loop calls, e.g. the
-// patch host) once the engine frame number has passed the frame they were posted in; due
-// messages go newest first. A listener that throws stops that message's delivery and the
-// exception propagates; in Update the message stays queued for the next call.
+// Posted messages are delivered by Update once the engine frame number has passed the frame
+// they were posted in; due messages go newest first. The bus calls Update itself every frame
+// from its own engine stage hook (FrameStage::Update, installed at its first use), so a
+// message posted in frame n arrives in frame n + 1 whatever objects the scenes hold. A
+// listener that throws stops that message's delivery and the exception propagates (the stage
+// hook's is logged by the engine); in Update the message stays queued for the next call.
 //
 // Main thread only; no locks. State lives in one engine service state (reset by tests).
 #include <cstdint>

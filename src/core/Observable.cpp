@@ -4,14 +4,13 @@
 
 #include <array>
 #include <cstddef>
-#include <mutex>
 #include <random>
-#include <unordered_set>
 #include <vector>
 
 #include "engine/Runtime.h"
 #include "engine/ServiceState.h"
 #include "engine/Time.h"
+#include "engine/TimerQueue.h"
 
 namespace Common {
 
@@ -24,12 +23,10 @@ HookList<> Observable::OnAppQuit;
 
 namespace {
 
-// Shared by the main thread (timer pass) and any thread that adds or removes timers: every
-// field is guarded by mutex.
+// The timers; the queue takes its own lock (any thread adds and removes, the main thread runs
+// the pass).
 struct TimerState {
-    std::mutex mutex;
-    std::vector<TimerInfo> timers;             // in the order added; removals close the gap
-    std::unordered_set<std::int64_t> liveIds;  // ids held by the records of timers
+    Engine::TimerQueue timers{[] { return Observable::GetGuid(); }};
 };
 
 Engine::ServiceState<TimerState> s_state;
@@ -46,13 +43,6 @@ const bool s_resetRegistered = [] {
     });
     return true;
 }();
-
-// Removes every record with guid; the caller holds the lock.
-bool RemoveLocked(TimerState& state, std::int64_t guid) {
-    if (state.liveIds.erase(guid) == 0) return false;
-    std::erase_if(state.timers, [guid](const TimerInfo& t) { return t.guid == guid; });
-    return true;
-}
 
 }  // namespace
 
@@ -71,25 +61,7 @@ std::uint32_t Observable::GetGuid() {
 
 std::int64_t Observable::AddTimer(float count, std::function<void()> callback, int loopCount, bool isFrame,
                                   std::optional<std::string> flag) {
-    TimerInfo info;
-    info.target = count;
-    info.current = count;
-    info.callback = std::move(callback);
-    info.loopCount = loopCount;
-    info.isFrame = isFrame;
-    info.flag = std::move(flag);
-
-    TimerState& state = s_state.Get();
-    std::lock_guard lock(state.mutex);
-    // A random id could meet a live timer's id, and RemoveTimer would then cancel both: draw
-    // again until the id is free.
-    do {
-        info.guid = static_cast<std::int64_t>(GetGuid());
-    } while (state.liveIds.contains(info.guid));
-    state.liveIds.insert(info.guid);
-    const std::int64_t guid = info.guid;
-    state.timers.push_back(std::move(info));
-    return guid;
+    return s_state.Get().timers.Add(count, std::move(callback), loopCount, isFrame, std::move(flag));
 }
 
 std::int64_t Observable::Delay(float second, std::function<void()> callback, int loopCount,
@@ -114,74 +86,34 @@ std::int64_t Observable::DelayFrameLoop(float frameCount, std::function<void()> 
 }
 
 bool Observable::RemoveTimer(std::int64_t guid) {
-    TimerState& state = s_state.Get();
-    std::lock_guard lock(state.mutex);
-    return RemoveLocked(state, guid);
+    return s_state.Get().timers.Remove(guid);
 }
 
 void Observable::RemoveTimersByFlag(const std::optional<std::string>& flag) {
     if (!flag || flag->empty()) return;
-    TimerState& state = s_state.Get();
-    std::lock_guard lock(state.mutex);
-    std::erase_if(state.timers, [&](const TimerInfo& t) {
-        if (t.flag != flag) return false;
-        state.liveIds.erase(t.guid);
-        return true;
-    });
+    s_state.Get().timers.RemoveByFlag(*flag);
 }
 
 std::size_t Observable::TimerCount() {
-    TimerState& state = s_state.Get();
-    std::lock_guard lock(state.mutex);
-    return state.timers.size();
+    return s_state.Get().timers.Count();
 }
 
 std::vector<TimerInfo> Observable::TimerSnapshot() {
-    TimerState& state = s_state.Get();
-    std::lock_guard lock(state.mutex);
     std::vector<TimerInfo> copy;
-    copy.reserve(state.timers.size());
-    for (const TimerInfo& timer : state.timers) {
+    for (Engine::TimerView& view : s_state.Get().timers.Snapshot()) {
         TimerInfo& entry = copy.emplace_back();
-        entry.guid = timer.guid;
-        entry.target = timer.target;
-        entry.current = timer.current;
-        entry.loopCount = timer.loopCount;
-        entry.isFrame = timer.isFrame;
-        entry.flag = timer.flag;
+        entry.guid = view.guid;
+        entry.target = view.target;
+        entry.current = view.current;
+        entry.loopCount = view.loopCount;
+        entry.isFrame = view.isFrame;
+        entry.flag = std::move(view.flag);
     }
     return copy;
 }
 
 void Observable::OnUpdateTimer(float deltaTime) {
-    TimerState& state = s_state.Get();
-    std::unique_lock lock(state.mutex);
-    if (state.timers.empty()) return;
-    // Index walk re-reading the length each step, so records appended during the pass (by
-    // callbacks or other threads) are visited in this pass. The lock is held across records
-    // that do not fire and released only while a callback runs.
-    for (std::ptrdiff_t i = 0; i < static_cast<std::ptrdiff_t>(state.timers.size()); ++i) {
-        TimerInfo& timer = state.timers[static_cast<std::size_t>(i)];
-        timer.current -= timer.isFrame ? 1.0f : deltaTime;
-        if (timer.current > 0) continue;
-
-        --timer.loopCount;
-        timer.current = timer.target;  // the overshoot is dropped
-        std::function<void()> callback;
-        if (timer.loopCount == 0) {
-            // Last firing: the record goes first, so the callback sees a consistent list.
-            callback = std::move(timer.callback);
-            RemoveLocked(state, timer.guid);
-            --i;
-        } else {
-            callback = timer.callback;  // a copy: the callback may remove its own record
-        }
-        if (callback) {
-            lock.unlock();
-            callback();
-            lock.lock();
-        }
-    }
+    s_state.Get().timers.Pass(deltaTime);
 }
 
 Engine::Vector2 Observable::MousePos() {

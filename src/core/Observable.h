@@ -13,6 +13,8 @@
 // is visited in that same pass (so NextFrame from a timer callback fires in the same frame).
 //
 // Threads: hook lists may be joined or left from any thread (copy-on-write, see HookList).
+// The timers are an engine TimerQueue (engine/TimerQueue.h: a heap, nothing per timer on a
+// pass with nothing due).
 // Timer operations may be called from any thread; the timer list is guarded by one lock that
 // is released while callbacks run, so callbacks may add and remove timers. A timer added from
 // another thread during a pass is visited in that pass or the next. Raising hooks and the

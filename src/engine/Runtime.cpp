@@ -8,7 +8,9 @@
 #include "engine/Application.h"
 #include "engine/Behaviour.h"
 #include "engine/GameObject.h"
+#include "engine/HandOffQueue.h"
 #include "engine/Log.h"
+#include "engine/MainThread.h"
 #include "engine/ServiceState.h"
 #include "engine/Time.h"
 #include "engine/detail/Internal.h"
@@ -19,21 +21,12 @@ namespace Engine {
 namespace {
 ServiceState<World> s_world;
 
-// Work handed to the main thread by other threads. Guarded by mutex (any thread posts, the
-// main thread drains).
-struct PostQueue {
-    std::mutex mutex;
-    std::vector<std::function<void()>> work;
-};
-ServiceState<PostQueue> s_posted;
+// Work handed to the main thread by other threads (any thread posts, the main thread drains).
+ServiceState<HandOffQueue<std::function<void()>>> s_posted;
 
 void DrainPosted() {
     std::vector<std::function<void()>> work;
-    {
-        auto& queue = s_posted.Get();
-        std::lock_guard lock(queue.mutex);
-        work.swap(queue.work);
-    }
+    if (!s_posted.Get().TakeAll(work)) return;
     for (auto& item : work) {
         try {
             item();
@@ -143,9 +136,7 @@ void Runtime::RemoveStageHook(int hookId) {
 }
 
 void Runtime::PostToMainThread(std::function<void()> work) {
-    auto& queue = s_posted.Get();
-    std::lock_guard lock(queue.mutex);
-    queue.work.push_back(std::move(work));
+    s_posted.Get().Post(std::move(work));
 }
 
 bool Runtime::IsMainThread() {
@@ -196,6 +187,13 @@ void Runtime::Step(float dt) {
     ForEachLiveBehaviour(world, [](Behaviour* b) {
         if (Detail::IsStarted(b)) Lifecycle::Invoke(b, &Behaviour::Update);
     });
+    try {
+        MainThread::RunFrame(t.deltaTime);
+    } catch (const std::exception& e) {
+        Debug::LogException(e);
+    } catch (...) {
+        Debug::LogError("unknown exception in a main-thread timer or frame hook");
+    }
     RunStageHooks(world, FrameStage::Update);
 
     world.stage = FrameStage::Resume;

@@ -6,7 +6,8 @@
 // ResetForTests() to return the whole process to a fresh start (every ServiceState, every
 // object, every hook).
 //
-// Frame order: Time -> FixedUpdate steps -> Input (and UI events) -> Update -> Resume
+// Frame order: Time -> FixedUpdate steps -> Input (and UI events) -> Update (behaviours, then
+// the engine's timers and frame hooks, engine/MainThread.h) -> Resume
 // (routines/tasks) -> LateUpdate -> GUI -> Render -> EndOfFrame -> Destroy. Subsystems join a stage with
 // AddStageHook; their hook runs after the engine's own work of that stage, in the order added.
 // Everything here is main-thread only except IsMainThread().

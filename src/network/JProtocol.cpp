@@ -76,14 +76,8 @@ void AppendAsciiJsonString(std::string& out, std::string_view text) {
             default:
                 break;
         }
-        const std::uint32_t cp = Core::Utf8::Decode(text, pos);
-        if (cp >= 0x10000) {
-            const std::uint32_t v = cp - 0x10000;
-            AppendU16(out, 0xD800 + (v >> 10));
-            AppendU16(out, 0xDC00 + (v & 0x3FF));
-        } else {
-            AppendU16(out, cp);
-        }
+        Core::Utf8::EncodeUtf16(Core::Utf8::Decode(text, pos),
+                                [&out](char16_t unit) { AppendU16(out, unit); });
     }
     out.push_back('"');
 }

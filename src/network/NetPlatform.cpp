@@ -1,38 +1,38 @@
 #include "network/NetPlatform.h"
 
 #include "core/Logger.h"
-#include "core/Observable.h"
 #include "engine/Application.h"
+#include "engine/MainThread.h"
 #include "engine/Math.h"
 
 namespace Network::Platform {
 
-using Common::Observable;
+using Engine::MainThread;
 
 std::int64_t NextFrame(std::function<void()> fn) {
-    return Observable::NextFrame(std::move(fn));
+    return MainThread::NextFrame(std::move(fn));
 }
 std::int64_t DelayFrame(int frames, std::function<void()> fn) {
-    return Observable::DelayFrame(static_cast<float>(frames), std::move(fn));
+    return MainThread::DelayFrame(static_cast<float>(frames), std::move(fn));
 }
 std::int64_t Delay(float seconds, std::function<void()> fn) {
-    return Observable::Delay(seconds, std::move(fn));
+    return MainThread::Delay(seconds, std::move(fn));
 }
 std::int64_t DelayLoop(float seconds, std::function<void()> fn) {
-    return Observable::DelayLoop(seconds, std::move(fn));
+    return MainThread::DelayLoop(seconds, std::move(fn));
 }
 std::int64_t DelayFrameLoop(int frames, std::function<void()> fn) {
-    return Observable::DelayFrameLoop(static_cast<float>(frames), std::move(fn));
+    return MainThread::DelayFrameLoop(static_cast<float>(frames), std::move(fn));
 }
 bool RemoveTimer(std::int64_t id) {
-    return Observable::RemoveTimer(id);
+    return MainThread::RemoveTimer(id);
 }
 
 HookHandle AddUpdateHook(std::function<void()> fn) {
-    return Observable::OnUpdate.Add(std::move(fn));
+    return MainThread::AddFrameHook(std::move(fn));
 }
 void RemoveUpdateHook(HookHandle handle) {
-    Observable::OnUpdate.Remove(handle);
+    MainThread::RemoveFrameHook(handle);
 }
 
 void Log(const std::string& text) {

@@ -1,7 +1,8 @@
 #pragma once
 // The few services of the layers below that networking uses, in one place: frame timers and
-// the per-frame hook (Observable), logging (Logger) and the device's reachability. All of the
-// timer and hook calls are safe from any thread.
+// the per-frame hook (the engine's, Engine::MainThread: run every frame by the engine whatever
+// the scene holds, timers first, then the hook), logging (Logger) and the device's
+// reachability. All of the timer and hook calls are safe from any thread.
 #include <cstdint>
 #include <functional>
 #include <string>

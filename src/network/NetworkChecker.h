@@ -3,8 +3,9 @@
 //
 // Put one NetworkChecker on a scene object that lives for the whole run. It checks once when
 // created (Awake), so an online device announces true before the first frame, then every
-// second through a repeating Observable timer. OnNetworkStateChanged handlers may be added and
-// removed from any thread (copy-on-write list); they are raised on the main thread.
+// second through a repeating engine timer (Engine::MainThread). OnNetworkStateChanged
+// handlers may be added and removed from any thread (copy-on-write list); they are raised on
+// the main thread.
 #include "core/HookList.h"
 #include "engine/Behaviour.h"
 

@@ -5,8 +5,8 @@
 #include <deque>
 #include <map>
 #include <memory>
-#include <mutex>
 
+#include "engine/HandOffQueue.h"
 #include "engine/HttpLoop.h"
 #include "engine/Runtime.h"
 #include "engine/ServiceState.h"
@@ -58,9 +58,8 @@ public:
     // Main thread, once per frame.
     void Drain() {
         std::deque<Completion> done;
-        {
-            std::lock_guard lock(m_mutex);
-            done.swap(m_completed);
+        if (!m_completed.TakeAll(done)) {
+            return;
         }
         for (auto& completion : done) {
             completion.run();
@@ -130,14 +129,12 @@ private:
         Completion completion{[done, code, status, body = std::move(transfer->response), error]() mutable {
             done(code, status, std::move(body), std::move(error));
         }};
-        std::lock_guard lock(m_mutex);
-        m_completed.push_back(std::move(completion));
+        m_completed.Post(std::move(completion));
     }
 
     std::shared_ptr<Engine::HttpLoop> m_loop;
-    std::mutex m_mutex;                                   // guards m_completed
-    std::deque<Completion> m_completed;                   // loop thread -> main thread
-    std::map<CURL*, std::unique_ptr<Transfer>> m_active;  // loop thread only
+    Engine::HandOffQueue<Completion, std::deque<Completion>> m_completed;  // loop thread -> main thread
+    std::map<CURL*, std::unique_ptr<Transfer>> m_active;                   // loop thread only
 };
 
 struct WebState {

@@ -215,7 +215,6 @@ void PackageUpdater::OnHandleEvent(const IEventMessage& msg) {
 }
 
 void PackageUpdater::Update() {
-    EventManager::Update();
     FsmManager::Update();
 }
 

@@ -8,9 +8,9 @@
 //   co_await updater->InitializeAsync(config);
 //   Engine::Object::Destroy(updater);
 //
-// While it exists it is Instance and, every frame, it delivers the event bus's posted messages
-// (EventManager::Update) and steps the state machine (FsmManager::Update); nothing else in the
-// framework calls those two. Destroying it removes its listeners and clears Instance.
+// While it exists it is Instance and, every frame, it steps the state machine
+// (FsmManager::Update); nothing else in the framework calls that. The event bus delivers its
+// posted messages from its own engine stage hook. Destroying it removes its listeners and clears Instance.
 // Host mode: location root "Assets/Bundles", no decryption, the cache kept, no fallback host,
 // the host address of GetHostServerURL, and the public key that signs the version files
 // (Settings().publicKeyPem, else the built-in resource "ContentPublicKey"). The failure boxes

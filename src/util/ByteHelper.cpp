@@ -20,14 +20,7 @@ std::u16string ByteHelper::ToUtf16(std::string_view text) {
     std::u16string units;
     units.reserve(text.size());
     for (std::size_t pos = 0; pos < text.size();) {
-        char32_t cp = Utf8::Decode(text, pos);
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            units += static_cast<char16_t>(0xD800 + (cp >> 10));
-            units += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-        } else {
-            units += static_cast<char16_t>(cp);
-        }
+        Utf8::EncodeUtf16(Utf8::Decode(text, pos), [&units](char16_t unit) { units += unit; });
     }
     return units;
 }

@@ -305,13 +305,7 @@ std::u16string StringHelper::ToUtf16(std::string_view utf8) {
             ++i;
             continue;
         }
-        const char32_t cp = Utf8::Decode(utf8, i);
-        if (cp < 0x10000) {
-            *o++ = static_cast<char16_t>(cp);
-        } else {
-            *o++ = static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
-            *o++ = static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
-        }
+        Utf8::EncodeUtf16(Utf8::Decode(utf8, i), [&o](char16_t unit) { *o++ = unit; });
     }
     out.resize(static_cast<std::size_t>(o - out.data()));
     return out;
@@ -322,31 +316,14 @@ std::string StringHelper::ToUtf8(std::u16string_view utf16) {
     std::string out(utf16.size() * 3, '\0');
     char* o = out.data();
     const std::size_t n = utf16.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        char32_t cp = utf16[i];
-        if (cp < 0x80) {
-            *o++ = static_cast<char>(cp);
+    for (std::size_t i = 0; i < n;) {
+        if (utf16[i] < 0x80) {
+            *o++ = static_cast<char>(utf16[i++]);
             continue;
         }
-        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < n && utf16[i + 1] >= 0xDC00 && utf16[i + 1] <= 0xDFFF) {
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (utf16[i + 1] - 0xDC00);
-            ++i;
-        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-            cp = 0xFFFD;  // a lone surrogate has no UTF-8 form
-        }
-        if (cp < 0x800) {
-            *o++ = static_cast<char>(0xC0 | (cp >> 6));
-            *o++ = static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            *o++ = static_cast<char>(0xE0 | (cp >> 12));
-            *o++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            *o++ = static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            *o++ = static_cast<char>(0xF0 | (cp >> 18));
-            *o++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            *o++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            *o++ = static_cast<char>(0x80 | (cp & 0x3F));
-        }
+        // A lone surrogate has no UTF-8 form.
+        const char32_t cp = Utf8::DecodeUtf16(utf16, i);
+        o = Utf8::Write(o, Utf8::IsSurrogate(cp) ? Utf8::REPLACEMENT : cp);
     }
     out.resize(static_cast<std::size_t>(o - out.data()));
     return out;

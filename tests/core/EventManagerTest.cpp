@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/EventGroup.h"
+#include "engine/Runtime.h"
 #include "support/EngineTest.h"
 
 namespace Core {
@@ -127,6 +128,24 @@ TEST_F(EventManagerTest, PostedMessagesArriveInALaterFrameNewestFirst) {
     EXPECT_EQ(Core::EventManagerInspector::PendingPosts(), 0u);
 }
 
+// Nothing but the engine's frame delivers a posted message: no patch host, no Update call,
+// and again after a reset (the bus installs its stage hook anew).
+TEST_F(EventManagerTest, APostedMessageArrivesInTheNextFrameFromTheEngineAlone) {
+    for (int round = 0; round < 2; ++round) {
+        if (round == 1) Engine::Runtime::ResetForTests();
+        calls.clear();
+        auto a = Recorder("A");
+        EventManager::AddListener<Progress>(a);
+        StepFrames(2);  // well after start-up
+        EventManager::PostMessage(std::make_shared<Progress>(7));
+        EXPECT_TRUE(calls.empty());
+        StepFrames(1);
+        EXPECT_EQ(calls, (std::vector<std::string>{"A7"})) << "round " << round;
+        StepFrames(2);
+        EXPECT_EQ(calls.size(), 1u) << "round " << round;
+    }
+}
+
 TEST_F(EventManagerTest, AThrowingListenerKeepsItsPostedMessageForTheNextUpdate) {
     bool fail = true;
     int delivered = 0;
@@ -155,6 +174,31 @@ TEST_F(EventManagerTest, ClearListenersDuringDeliveryStopsTheRest) {
     EventManager::SendMessage(Progress());
     EXPECT_EQ(later, 0);
     EXPECT_EQ(Core::EventManagerInspector::ListenerCount(), 0);
+}
+
+// A listener that takes itself (or every listener) off the bus keeps running with its own
+// captured state; the bus releases it only once the delivery is over (ASan checks the reads).
+TEST_F(EventManagerTest, AListenerLeavingTheBusFinishesItsCallSafely) {
+    for (const bool clearAll : {false, true}) {
+        auto text = std::make_shared<std::string>("still here");
+        std::weak_ptr<std::string> watch = text;
+        std::string seen;
+        EventListener listener;
+        listener = EventListener([&, text = std::move(text)](const IEventMessage&) {
+            if (clearAll)
+                EventManager::ClearListeners();
+            else
+                EventManager::RemoveListener<Progress>(listener);
+            listener = EventListener();             // the bus holds the only reference to this callback now
+            EventManager::SendMessage(Progress());  // nested: finds no listener any more
+            seen = *text;
+        });
+        EventManager::AddListener<Progress>(listener);
+        EventManager::SendMessage(Progress());
+        EXPECT_EQ(seen, "still here") << (clearAll ? "clear" : "remove");
+        EXPECT_TRUE(watch.expired()) << "released after the delivery";
+        EXPECT_EQ(Core::EventManagerInspector::ListenerCount(), 0);
+    }
 }
 
 TEST_F(EventManagerTest, EventGroupRemovesOnlyWhatItAddedAndWarnsOnDuplicates) {

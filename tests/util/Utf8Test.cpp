@@ -55,4 +55,35 @@ TEST(Utf8Test, TryDecodeLeavesThePositionOnFailureAndAppendRoundTrips) {
     }
 }
 
+TEST(Utf8Test, Utf16UnitsAndPairsRoundTripAndLoneSurrogatesComeBackAsThemselves) {
+    const struct {
+        char32_t cp;
+        std::u16string units;
+    } cases[] = {
+        {0x41, u"A"},
+        {0xFFFF, u"\xFFFF"},
+        {0x10000, u"\xD800\xDC00"},
+        {0x1F600, u"\xD83D\xDE00"},
+        {0x10FFFF, u"\xDBFF\xDFFF"},
+    };
+    for (const auto& c : cases) {
+        std::u16string units;
+        Utf8::EncodeUtf16(c.cp, [&](char16_t unit) { units += unit; });
+        EXPECT_EQ(units, c.units) << std::hex << static_cast<unsigned>(c.cp);
+        std::size_t pos = 0;
+        EXPECT_EQ(Utf8::DecodeUtf16(units, pos), c.cp);
+        EXPECT_EQ(pos, units.size());
+    }
+    // A high surrogate without its low one, a low one alone, a pair in the wrong order.
+    const std::u16string lone =
+        u"\xD800"
+        u"a"
+        u"\xDC00"
+        u"\xDC00\xD800";
+    std::vector<char32_t> read;
+    for (std::size_t pos = 0; pos < lone.size();)
+        read.push_back(Utf8::DecodeUtf16(lone, pos));
+    EXPECT_EQ(read, (std::vector<char32_t>{0xD800, U'a', 0xDC00, 0xDC00, 0xD800}));
+}
+
 }  // namespace

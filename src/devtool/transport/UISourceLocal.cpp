@@ -62,11 +62,7 @@ void UISourceLocal::OnBind() {
 }
 
 std::deque<UIEventData>* UISourceLocal::SafeGetUIEvent() {
-    if (m_eventCount.load() == 0) return nullptr;
-    std::lock_guard lock(m_lock);
-    eventQueueBuffered.clear();
-    std::swap(eventQueue, eventQueueBuffered);
-    m_eventCount = 0;
+    if (!eventQueue.TakeAll(eventQueueBuffered)) return nullptr;
     return &eventQueueBuffered;
 }
 
@@ -99,11 +95,7 @@ void UISourceLocal::ProcessRenderMsg(const UIMessage* msg) {
             m_forceUpdate = true;
             break;
         case UIMessageType::evt:
-            if (auto* e = msg->As<UIEventData>()) {
-                std::lock_guard lock(m_lock);
-                eventQueue.push_back(*e);
-                m_eventCount = int32_t(eventQueue.size());
-            }
+            if (auto* e = msg->As<UIEventData>()) eventQueue.Post(*e);
             break;
         case UIMessageType::eval:
             ProcessEvalMessage(msg->As<UIEvalData>());
@@ -155,12 +147,8 @@ std::optional<APIResult> UISourceLocal::OnEvalDataImpl(const UIEvalData* data) {
 }
 
 void UISourceLocal::Destroy() {
-    {
-        std::lock_guard lock(m_lock);
-        eventQueue.clear();
-        eventQueueBuffered.clear();
-        m_eventCount = 0;
-    }
+    eventQueue.Clear();
+    eventQueueBuffered.clear();
     if (m_uiObject) m_uiObject->SetSourceUIMessageInstant(nullptr);
 }
 

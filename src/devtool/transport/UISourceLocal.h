@@ -5,19 +5,20 @@
 // dispatches the events the browser sent, and rebuilds and sends the frame when events were
 // dispatched, a refresh was forced (the browser sent "init") or the UI reports itself dirty.
 // Messages from the render arrive on the server thread (ProcessRenderMsg): events are queued
-// under m_lock and taken once per frame by swapping the two queues; evaluation requests are
-// handled on that thread, answered at once when they fail and later by the host otherwise.
+// on an engine hand-off queue (engine/HandOffQueue.h) and taken once per frame by swapping the
+// pair of queues; evaluation requests are handled on that thread, answered at once when they
+// fail and later by the host otherwise.
 
 #include <atomic>
 #include <cstdint>
 #include <deque>
-#include <mutex>
 #include <optional>
 
 #include "devtool/LockedValue.h"
 #include "devtool/imgui/DevToolUIBase.h"
 #include "devtool/messages/APIResult.h"
 #include "devtool/transport/UISourceBase.h"
+#include "engine/HandOffQueue.h"
 
 namespace QOV::DevTool {
 
@@ -50,7 +51,7 @@ public:
     std::optional<APIResult> OnEvalDataImpl(const UIEvalData* data);
     void ProcessEvalRetMessage() {}
 
-    int32_t PendingEventCount() const { return m_eventCount.load(); }
+    int32_t PendingEventCount() const { return static_cast<int32_t>(eventQueue.Pending()); }
     bool ForceUpdatePending() const { return m_forceUpdate.load(); }
 
 private:
@@ -58,10 +59,9 @@ private:
     LockedValue<ProcessEvalRefl> m_onProcessEvalRefl;
     LockedValue<ProcessEvalAPIMessage> m_onProcessEvalAPIMessage;
 
-    std::mutex m_lock;  // guards both queues
-    std::deque<UIEventData> eventQueue;
-    std::deque<UIEventData> eventQueueBuffered;
-    std::atomic<int32_t> m_eventCount{0};
+    // Events from the server thread; taken once per frame by swapping the pair of queues.
+    Engine::HandOffQueue<UIEventData, std::deque<UIEventData>> eventQueue;
+    std::deque<UIEventData> eventQueueBuffered;  // main thread
     DevToolUIBase* m_uiObject;
     std::atomic<bool> m_forceUpdate{false};
     bool m_inited = false;

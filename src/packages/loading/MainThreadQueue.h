@@ -1,9 +1,12 @@
 #pragma once
 // MainThreadQueue: work posted from the package system's worker threads, run on the main
-// thread when the frame pump drains it. Post is safe from any thread.
+// thread when the package system's frame hook drains it. Post is safe from any thread. A thin
+// owner of an engine hand-off queue (engine/HandOffQueue.h): the package system replaces its
+// queue at Shutdown, which drops what the old one still held.
 #include <deque>
 #include <functional>
-#include <mutex>
+
+#include "engine/HandOffQueue.h"
 
 namespace Packages {
 
@@ -14,8 +17,7 @@ public:
     size_t Drain();
 
 private:
-    std::mutex m_mutex;  // guards m_items (worker threads post, the main thread drains)
-    std::deque<std::function<void()>> m_items;
+    Engine::HandOffQueue<std::function<void()>, std::deque<std::function<void()>>> m_items;
 };
 
 }  // namespace Packages

@@ -1,10 +1,10 @@
-#include "core/HookList.h"
+#include "engine/HookList.h"
 
-namespace Common::Detail {
+namespace Engine::Detail {
 
 HookHandle NextHookHandle() {
     static std::atomic<HookHandle> s_next{1};
     return s_next.fetch_add(1, std::memory_order_relaxed);
 }
 
-}  // namespace Common::Detail
+}  // namespace Engine::Detail

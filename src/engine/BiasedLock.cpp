@@ -1,4 +1,4 @@
-#include "core/BiasedLock.h"
+#include "engine/BiasedLock.h"
 
 #include <linux/membarrier.h>
 #include <sys/syscall.h>
@@ -6,10 +6,10 @@
 
 #include <thread>
 
-#include "core/CpuRelax.h"
+#include "engine/CpuRelax.h"
 #include "engine/Runtime.h"
 
-namespace Core {
+namespace Engine {
 namespace {
 
 // Registers the process for expedited private barriers once; false where the kernel (or a
@@ -35,7 +35,7 @@ void Wait(int& spins) {
 BiasedLock::BiasedLock() : m_asymmetric(AsymmetricFencesAvailable()) {}
 
 void BiasedLock::lock() {
-    if (!Engine::Runtime::IsMainThread()) {
+    if (!Runtime::IsMainThread()) {
         LockAsOther();
         return;
     }
@@ -73,4 +73,4 @@ void BiasedLock::unlock() {
     m_others.unlock();
 }
 
-}  // namespace Core
+}  // namespace Engine
