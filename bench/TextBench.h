@@ -3,6 +3,8 @@
 // the requested throughput ratios as RATIO lines (bench/run.sh gathers both).
 #include <benchmark/benchmark.h>
 
+#include "Goal.h"
+
 #include <cstdio>
 #include <map>
 #include <string>
@@ -28,8 +30,17 @@ public:
     std::map<std::string, std::pair<double, const char*>> rate;
 };
 
+// A throughput ratio with a goal: GOAL name=<goalName> value=<ratio> goal=>=<bound>.
+struct ThroughputGoal {
+    std::string measured;
+    std::string baseline;
+    std::string goalName;
+    double bound;
+};
+
 // ratios: (measured, baseline) pairs; each is printed as measured throughput / baseline's.
-inline int Main(int argc, char** argv, const std::vector<std::pair<std::string, std::string>>& ratios) {
+inline int Main(int argc, char** argv, const std::vector<std::pair<std::string, std::string>>& ratios,
+                const std::vector<ThroughputGoal>& goals = {}) {
     benchmark::Initialize(&argc, argv);
     ThroughputReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -42,6 +53,12 @@ inline int Main(int argc, char** argv, const std::vector<std::pair<std::string, 
         if (m == reporter.rate.end() || b == reporter.rate.end() || b->second.first <= 0) continue;
         std::printf("RATIO %s / %s = %.3f\n", measured.c_str(), baseline.c_str(),
                     m->second.first / b->second.first);
+    }
+    for (const ThroughputGoal& goal : goals) {
+        const auto m = reporter.rate.find(goal.measured);
+        const auto b = reporter.rate.find(goal.baseline);
+        if (m == reporter.rate.end() || b == reporter.rate.end() || b->second.first <= 0) continue;
+        QovBench::PrintGoal(goal.goalName, m->second.first / b->second.first, ">=", goal.bound, "x");
     }
     benchmark::Shutdown();
     return 0;

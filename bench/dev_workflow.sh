@@ -139,4 +139,6 @@ echo "edit to reloaded, --dev --watch (ms): ${reload[*]}"
 echo "FIGURE edit to first screen with --dev: ${m_dev} ms median of $runs (goal <= 2000 ms; load $load)"
 awk -v a="$m_plain" -v b="$m_dev" 'BEGIN { printf "RATIO edit to first screen, builder and client without --dev / --dev: %.1f (%d / %d ms)\n", a / b, a, b }'
 echo "FIGURE edit to reloaded code with --dev --watch: ${m_reload} ms median of $runs (goal <= 100 ms; load $load)"
+echo "GOAL name=dev_edit_to_first_screen value=${m_dev} goal=<=2000 unit=ms"
+echo "GOAL name=dev_live_reload value=${m_reload} goal=<=100 unit=ms"
 awk -v a="$m_dev" -v b="$m_reload" 'BEGIN { printf "RATIO --dev restart to first screen / live reload: %.1f (%d / %d ms)\n", a / b, a, b }'

@@ -187,6 +187,7 @@ BENCHMARK(BM_CurlParallel)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterat
 
 int main(int argc, char** argv) {
     return QovBench::RunAndSummarise(
-        argc, argv,
-        {{"BM_PackageDownload/iterations:3/real_time", "BM_CurlParallel/iterations:3/real_time"}});
+        argc, argv, {},
+        {{"BM_PackageDownload/iterations:3/real_time", "BM_CurlParallel/iterations:3/real_time",
+          "download_vs_curl_parallel", 1.15}});
 }

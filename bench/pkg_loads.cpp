@@ -103,5 +103,6 @@ BENCHMARK(BM_PlainFileReads);
 }  // namespace
 
 int main(int argc, char** argv) {
-    return QovBench::RunAndSummarise(argc, argv, {{"BM_PackageLoads", "BM_PlainFileReads"}});
+    return QovBench::RunAndSummarise(
+        argc, argv, {}, {{"BM_PackageLoads", "BM_PlainFileReads", "package_loads_vs_file_reads", 2.0}});
 }

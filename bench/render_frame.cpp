@@ -283,7 +283,9 @@ int main(int argc, char** argv) {
         std::printf("  renderer frame (median of 5): %.3f ms; hand-written batch: %.3f ms\n", ours / 1e6,
                     hand / 1e6);
         std::printf("RATIO renderer / hand-written batch = %.3f (goal <= 1.3)\n", ours / hand);
+        QovBench::PrintGoal("renderer_vs_hand_batch", ours / hand, "<=", 1.3, "x");
     }
+    QovBench::PrintGoal("renderer_draw_calls", reporter.drawCalls, "<=", 10);
     std::printf("FIGURE renderer draw calls for the 2,000-element frame: %.0f (goal <= 10)\n",
                 reporter.drawCalls);
     Render::RenderSystem::Close();

@@ -200,10 +200,11 @@ BENCHMARK(BM_RawCallback);
 }  // namespace
 
 int main(int argc, char** argv) {
-    return QovBench::RunAndSummarise(argc, argv,
-                                     {{"BM_BoundFreeFunction", "BM_RawFreeFunction"},
-                                      {"BM_BoundMethod", "BM_RawMethod"},
-                                      {"BM_BoundProperty", "BM_RawProperty"},
-                                      {"BM_BoundVector3", "BM_RawVector3"},
-                                      {"BM_BoundCallback", "BM_RawCallback"}});
+    return QovBench::RunAndSummarise(
+        argc, argv, {},
+        {{"BM_BoundFreeFunction", "BM_RawFreeFunction", "binding_free_function", 1.2},
+         {"BM_BoundMethod", "BM_RawMethod", "binding_method", 1.5},
+         {"BM_BoundProperty", "BM_RawProperty", "binding_property", 2.0},
+         {"BM_BoundVector3", "BM_RawVector3", "binding_vector3", 1.3},
+         {"BM_BoundCallback", "BM_RawCallback", "binding_callback", 1.5}});
 }

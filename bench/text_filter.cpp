@@ -178,12 +178,15 @@ BENCHMARK(BM_HyperscanLiterals)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    return TextBench::Main(argc, argv,
-                           {{"BM_FilterUtf16", "BM_ClassifyOnly"},
-                            {"BM_FilterUtf8", "BM_ClassifyOnly"},
-                            {"BM_HyperscanLiterals", "BM_ClassifyOnly"},
-                            {"BM_FilterUtf16", "BM_HyperscanLiterals"},
-                            {"BM_FilterUtf16_avx512", "BM_HyperscanLiterals"},
-                            {"BM_FilterUtf16_avx2", "BM_HyperscanLiterals"},
-                            {"BM_FilterUtf16_plain", "BM_HyperscanLiterals"}});
+    return TextBench::Main(
+        argc, argv,
+        {{"BM_FilterUtf16", "BM_ClassifyOnly"},
+         {"BM_FilterUtf8", "BM_ClassifyOnly"},
+         {"BM_HyperscanLiterals", "BM_ClassifyOnly"},
+         {"BM_FilterUtf16", "BM_HyperscanLiterals"},
+         {"BM_FilterUtf16_avx512", "BM_HyperscanLiterals"},
+         {"BM_FilterUtf16_avx2", "BM_HyperscanLiterals"},
+         {"BM_FilterUtf16_plain", "BM_HyperscanLiterals"}},
+        {{"BM_FilterUtf16_avx512", "BM_HyperscanLiterals", "word_filter_avx512_vs_hyperscan", 0.75},
+         {"BM_FilterUtf16_avx2", "BM_HyperscanLiterals", "word_filter_avx2_vs_hyperscan", 0.75}});
 }

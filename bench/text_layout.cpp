@@ -135,6 +135,7 @@ int main(int argc, char** argv) {
         std::printf(
             "RATIO layout of 1000 changed Chinese characters / HarfBuzz shaping alone = %.3f (goal <= 1.5)\n",
             changed / shaped);
+        QovBench::PrintGoal("text_layout_vs_shaping", changed / shaped, "<=", 1.5, "x");
         std::printf(
             "RATIO layout of the same label unchanged (cached, no shaping) / HarfBuzz shaping alone = %.4f\n",
             unchanged / shaped);

@@ -182,7 +182,8 @@ void MeasureResponse() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int status = QovBench::RunAndSummarise(argc, argv, {{"BM_Raycast", "BM_PlainRectLoop"}});
+    const int status = QovBench::RunAndSummarise(
+        argc, argv, {}, {{"BM_Raycast", "BM_PlainRectLoop", "raycast_vs_rect_loop", 1.5}});
     MeasureResponse();
     return status;
 }

@@ -93,7 +93,7 @@ QOV_FILTER_AVX2 inline __m256i BitOf8(const std::uint32_t* bits, __m256i slot) {
 // Eight starts a step, twice: the same hashes and filters as MayStart, one lane per start.
 QOV_FILTER_AVX2 std::uint32_t StartFilter::MayStart16Avx2(const char16_t* units) const {
     std::uint32_t result = 0;
-    for (unsigned half = 0; half < 2; ++half) {
+    for (std::size_t half = 0; half < 2; ++half) {
         const char16_t* at = units + half * 8;
         const __m256i a = Widen8(at), b = Widen8(at + 1), c = Widen8(at + 2), d = Widen8(at + 3);
         const __m256i ab = _mm256_or_si256(a, _mm256_slli_epi32(b, 16));

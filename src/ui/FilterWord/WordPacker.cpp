@@ -62,13 +62,13 @@ struct CompressTables {
 
 constexpr CompressTables MakeCompressTables() {
     CompressTables t{};
-    for (unsigned mask = 0; mask < 256; ++mask) {
-        unsigned out = 0;
-        for (unsigned lane = 0; lane < 8; ++lane) {
+    for (std::size_t mask = 0; mask < 256; ++mask) {
+        std::size_t out = 0;
+        for (std::size_t lane = 0; lane < 8; ++lane) {
             if ((mask >> lane & 1) == 0) continue;
             t.bytes[mask][2 * out] = static_cast<std::uint8_t>(2 * lane);
             t.bytes[mask][2 * out + 1] = static_cast<std::uint8_t>(2 * lane + 1);
-            t.lanes[mask][out] = lane;
+            t.lanes[mask][out] = static_cast<std::uint32_t>(lane);
             ++out;
         }
         for (; out < 8; ++out) {
@@ -103,7 +103,7 @@ QOV_FILTER_AVX2 std::size_t PackAvx2(const char16_t* text, std::size_t length, c
             _mm_packs_epi16(_mm256_castsi256_si128(word), _mm256_extracti128_si256(word, 1));
         const auto mask = static_cast<unsigned>(_mm_movemask_epi8(packed));
         const __m128i halves[2] = {_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1)};
-        for (unsigned half = 0; half < 2; ++half) {
+        for (std::size_t half = 0; half < 2; ++half) {
             const unsigned m = (mask >> (half * 8)) & 0xFF;
             const __m128i shuffle = _mm_load_si128(reinterpret_cast<const __m128i*>(kCompress.bytes[m]));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(units + count),
