@@ -28,6 +28,11 @@ function Screens.Init()
   local layer = root.transform:Find("GameCanvas/Normal")
   if isnull(layer) then error("the UI root has no GameCanvas/Normal layer") end
   Screens.layer = layer.gameObject
+  -- The start-up's pictures end where the game's first screen begins: the loading animation
+  -- (a full-screen object over every canvas, catching clicks) and the loading view.
+  Async.Await(Core.UIHelper.OperateStartupAndLoginSkeleton(true))
+  local loading = Engine.GameObject.Find("UICanvas/StartupScreen")
+  if not isnull(loading) then loading:SetActive(false) end
   local watcher = Engine.GameObject.new("BackKey")
   Engine.Object.DontDestroyOnLoad(watcher)
   watcher:AddComponent(Hotfix.Game.BackKey)
