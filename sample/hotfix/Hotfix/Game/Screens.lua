@@ -198,7 +198,10 @@ function Screens.Slider(key, caption, value, low, high, y, onChange)
   -- left of the bar, right-aligned against it; the slider's label
   Label(go, "Caption", caption, -620, 0, 440, 48, Screens.TEXT_SIZE, MIDDLE_RIGHT)
   local fill = Engine.GameObject.CreateUI("Fill", go)
-  Place(fill, 0, 0, 720, 40)
+  -- The bar's full height; the slider sets the x anchors from 0 to the value.
+  Place(fill, 0, 0, 0, 0)
+  fill.transform.anchorMin = Engine.Vector2(0, 0)
+  fill.transform.anchorMax = Engine.Vector2(1, 1)
   Sprite(fill, "slider_fill").raycastTarget = false
   local handle = Engine.GameObject.CreateUI("Handle", go)
   Place(handle, 0, 0, 56, 56)
