@@ -28,7 +28,8 @@ for _ in $(seq 100); do [ -S "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.
 # Choices come from the clicks only: the play file is a FIFO nobody writes to.
 mkfifo "$work/choices"
 exec 3<>"$work/choices"
-DISPLAY="$display" "$client" --yes --window --play "$work/choices" --seconds 120 --data "$work/data" \
+# A UTF-8 locale, so that the window's input method turns typed Chinese into text.
+LC_ALL=C.UTF-8 DISPLAY="$display" "$client" --yes --window --play "$work/choices" --seconds 120 --data "$work/data" \
     >"$work/out.txt" 2>"$work/err.txt" &
 game=$!
 cleanup() { kill "$game" 2>/dev/null || true; kill "$xvfb" 2>/dev/null || true; exec 3>&-; }
@@ -47,17 +48,20 @@ seen=0   # "ui choices" lines used so far: each click waits for the screen's nex
 shot=0
 deadline=$((SECONDS + 110))
 while kill -0 "$game" 2>/dev/null && [ $step -lt ${#plan[@]} ] && [ $SECONDS -lt $deadline ]; do
-    count="$(grep -ac "ui choices:" "$work/data/Log.txt" 2>/dev/null || true)"
-    if [ "${count:-0}" -le "$seen" ]; then sleep 0.2; continue; fi
-    line="$(grep -a "ui choices:" "$work/data/Log.txt" | tail -n 1)"
     want="${plan[$step]}"
+    # Text goes to the field clicked just before: it does not wait for a new listing.
     if [[ "$want" == TEXT=* ]]; then
-        DISPLAY="$display" xdotool type --delay 20 "${want#TEXT=}"
+        # xdotool maps each character outside the keymap to a spare key code in turn; the slow
+        # pace lets the client see each new mapping before the key press that uses it.
+        DISPLAY="$display" xdotool type --delay 200 "${want#TEXT=}"
         DISPLAY="$display" xdotool key Return
         step=$((step + 1))
         sleep 0.3
         continue
     fi
+    count="$(grep -ac "ui choices:" "$work/data/Log.txt" 2>/dev/null || true)"
+    if [ "${count:-0}" -le "$seen" ]; then sleep 0.2; continue; fi
+    line="$(grep -a "ui choices:" "$work/data/Log.txt" | tail -n 1)"
     at="$(printf '%s\n' "$line" | tr '|' '\n' | grep -F "] $want @ " | head -n 1 | sed 's/.*@ //')"
     if [ -z "$at" ]; then sleep 0.2; continue; fi
     shot=$((shot + 1))
