@@ -110,7 +110,9 @@ TEST(ClientWindow, OpensARealWindowAndShowsTheLobby) {
         // The lobby's own picture, not a start-up view left over it: the left part of its first
         // button (the UI atlas's blue, window pixels from the top left) and its dark blue
         // background in a corner.
-        const auto at = [&shot](int x, int fromTop) { return shot->GetPixel(x, shot->height() - 1 - fromTop); };
+        const auto at = [&shot](int x, int fromTop) {
+            return shot->GetPixel(x, shot->height() - 1 - fromTop);
+        };
         const Engine::Color32 button = at(75, 280), corner = at(5, 355);
         EXPECT_TRUE(button.b > 80 && button.b > button.r + 40)
             << "the lobby's first button is not drawn: " << int(button.r) << "," << int(button.g) << ","

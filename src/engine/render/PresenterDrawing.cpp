@@ -78,8 +78,7 @@ void DrawSkeleton(SkeletonGraphic& graphic, const Placement& place, DrawContext&
             size = {frame.rect.width, frame.rect.height};
         } else {
             state.texture = {TextureKey::Kind::Placeholder, nullptr, 0};
-            WarnOnce(&graphic,
-                     "the attachment image " + location + " is missing; drawn as a placeholder");
+            WarnOnce(&graphic, "the attachment image " + location + " is missing; drawn as a placeholder");
         }
         const BoneWorld& m = world[boneIndex];
         auto onBone = [&m](float x, float y) {
