@@ -93,6 +93,9 @@ function Battle:Build()
   end
   self.lianji = Presenter("Prefab/Presenters/Lianji", Core.Lianji, panel)
   self.particles = Presenter("Prefab/Presenters/ParticlesOrderSorter", Core.ParticlesOrderSorter, panel)
+  if self.particles then  -- the hits burst over the enemy's cards
+    self.particles.gameObject.transform.localPosition = Engine.Vector3(460, 100, 0)
+  end
 end
 
 -- The player's attacker and target, or nil when they forfeit with the back key.
