@@ -198,7 +198,8 @@ def draw_word(canvas, text, cx, cy, cell, paint):
 
 # ---------------------------------------------------------------- atlases
 class Packer:
-    """Places sprites in rows on one texture; records atlas entries (bottom-left origin)."""
+    """Places sprites in rows on one texture; records atlas entries (top-left origin, as the
+    atlas format counts; the content's sprite source turns them to bottom-left)."""
 
     def __init__(self, width, height):
         self.canvas = Canvas(width, height)
@@ -212,7 +213,7 @@ class Packer:
             raise SystemExit(f"make-sample-art: atlas full at {name}")
         x, y = self.x, self.y
         draw(self.canvas, x, y, w, h)
-        entry = {"x": x, "y": self.canvas.height - (y + h), "w": w, "h": h}
+        entry = {"x": x, "y": y, "w": w, "h": h}
         if border:
             entry["border"] = border
         self.sprites[name] = entry

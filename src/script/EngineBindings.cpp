@@ -188,8 +188,24 @@ void EngineBindings::Register(lua_State* L) {
         .Base<Graphic>()
         .Component()
         .Field("text", &Text::text)
-        .Field("fontSize", &Text::fontSize);
-    Bind::Class<Image>(L, "Engine.UI.Image").Base<Graphic>().Component().Field("sprite", &Image::sprite);
+        .Field("fontSize", &Text::fontSize)
+        // TextAnchor as its number: 0 upper left ... 4 middle centre ... 8 lower right.
+        .Property(
+            "alignment", [](Text& t) { return static_cast<int>(t.alignment); },
+            [](Text& t, int anchor) {
+                if (anchor >= 0 && anchor <= 8) t.alignment = static_cast<TextAnchor>(anchor);
+            });
+    Bind::Class<Image>(L, "Engine.UI.Image")
+        .Base<Graphic>()
+        .Component()
+        .Field("sprite", &Image::sprite)
+        .Field("preserveAspect", &Image::preserveAspect)
+        // Image.Type as its number: 0 Simple, 1 Sliced, 2 Tiled, 3 Filled.
+        .Property(
+            "type", [](Image& i) { return static_cast<int>(i.type); },
+            [](Image& i, int type) {
+                if (type >= 0 && type <= 3) i.type = static_cast<Image::Type>(type);
+            });
     Bind::Class<RawImage>(L, "Engine.UI.RawImage")
         .Base<Graphic>()
         .Component()
@@ -203,6 +219,12 @@ void EngineBindings::Register(lua_State* L) {
         .Field("maxValue", &Slider::maxValue)
         .Field("wholeNumbers", &Slider::wholeNumbers)
         .Field("interactable", &Slider::interactable)
+        .Property(
+            "fillRect", [](Slider& s) { return s.fillRect.Get(); },
+            [](Slider& s, RectTransform* r) { s.fillRect = r; })
+        .Property(
+            "handleRect", [](Slider& s) { return s.handleRect.Get(); },
+            [](Slider& s, RectTransform* r) { s.handleRect = r; })
         .Property("value", &Slider::value, &Slider::SetValue)
         .Method("SetValueWithoutNotify", &Slider::SetValueWithoutNotify)
         .Property("onValueChanged",

@@ -66,6 +66,27 @@ TEST(SkeletonDataTest, ReadsTheDocument) {
     EXPECT_EQ(data->FindAnimation("none"), nullptr);
 }
 
+TEST(SkeletonDataTest, AttachmentImagesAreFoundInTheNamedFolder) {
+    struct Case {
+        Json images;  // null: the field is absent
+        const char* location;
+    };
+    const std::vector<Case> cases = {
+        {nullptr, "hero/body"},
+        {"", "hero/body"},
+        {"Skeleton/hero_parts", "Skeleton/hero_parts/hero/body"},
+        {"Skeleton/hero_parts/", "Skeleton/hero_parts/hero/body"},
+    };
+    for (const auto& c : cases) {
+        Json document = HeroDocument();
+        if (!c.images.is_null()) document["images"] = c.images;
+        std::string error;
+        const auto data = SkeletonData::FromJson("hero", document, &error);
+        ASSERT_TRUE(data) << error;
+        EXPECT_EQ(data->ImageLocation("hero/body"), c.location) << c.images.dump();
+    }
+}
+
 // The fields of the first attachment of the first skin.
 Json& FirstAttachment(Json& d) {
     Json& slots = d["skins"][0]["attachments"];
@@ -107,6 +128,7 @@ TEST(SkeletonDataTest, RefusesBadDocuments) {
          [](Json& d) { d["animations"]["attack"]["bones"]["arm"]["scale"] = Json::array(); },
          "unknown timeline"},
         {"number as text", [](Json& d) { d["bones"][1]["x"] = "5"; }, "\"x\" must be a number"},
+        {"images not text", [](Json& d) { d["images"] = 3; }, "\"images\" must be a string"},
         {"unknown attachment type", [](Json& d) { FirstAttachment(d)["type"] = "bezier"; }, "\"type\""},
         {"negative region size", [](Json& d) { FirstAttachment(d)["width"] = -4; }, "negative"},
         {"mesh without uvs",

@@ -1,6 +1,7 @@
 // The sample's atlases against what uses them: a face for every card of the Card table, a
 // region for every attachment path of the hero's skeleton, the UI sprites the screens name, and
-// every sprite (with its slicing border) inside its texture.
+// every sprite (with its slicing border) inside its texture, and mostly drawn: a region counted
+// from the wrong corner lands on the atlas's empty space.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -40,6 +41,12 @@ std::set<std::string> CheckedSprites(const fs::path& atlas) {
         EXPECT_TRUE(x >= 0 && y >= 0 && w > 0 && h > 0 && x + w <= texture->width() &&
                     y + h <= texture->height())
             << atlas << " " << name;
+        // Rows counted from the image's top (the atlas format); the texture keeps its bottom row first.
+        int opaque = 0;
+        for (int row = y; row < y + h && row < texture->height(); ++row)
+            for (int col = x; col < x + w && col < texture->width(); ++col)
+                opaque += texture->GetPixel(col, texture->height() - 1 - row).a >= 128 ? 1 : 0;
+        EXPECT_GE(opaque * 10, w * h * 3) << atlas << " " << name << ": its region is mostly transparent";
         if (s.contains("border")) {
             const auto& b = s.at("border");  // left, bottom, right, top
             EXPECT_TRUE(b.size() == 4 && b[0].get<int>() + b[2].get<int>() <= w &&

@@ -1,6 +1,6 @@
 // The client in a real SDL2 window on a virtual X display (Xvfb, started here on a free display
 // number and stopped after): the window opens, the game reaches its lobby, the X server's own
-// picture of the screen shows the frame, and the lobby's screenshot is written.
+// picture of the screen shows the frame, and the lobby's screenshot shows the lobby.
 #include <unistd.h>
 
 #include <cstdlib>
@@ -107,6 +107,19 @@ TEST(ClientWindow, OpensARealWindowAndShowsTheLobby) {
         EXPECT_EQ(shot->width(), 640);
         EXPECT_EQ(shot->height(), 360);
         EXPECT_GT(CountColours(*shot), 1);
+        // The lobby's own picture, not a start-up view left over it: the left part of its first
+        // button (the UI atlas's blue, window pixels from the top left) and its dark blue
+        // background in a corner.
+        const auto at = [&shot](int x, int fromTop) {
+            return shot->GetPixel(x, shot->height() - 1 - fromTop);
+        };
+        const Engine::Color32 button = at(75, 280), corner = at(5, 355);
+        EXPECT_TRUE(button.b > 80 && button.b > button.r + 40)
+            << "the lobby's first button is not drawn: " << int(button.r) << "," << int(button.g) << ","
+            << int(button.b);
+        EXPECT_TRUE(corner.b >= 15 && corner.b < button.b)
+            << "the lobby's background is not drawn: " << int(corner.r) << "," << int(corner.g) << ","
+            << int(corner.b);
         lobby = true;
     }
     EXPECT_TRUE(lobby) << "no lobby screenshot in " << (work / "shots");

@@ -24,14 +24,20 @@ done
 [ -n "$display" ] || { echo "no free X display"; exit 1; }
 Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp &
 xvfb=$!
+for _ in $(seq 100); do [ -S "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done  # its start-up
 # Choices come from the clicks only: the play file is a FIFO nobody writes to.
 mkfifo "$work/choices"
 exec 3<>"$work/choices"
-DISPLAY="$display" "$client" --yes --window --play "$work/choices" --seconds 120 --data "$work/data" \
+# A UTF-8 locale, so that the window's input method turns typed Chinese into text.
+LC_ALL=C.UTF-8 DISPLAY="$display" "$client" --yes --window --play "$work/choices" --seconds 120 --data "$work/data" \
     >"$work/out.txt" 2>"$work/err.txt" &
 game=$!
 cleanup() { kill "$game" 2>/dev/null || true; kill "$xvfb" 2>/dev/null || true; exec 3>&-; }
 trap cleanup EXIT
+# The element centres are window pixels; the window sits somewhere on the larger X screen, so
+# every click is placed relative to the window itself.
+window="$(DISPLAY="$display" timeout 60 xdotool search --sync --name "QOV card battle" | head -n 1 || true)"
+[ -n "$window" ] || { echo "no window titled \"QOV card battle\""; cat "$work/err.txt"; exit 1; }
 
 # The labels to click, in order; "TEXT=..." types into the input field chosen before it.
 plan=("游客登录" "姓名" "TEXT=测试玩家" "身份证号" "TEXT=110101200001011234" "提交" "战斗"
@@ -42,22 +48,25 @@ seen=0   # "ui choices" lines used so far: each click waits for the screen's nex
 shot=0
 deadline=$((SECONDS + 110))
 while kill -0 "$game" 2>/dev/null && [ $step -lt ${#plan[@]} ] && [ $SECONDS -lt $deadline ]; do
-    count="$(grep -ac "ui choices:" "$work/data/Log.txt" 2>/dev/null || true)"
-    if [ "${count:-0}" -le "$seen" ]; then sleep 0.2; continue; fi
-    line="$(grep -a "ui choices:" "$work/data/Log.txt" | tail -n 1)"
     want="${plan[$step]}"
+    # Text goes to the field clicked just before: it does not wait for a new listing.
     if [[ "$want" == TEXT=* ]]; then
-        DISPLAY="$display" xdotool type --delay 20 "${want#TEXT=}"
+        # xdotool maps each character outside the keymap to a spare key code in turn; the slow
+        # pace lets the client see each new mapping before the key press that uses it.
+        DISPLAY="$display" xdotool type --delay 200 "${want#TEXT=}"
         DISPLAY="$display" xdotool key Return
         step=$((step + 1))
         sleep 0.3
         continue
     fi
+    count="$(grep -ac "ui choices:" "$work/data/Log.txt" 2>/dev/null || true)"
+    if [ "${count:-0}" -le "$seen" ]; then sleep 0.2; continue; fi
+    line="$(grep -a "ui choices:" "$work/data/Log.txt" | tail -n 1)"
     at="$(printf '%s\n' "$line" | tr '|' '\n' | grep -F "] $want @ " | head -n 1 | sed 's/.*@ //')"
     if [ -z "$at" ]; then sleep 0.2; continue; fi
     shot=$((shot + 1))
     DISPLAY="$display" import -window root "$work/shots/screen-$shot.png"
-    DISPLAY="$display" xdotool mousemove "${at%,*}" "${at#*,}" click 1
+    DISPLAY="$display" xdotool mousemove --window "$window" "${at%,*}" "${at#*,}" click 1
     seen="$count"
     step=$((step + 1))
     sleep 0.3

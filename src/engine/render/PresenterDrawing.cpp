@@ -65,7 +65,8 @@ void DrawSkeleton(SkeletonGraphic& graphic, const Placement& place, DrawContext&
         const AttachmentData& attachment = *slot.attachment;
         const size_t boneIndex = static_cast<size_t>(slot.data->bone);
         if (boneIndex >= world.size()) continue;
-        const FrameRef frame = FrameRefFor(attachment.path, &graphic, ctx.list);
+        const std::string location = skeleton->data()->ImageLocation(attachment.path);
+        const FrameRef frame = FrameRefFor(location, &graphic, ctx.list);
         DrawState state;
         Rect uv{0, 0, 1, 1};
         Vector2 size{16, 16};
@@ -77,8 +78,7 @@ void DrawSkeleton(SkeletonGraphic& graphic, const Placement& place, DrawContext&
             size = {frame.rect.width, frame.rect.height};
         } else {
             state.texture = {TextureKey::Kind::Placeholder, nullptr, 0};
-            WarnOnce(&graphic,
-                     "the attachment image " + attachment.path + " is missing; drawn as a placeholder");
+            WarnOnce(&graphic, "the attachment image " + location + " is missing; drawn as a placeholder");
         }
         const BoneWorld& m = world[boneIndex];
         auto onBone = [&m](float x, float y) {

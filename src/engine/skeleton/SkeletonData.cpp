@@ -291,6 +291,9 @@ std::shared_ptr<SkeletonData> SkeletonData::FromJson(std::string dataName, const
         data->name = std::move(dataName);
         data->width = Number(document, "width", 0, data->name);
         data->height = Number(document, "height", 0, data->name);
+        data->images = Text(document, "images", data->name);
+        while (!data->images.empty() && data->images.back() == '/')
+            data->images.pop_back();
         ReadBones(document, *data);
         ReadSlots(document, *data);
         ReadSkins(document, *data);

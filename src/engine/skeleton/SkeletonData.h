@@ -102,6 +102,13 @@ public:
                                                   std::string* error = nullptr);
 
     float width = 0, height = 0;
+    // Where the attachments' images are: an image is the sprite at images + "/" + its path
+    // (its path alone when empty), e.g. "Skeleton/hero_parts" for the parts atlas of a hero.
+    std::string images;
+    // The sprite location of an attachment image path.
+    std::string ImageLocation(const std::string& path) const {
+        return images.empty() ? path : images + "/" + path;
+    }
     std::vector<BoneData> bones;
     std::vector<SlotData> slots;
     std::vector<SkinData> skins;

@@ -77,21 +77,25 @@ function Battle:Build()
   Screens.Show("BattlePanel", { T("战斗 第 {0} 回合", 1), "", self.lastAction }, "battle")
   self.buttons = { player = {}, enemy = {} }
   for i, card in ipairs(rules.player) do
-    local _, detail = Screens.Button("p" .. i, card.name, -700 + (i - 1) * 320, -260, 280, 120, "HP " .. card.hp)
+    local _, detail = Screens.Card("p" .. i, card.id, card.name, -560 + (i - 1) * 260, -250, "HP " .. card.hp)
     self.buttons.player[i] = detail
   end
   for i, card in ipairs(rules.enemy) do
-    local _, detail = Screens.Button("e" .. i, card.name, 60 + (i - 1) * 320, 200, 280, 120, "HP " .. card.hp)
+    local _, detail = Screens.Card("e" .. i, card.id, card.name, 200 + (i - 1) * 260, 100, "HP " .. card.hp)
     self.buttons.enemy[i] = detail
   end
   local panel = Screens.panel
   self.hero = Presenter("Prefab/Presenters/SkeletonGraphicPlayer", Core.SkeletonGraphicPlayer, panel)
   if self.hero then
-    Screens.Place(self.hero.gameObject, -760, 120, 200, 300)
+    Screens.Place(self.hero.gameObject, -800, 0, 80, 120)
+    self.hero.gameObject.transform.localScale = Engine.Vector3(2.5, 2.5, 1)  -- drawn at its pixel size
     self.hero:SetSkeletonAsset("Skeleton/hero", "idle", true)
   end
   self.lianji = Presenter("Prefab/Presenters/Lianji", Core.Lianji, panel)
   self.particles = Presenter("Prefab/Presenters/ParticlesOrderSorter", Core.ParticlesOrderSorter, panel)
+  if self.particles then  -- the hits burst over the enemy's cards
+    self.particles.gameObject.transform.localPosition = Engine.Vector3(460, 100, 0)
+  end
 end
 
 -- The player's attacker and target, or nil when they forfeit with the back key.

@@ -18,6 +18,9 @@ function Lobby.Show(player, note)
   }
   if note then lines[#lines + 1] = note end
   Screens.Show("LobbyPanel", lines, "lobby")
+  for i, id in ipairs(player.deck) do
+    Screens.CardFace("Deck" .. i, id, (i - (#player.deck + 1) / 2) * 200, 20)
+  end
   Screens.Button("battle", T("战斗"), -600, -300)
   Screens.Button("shop", T("商店"), -200, -300)
   Screens.Button("settings", T("设置"), 200, -300)

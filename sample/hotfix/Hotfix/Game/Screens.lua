@@ -19,6 +19,12 @@ Screens.HEIGHT = 1080
 Screens.LINE_HEIGHT = 56
 
 local UI_ATLAS = "Atlas/UI/"
+local CARD_ATLAS = "Atlas/CardFaces/"
+-- Text.alignment and Image.type by number.
+local MIDDLE_LEFT, MIDDLE_CENTER, MIDDLE_RIGHT = 3, 4, 5
+local SLICED = 1
+Screens.TITLE_SIZE = 52
+Screens.TEXT_SIZE = 34
 local SetInteractable  -- defined below
 
 function Screens.Init()
@@ -28,6 +34,11 @@ function Screens.Init()
   local layer = root.transform:Find("GameCanvas/Normal")
   if isnull(layer) then error("the UI root has no GameCanvas/Normal layer") end
   Screens.layer = layer.gameObject
+  -- The start-up's pictures end where the game's first screen begins: the loading animation
+  -- (a full-screen object over every canvas, catching clicks) and the loading view.
+  Async.Await(Core.UIHelper.OperateStartupAndLoginSkeleton(true))
+  local loading = Engine.GameObject.Find("UICanvas/StartupScreen")
+  if not isnull(loading) then loading:SetActive(false) end
   local watcher = Engine.GameObject.new("BackKey")
   Engine.Object.DontDestroyOnLoad(watcher)
   watcher:AddComponent(Hotfix.Game.BackKey)
@@ -57,18 +68,33 @@ local function Place(go, x, y, w, h)
 end
 Screens.Place = Place
 
-local function Label(parent, name, text, x, y, w, h)
+-- The label's rectangle is at least 1.6 times its font size tall: a line that does not fit is
+-- not drawn, and the CJK fonts' lines are about 1.45 em.
+local function Label(parent, name, text, x, y, w, h, size, alignment)
   local go = Engine.GameObject.CreateUI(name, parent)
-  Place(go, x, y, w, h)
+  Place(go, x, y, w, math.max(h, (size or Screens.TEXT_SIZE) * 1.6))
   local label = go:AddComponent(Engine.UI.Text)
   label.text = text
+  label.fontSize = size or Screens.TEXT_SIZE
+  label.alignment = alignment or MIDDLE_CENTER
   label.raycastTarget = false
   return label
 end
 
-local function Sprite(go, sprite)
+-- An image of the UI atlas; the atlas's framed sprites (buttons, bars, fields) are nine-patches.
+local function Sprite(go, sprite, sliced)
   local image = go:AddComponent(Engine.UI.Image)
   image.sprite = UI_ATLAS .. sprite
+  if sliced ~= false then image.type = SLICED end
+  return image
+end
+
+-- A picture without a function: a child image of the UI atlas (raycasts pass through it).
+function Screens.Decor(parent, name, sprite, x, y, w, h, sliced)
+  local go = Engine.GameObject.CreateUI(name, parent or Screens.panel)
+  Place(go, x, y, w, h)
+  local image = Sprite(go, sprite, sliced)
+  image.raycastTarget = false
   return image
 end
 
@@ -86,8 +112,12 @@ function Screens.Show(name, lines, background)
   local image = back:AddComponent(Engine.UI.RawImage)
   image.texture = "Texture/Backgrounds/" .. (background or "lobby")
   image.raycastTarget = false
+  -- The text lines on a dark panel at the top: the title larger than the rest.
+  Screens.Decor(panel, "Header", "panel", 0, 440 - (#lines - 1) * Screens.LINE_HEIGHT / 2, 1680,
+    #lines * Screens.LINE_HEIGHT + 40)
   for i, line in ipairs(lines) do
-    Screens.texts[i] = Label(panel, "Line" .. i, line, 0, 440 - (i - 1) * Screens.LINE_HEIGHT, 1600, 48)
+    Screens.texts[i] = Label(panel, "Line" .. i, line, 0, 440 - (i - 1) * Screens.LINE_HEIGHT, 1600,
+      Screens.LINE_HEIGHT, i == 1 and Screens.TITLE_SIZE or Screens.TEXT_SIZE)
   end
   -- For the log file only: a terminal front end prints the screen itself.
   Core.Logger.Log("screen " .. name .. ": " .. table.concat(lines, " | "))
@@ -120,18 +150,43 @@ end
 function Screens.Button(key, text, x, y, w, h, detail, parent)
   local go = Engine.GameObject.CreateUI("Button_" .. key, parent or Screens.panel)
   Place(go, x, y, w or 360, h or 96)
-  Sprite(go, "button")
+  local image = Sprite(go, "button")
   local button = go:AddComponent(Engine.UI.Button)
   button.interactable = false
-  Label(go, "Label", text, 0, detail and 14 or 0, (w or 360) - 20, 40)
-  local second = detail and Label(go, "Detail", detail, 0, -24, (w or 360) - 20, 32) or nil
+  local label = Label(go, "Label", text, 0, detail and 20 or 0, (w or 360) - 20, 48, 38)
+  local second = detail and Label(go, "Detail", detail, 0, -30, (w or 360) - 20, 40, 30) or nil
   button.onClick:AddListener(function()
     if Screens.chosen ~= nil then return end
     Screens.chosen = key
     SetInteractable(false)
     Audio.SoundManager.Play("Audio/click", Audio.SoundManager.soundTrack.EffectSound, false, 0)
   end)
-  Screens.controls[#Screens.controls + 1] = { key = key, control = button, object = go, detail = second }
+  Screens.controls[#Screens.controls + 1] = { key = key, control = button, object = go, detail = second,
+    image = image, label = label }
+  return button, second
+end
+
+-- A card's face as a picture (the lobby's deck).
+function Screens.CardFace(name, id, x, y, w, h)
+  local go = Engine.GameObject.CreateUI(name, Screens.panel)
+  Place(go, x, y, w or 128, h or 176)
+  local image = go:AddComponent(Engine.UI.Image)
+  image.sprite = CARD_ATLAS .. "card_" .. id
+  image.raycastTarget = false
+  return image
+end
+
+-- A card as a button: its face from the card atlas ("card_<id>"), its name on the face's name
+-- band and `detail` (the current health) under the card. Answers Screens.Choose with `key`.
+function Screens.Card(key, id, name, x, y, detail)
+  local w, h = 192, 264  -- the face's 128 x 176 pixels at 1.5
+  local button, second = Screens.Button(key, name, x, y, w, h, detail)
+  local made = Screens.controls[#Screens.controls]
+  made.image.sprite = CARD_ATLAS .. "card_" .. id
+  made.image.type = 0
+  made.label.fontSize = 26
+  Place(made.label.gameObject, 0, -74, w - 24, 44)
+  Place(second.gameObject, 0, -h / 2 - 30, w + 40, 50)
   return button, second
 end
 
@@ -140,11 +195,20 @@ function Screens.Slider(key, caption, value, low, high, y, onChange)
   local go = Engine.GameObject.CreateUI("Slider_" .. key, Screens.panel)
   Place(go, 160, y, 720, 40)
   Sprite(go, "slider_bg")
-  Label(go, "Caption", caption, -620, 0, 400, 48)  -- left of the bar; the slider's label
+  -- left of the bar, right-aligned against it; the slider's label
+  Label(go, "Caption", caption, -620, 0, 440, 48, Screens.TEXT_SIZE, MIDDLE_RIGHT)
   local fill = Engine.GameObject.CreateUI("Fill", go)
-  Place(fill, 0, 0, 720, 40)
+  -- The bar's full height; the slider sets the x anchors from 0 to the value.
+  Place(fill, 0, 0, 0, 0)
+  fill.transform.anchorMin = Engine.Vector2(0, 0)
+  fill.transform.anchorMax = Engine.Vector2(1, 1)
   Sprite(fill, "slider_fill").raycastTarget = false
+  local handle = Engine.GameObject.CreateUI("Handle", go)
+  Place(handle, 0, 0, 56, 56)
+  Sprite(handle, "slider_handle", false).raycastTarget = false
   local slider = go:AddComponent(Engine.UI.Slider)
+  slider.fillRect = fill.transform
+  slider.handleRect = handle.transform
   slider.minValue = low
   slider.maxValue = high
   slider:SetValueWithoutNotify(value)
@@ -161,8 +225,10 @@ function Screens.Input(key, placeholder, limit, y)
   Sprite(go, "input_bg")
   local field = go:AddComponent(Engine.UI.InputField)
   field.characterLimit = limit
-  field.placeholder = Label(go, "Placeholder", placeholder, 0, 0, 680, 48)
-  field.textComponent = Label(go, "Text", "", 0, 0, 680, 48)
+  local hint = Label(go, "Placeholder", placeholder, 0, 0, 680, 48, Screens.TEXT_SIZE, MIDDLE_LEFT)
+  hint.color = Engine.Color(0.6, 0.65, 0.75, 1)
+  field.placeholder = hint
+  field.textComponent = Label(go, "Text", "", 0, 0, 680, 48, Screens.TEXT_SIZE, MIDDLE_LEFT)
   field.interactable = false
   Screens.controls[#Screens.controls + 1] = { key = key, control = field, object = go, field = true }
   return field

@@ -37,8 +37,12 @@ function Shop.Visit(player, server, account)
   local note
   while true do
     Screens.Show("ShopPanel", { T("商店"), T("金币 {0}", player.gold), note or "" }, "shop")
+    -- The products in a framed box, each with the gold coin beside its name.
+    Screens.Decor(nil, "Box", "box", 0, 0, 1760, 300)
     for i, row in ipairs(products) do
-      Screens.Button("item" .. i, T(row.name), -560 + (i - 1) * 560, 0, 480, 140, Price(row))
+      local x = -560 + (i - 1) * 560
+      Screens.Button("item" .. i, T(row.name), x, 0, 480, 140, Price(row))
+      Screens.Decor(nil, "Coin" .. i, "icon_gold", x - 190, 20, 56, 56, false)
     end
     Screens.Button("back", T("返回"), 0, -360)
     local choice = Screens.Choose()
