@@ -17,14 +17,14 @@ for tool in Xvfb xdotool import; do
 done
 rm -rf "$work"
 mkdir -p "$work/shots"
-display=""
-for n in $(seq 90 140); do
-    if [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || { echo "no free X display"; exit 1; }
-Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp &
+# Xvfb picks a free display number itself and writes it once it accepts connections, so
+# tests that start displays at the same time never share one.
+Xvfb -displayfd 5 -screen 0 1920x1080x24 -nolisten tcp 5>"$work/display-number" &
 xvfb=$!
-for _ in $(seq 100); do [ -S "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done  # its start-up
+for _ in $(seq 100); do [ -s "$work/display-number" ] && break; sleep 0.1; done
+number="$(tr -dc '0-9' <"$work/display-number")"
+[ -n "$number" ] || { echo "Xvfb did not start"; exit 1; }
+display=":$number"
 # Choices come from the clicks only: the play file is a FIFO nobody writes to.
 mkfifo "$work/choices"
 exec 3<>"$work/choices"
