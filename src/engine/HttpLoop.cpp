@@ -192,6 +192,14 @@ void HttpLoop::Invoke(const std::function<void()>& work) {
     }
 }
 
+void HttpLoop::ApplyFetchDefaults(void* easy) {
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+}
+
 void HttpLoop::Add(void* easy, std::function<void(int)> done) {
     auto* handle = static_cast<CURL*>(easy);
     bool stopped = false;

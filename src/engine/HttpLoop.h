@@ -38,6 +38,9 @@ public:
     // Any thread: runs work on the loop thread and waits for it; runs it at once on the loop
     // thread itself or once the loop has stopped.
     void Invoke(const std::function<void()>& work);
+    // The options every GET of the process shares: http and https only (redirects too), at most
+    // five redirects followed, no signals (the loop runs on a worker thread).
+    static void ApplyFetchDefaults(void* easy);
     // Loop thread: starts a configured easy handle; done(curlCode) runs when it ends.
     void Add(void* easy, std::function<void(int curlCode)> done);
     // Loop thread: takes a running handle out without calling its callback.

@@ -95,11 +95,7 @@ private:
         curl_easy_setopt(easy, CURLOPT_WRITEDATA, t);
         curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t->error);
         curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, t->request.timeoutMs);
-        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
-        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        Engine::HttpLoop::ApplyFetchDefaults(easy);
         if (t->request.post) {
             t->headers = curl_slist_append(nullptr, "Content-Type: application/json;charset=utf-8");
             curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t->headers);
