@@ -21,7 +21,7 @@ namespace FilterWord {
 class StartFilter {
 public:
     static constexpr unsigned BITS = 21;
-    // Units read beyond a start: MayStart16(units) reads units[0, 16 + LOOKAHEAD).
+    // Units read beyond the last start of a block: a block reads units[0, 16 + LOOKAHEAD) from its first.
     static constexpr std::size_t LOOKAHEAD = 3;
 
     void Clear();
