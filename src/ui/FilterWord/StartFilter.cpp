@@ -41,7 +41,7 @@ void StartFilter::AddPath(const char16_t* units, unsigned depth, bool wordEnd) {
 
 bool StartFilter::MayStart(const char16_t* units) const {
     const std::uint32_t a = units[0], b = units[1], c = units[2], d = units[3];
-    // Every filter is read, so no branch depends on the text until the answer.
+    // Every filter in use is read, so no branch depends on the text until the answer.
     const std::uint32_t one = m_anyOneUnitWord ? Test(m_oneEnd, a) : 0;
     return (one | Test(m_twoEnd, TwoSlot(a, b)) | Test(m_threeEnd, ThreeSlot(a, b, c)) |
             Test(m_fourPath, FourSlot(a, b, c, d))) != 0;

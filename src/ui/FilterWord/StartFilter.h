@@ -11,7 +11,7 @@
 //
 // The vector paths hash 16 or 8 starts per instruction. AVX-512 then gathers the filter words;
 // AVX2 loads them one by one, since its gathers are slower than scalar loads on the cores we
-// run on (the benchmark bench/text_filter compares both).
+// run on (measured with bench/text_filter; docs/TEXT.md).
 #include <cstddef>
 #include <cstdint>
 #include <vector>
