@@ -94,6 +94,7 @@ void ParseRichText(const std::u32string& text, bool rich, StyledText& out) {
     std::vector<std::int32_t> open;  // colour stack
     std::vector<OpenStyle> openStyles;
     std::int32_t style = -1;  // of the characters from here on
+    bool perCharacter = false;  // styleOf is being filled (from the first style tag on)
     std::size_t i = 0;
     while (i < text.size()) {
         if (rich && text[i] == U'<') {
@@ -129,8 +130,11 @@ void ParseRichText(const std::u32string& text, bool rich, StyledText& out) {
                 if (consumed) {
                     if (tag != "/color" && tag.rfind("color=", 0) != 0) {
                         style = StyleIndex(Fold(openStyles), out);
-                        // Per-character styles start with the first styled character.
-                        if (style >= 0 && out.styleOf.empty()) out.styleOf.assign(out.chars.size(), -1);
+                        // Per-character styles start with the first style tag.
+                        if (style >= 0 && !perCharacter) {
+                            out.styleOf.assign(out.chars.size(), -1);
+                            perCharacter = true;
+                        }
                     }
                     i = close + 1;
                     continue;
@@ -139,7 +143,7 @@ void ParseRichText(const std::u32string& text, bool rich, StyledText& out) {
         }
         out.chars += text[i];
         out.colorOf.push_back(open.empty() ? -1 : open.back());
-        if (!out.styleOf.empty()) out.styleOf.push_back(style);
+        if (perCharacter) out.styleOf.push_back(style);
         ++i;
     }
 }
