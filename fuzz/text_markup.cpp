@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     params.bestFit = (data[0] & 8) != 0;
     params.minSize = 4;
     params.maxSize = 60;
-    params.horizontal = (data[0] & 16) ? Engine::HorizontalWrapMode::Overflow : Engine::HorizontalWrapMode::Wrap;
+    params.horizontal =
+        (data[0] & 16) ? Engine::HorizontalWrapMode::Overflow : Engine::HorizontalWrapMode::Wrap;
     params.alignment = static_cast<Engine::TextAnchor>((data[0] >> 5) % 9);
     const LayoutResult laid = LayOut(shaped, params, System().atlas);
     if (laid.colorOf.size() != laid.quads.size()) __builtin_trap();

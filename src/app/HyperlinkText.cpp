@@ -72,7 +72,8 @@ void HyperlinkText::InnerTextClolr(const Engine::Color& color) {
 }
 
 std::u32string HyperlinkText::ShownCharacters() const {
-    return Engine::TextRender::ParseRichText(Engine::TextRender::DecodeUtf8(RenderedText()), supportRichText).chars;
+    return Engine::TextRender::ParseRichText(Engine::TextRender::DecodeUtf8(RenderedText()), supportRichText)
+        .chars;
 }
 
 std::string HyperlinkText::RenderedText() const {

@@ -11,10 +11,10 @@
 #include "engine/Input.h"
 #include "engine/RectTransform.h"
 #include "engine/Screen.h"
+#include "engine/text/TextProviderImpl.h"
 #include "engine/ui/Camera.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/GraphicRaycaster.h"
-#include "engine/text/TextProviderImpl.h"
 #include "support/EngineTest.h"
 
 namespace {
@@ -75,8 +75,8 @@ TEST_F(HyperlinkLayoutTest, LinksAreHitWhereTheirGlyphsAreDrawn) {
         bool bestFit;
         Engine::FontStyle style;
     } cases[] = {
-        {"wrapped, centred", "请阅读并同意<a href=terms>用户服务协议与隐私政策</a>后继续", Engine::TextAnchor::MiddleCenter,
-         false, Engine::FontStyle::Normal},
+        {"wrapped, centred", "请阅读并同意<a href=terms>用户服务协议与隐私政策</a>后继续",
+         Engine::TextAnchor::MiddleCenter, false, Engine::FontStyle::Normal},
         {"best fit, lower right", "Please read <a href=terms>the terms of service</a> first",
          Engine::TextAnchor::LowerRight, true, Engine::FontStyle::Normal},
         {"bold, sized run", "Read <a href=terms><size=30>the</size> terms of service</a> now",

@@ -157,8 +157,9 @@ TEST_F(BindingTest, TextLayoutFieldsSetFromScriptsChangeTheLayout) {
     for (const Case& c : cases) {
         Run(std::string("label = TextTest.Label() ") + c.code);
         const Look after = look();
-        EXPECT_TRUE(c.changed(after)) << c.code << ": " << after.glyphs << " glyphs, first " << after.firstWidth
-                                      << " wide, y " << after.minY << ".." << after.maxY << ", x to " << after.maxX;
+        EXPECT_TRUE(c.changed(after))
+            << c.code << ": " << after.glyphs << " glyphs, first " << after.firstWidth << " wide, y "
+            << after.minY << ".." << after.maxY << ", x to " << after.maxX;
     }
     EXPECT_EQ(Run("label = TextTest.Label() label.fontStyle = 3 label.horizontalOverflow = 1 "
                   "return label.fontStyle * 10 + label.horizontalOverflow")

@@ -91,7 +91,8 @@ void GlyphAtlas::Blit(const GlyphSlot& slot, const std::uint8_t* rows, int pitch
     ++page.version;
 }
 
-const GlyphSlot* GlyphAtlas::Rasterise(const Font& font, std::uint32_t glyph, int pixelSize, std::uint8_t style) {
+const GlyphSlot* GlyphAtlas::Rasterise(const Font& font, std::uint32_t glyph, int pixelSize,
+                                       std::uint8_t style) {
     pixelSize = std::clamp(pixelSize, 1, MAX_PIXEL_SIZE);
     style &= STYLE_BOLD | STYLE_ITALIC;
     std::vector<std::int32_t>& table = Table(font, pixelSize, style);
@@ -100,8 +101,8 @@ const GlyphSlot* GlyphAtlas::Rasterise(const Font& font, std::uint32_t glyph, in
     if (known >= 0) return &m_slots[static_cast<std::size_t>(known)];
     if (known == FAILED) return nullptr;
     FT_Face face = font.face();
-    if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelSize)) != 0 || !LoadStyled(face, glyph, style) ||
-        face->glyph->bitmap.pixel_mode != FT_PIXEL_MODE_GRAY) {
+    if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelSize)) != 0 ||
+        !LoadStyled(face, glyph, style) || face->glyph->bitmap.pixel_mode != FT_PIXEL_MODE_GRAY) {
         known = FAILED;
         return nullptr;
     }

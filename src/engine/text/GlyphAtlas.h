@@ -83,7 +83,8 @@ private:
 
 #include "engine/text/FontLibrary.h"
 
-inline std::uint64_t Engine::TextRender::GlyphAtlas::Key(const Font& font, int pixelSize, std::uint8_t style) {
+inline std::uint64_t Engine::TextRender::GlyphAtlas::Key(const Font& font, int pixelSize,
+                                                         std::uint8_t style) {
     return (static_cast<std::uint64_t>(font.id()) << 24) | (static_cast<std::uint64_t>(style) << 16) |
            static_cast<std::uint64_t>(pixelSize);
 }

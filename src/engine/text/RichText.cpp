@@ -93,7 +93,7 @@ void ParseRichText(const std::u32string& text, bool rich, StyledText& out) {
     out.colorOf.reserve(text.size());
     std::vector<std::int32_t> open;  // colour stack
     std::vector<OpenStyle> openStyles;
-    std::int32_t style = -1;  // of the characters from here on
+    std::int32_t style = -1;    // of the characters from here on
     bool perCharacter = false;  // styleOf is being filled (from the first style tag on)
     std::size_t i = 0;
     while (i < text.size()) {

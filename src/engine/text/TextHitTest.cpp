@@ -16,9 +16,9 @@ std::vector<CharacterBox> CharacterBoxes(const Text& label, float width, float h
     if (!shaped.font || shaped.paragraphs.empty()) return boxes;
     const double perSize = 1.0 / shaped.font->unitsPerEm();
     for (const LayoutResult::LineRange& line : result.shown) {
-        const auto paragraph =
-            std::prev(std::upper_bound(shaped.paragraphs.begin(), shaped.paragraphs.end(), line.begin,
-                                       [](std::size_t at, const ShapedText::Paragraph& p) { return at < p.begin; }));
+        const auto paragraph = std::prev(
+            std::upper_bound(shaped.paragraphs.begin(), shaped.paragraphs.end(), line.begin,
+                             [](std::size_t at, const ShapedText::Paragraph& p) { return at < p.begin; }));
         const auto& glyphs = paragraph->glyphs;
         const float y0 = line.baseline - line.descent, y1 = line.baseline + line.ascent;
         float pen = line.x;
@@ -27,7 +27,8 @@ std::vector<CharacterBox> CharacterBoxes(const Text& label, float width, float h
         for (; it != glyphs.end() && it->cluster < line.end; ++it) {
             CharacterBox& box = boxes[it->cluster];
             if (!box.shown) box = {pen, y0, pen, y1, true};
-            pen += static_cast<float>(it->advance * shaped.styled.SizeAt(it->cluster, result.fontSize) * perSize);
+            pen += static_cast<float>(it->advance * shaped.styled.SizeAt(it->cluster, result.fontSize) *
+                                      perSize);
             box.x1 = pen;
         }
         for (std::size_t c = line.begin + 1; c < line.end; ++c)

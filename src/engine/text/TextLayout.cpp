@@ -103,11 +103,12 @@ double BreakAll(const ShapedText& shaped, const LayoutParams& params, int size, 
             std::vector<std::int32_t>& out = work.sized[p];
             out.resize(paragraph.advance.size());
             for (std::size_t k = 0; k < out.size(); ++k) {
-                const double scaled = std::round(paragraph.advance[k] *
-                                                 static_cast<double>(shaped.styled.SizeAt(paragraph.begin + k, size)) *
-                                                 perUnit);
-                out[k] = static_cast<std::int32_t>(std::clamp<double>(
-                    scaled, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+                const double scaled = std::round(
+                    paragraph.advance[k] *
+                    static_cast<double>(shaped.styled.SizeAt(paragraph.begin + k, size)) * perUnit);
+                out[k] = static_cast<std::int32_t>(
+                    std::clamp<double>(scaled, std::numeric_limits<std::int32_t>::min(),
+                                       std::numeric_limits<std::int32_t>::max()));
             }
         }
     }
@@ -115,8 +116,8 @@ double BreakAll(const ShapedText& shaped, const LayoutParams& params, int size, 
     work.lines.clear();
     for (std::size_t p = 0; p < shaped.paragraphs.size(); ++p) {
         const ShapedText::Paragraph& paragraph = shaped.paragraphs[p];
-        BreakParagraph(shaped.styled.chars, p, paragraph, sized ? work.sized[p].data() : paragraph.advance.data(),
-                       wrap, maxWidth, work.lines);
+        BreakParagraph(shaped.styled.chars, p, paragraph,
+                       sized ? work.sized[p].data() : paragraph.advance.data(), wrap, maxWidth, work.lines);
     }
     return sized ? 1 / kSizedUnit : fontScale;
 }
@@ -138,7 +139,8 @@ void StackLines(const ShapedText& shaped, int size, float lineSpacing, Work& wor
                 lineSize = std::max(lineSize, shaped.styled.SizeAt(c, size));
         }
         const double s = lineSize * perSize;
-        const double ascent = font.ascender() * s, descent = -font.descender() * s, halfGap = font.lineGap() * s / 2;
+        const double ascent = font.ascender() * s, descent = -font.descender() * s,
+                     halfGap = font.lineGap() * s / 2;
         baseline = i == 0 ? ascent : baseline + lineSpacing * (below + halfGap + ascent);
         below = descent + halfGap;
         work.stack.push_back({baseline, ascent, descent});

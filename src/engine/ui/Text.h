@@ -3,8 +3,8 @@
 // helpers replace it with its translation. `font` names a font asset (engine/text/FontLibrary.h);
 // an unknown name draws with the default font. The layout and drawing fields follow the usual
 // UI text: line spacing as a multiple of the font's line height, rich-text tags (colour, bold,
-// italic, size; engine/text/RichText.h), best fit
-// between resizeTextMinSize and resizeTextMaxSize, and overflow modes per direction.
+// italic, size; engine/text/RichText.h), best fit between resizeTextMinSize and
+// resizeTextMaxSize, and overflow modes per direction.
 #include <string>
 
 #include "engine/ui/Graphic.h"

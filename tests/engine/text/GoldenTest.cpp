@@ -191,7 +191,8 @@ TEST_F(GoldenTest, BoldItalicAndSizedRuns) {
         const std::size_t at = text.find(c.from);
         ASSERT_NE(at, std::string::npos) << c.what;
         text.replace(at, std::string(c.from).size(), c.to);
-        EXPECT_GT(Differing(StyleScene(text, Engine::FontStyle::BoldAndItalic), scene), MAX_DIFFERING) << c.what;
+        EXPECT_GT(Differing(StyleScene(text, Engine::FontStyle::BoldAndItalic), scene), MAX_DIFFERING)
+            << c.what;
     }
     for (auto style : {Engine::FontStyle::Normal, Engine::FontStyle::Bold, Engine::FontStyle::Italic})
         EXPECT_GT(Differing(StyleScene(kStyleScene, style), scene), MAX_DIFFERING) << static_cast<int>(style);

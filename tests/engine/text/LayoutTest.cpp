@@ -366,7 +366,7 @@ TEST_F(LayoutTest, StyledGlyphsAreRasterisedFromTheirOutlinesInSlotsOfTheirOwn) 
     struct Ink {
         float width, height;
         long coverage;
-        double lean;                          // ink centre shift per row, from the bottom row up
+        double lean;                         // ink centre shift per row, from the bottom row up
         std::tuple<int, float, float> slot;  // page, u0, v0
     };
     auto ink = [&](Engine::FontStyle style) {
