@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     DecodeUtf8("中文，<color=#FF0000>Latin <b>words</b></color> 和<i>标点</i>。\n第二行 "
                                "<size=31><b><i>\xE0\xB8\x81</i></b></size>"),
                     true),
-                static_cast<FontStyle>(size > 2 ? data[2] % 4 : 0));
+                static_cast<Engine::FontStyle>(size > 2 ? data[2] % 4 : 0));
             LayoutParams params;
             params.width = 120;
             params.height = 80;

@@ -11,8 +11,6 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransformUtility.h"
 #include "util/ColorHelper.h"
-#include "util/StringHelper.h"
-#include "util/Utf8.h"
 
 namespace Startup {
 namespace {
