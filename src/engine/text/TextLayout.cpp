@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <type_traits>
 
 #include "engine/Log.h"
 #include "engine/text/FontLibrary.h"
@@ -288,49 +289,57 @@ void LayOut(const ShapedText& shaped, const LayoutParams& params, GlyphAtlas& at
         const auto first =
             std::lower_bound(glyphs.begin(), glyphs.end(), line.begin,
                              [](const ShapedGlyph& g, std::size_t at) { return g.cluster < at; });
-        for (auto it = first; it != glyphs.end() && it->cluster < line.end; ++it) {
-            const ShapedGlyph& g = *it;
-            const char32_t c = chars[g.cluster];
-            float scale = labelScale, kf = labelK;
-            int pixels = pixelSize;
-            std::uint8_t bits = labelBits;
-            if (styled) {
-                const RunStyle run = shaped.styled.StyleAt(g.cluster);
-                bits = StyleBits(shaped.labelStyle, run);
-                if (run.size > 0) {
-                    pixels = std::clamp(run.size, 1, GlyphAtlas::MAX_PIXEL_SIZE);
-                    scale = static_cast<float>(static_cast<double>(run.size) / font.unitsPerEm());
-                    kf = static_cast<float>(static_cast<double>(run.size) / pixels);
+        // Compiled twice: text without style tags keeps one size and style for every glyph.
+        auto place = [&](auto styledRun) {
+            for (auto it = first; it != glyphs.end() && it->cluster < line.end; ++it) {
+                const ShapedGlyph& g = *it;
+                const char32_t c = chars[g.cluster];
+                float scale = labelScale, kf = labelK;
+                int pixels = pixelSize;
+                std::uint8_t bits = labelBits;
+                if constexpr (decltype(styledRun)::value) {
+                    const RunStyle run = shaped.styled.StyleAt(g.cluster);
+                    bits = StyleBits(shaped.labelStyle, run);
+                    if (run.size > 0) {
+                        pixels = std::clamp(run.size, 1, GlyphAtlas::MAX_PIXEL_SIZE);
+                        scale = static_cast<float>(static_cast<double>(run.size) / font.unitsPerEm());
+                        kf = static_cast<float>(static_cast<double>(run.size) / pixels);
+                    }
                 }
-            }
-            const GlyphSlot* slot = nullptr;
-            if (!IsBreakingSpace(c)) {
-                if (g.glyph == 0) {
-                    ReportMissing(font, c);
-                    slot = atlas.Box(pixels);
-                } else {
-                    slot = atlas.Glyph(font, g.glyph, pixels, bits);
+                const GlyphSlot* slot = nullptr;
+                if (!IsBreakingSpace(c)) {
+                    if (g.glyph == 0) {
+                        ReportMissing(font, c);
+                        slot = atlas.Box(pixels);
+                    } else {
+                        slot = atlas.Glyph(font, g.glyph, pixels, bits);
+                    }
                 }
+                if (slot && slot->width > 0) {
+                    const float x0 =
+                        pen + static_cast<float>(g.xOffset) * scale + static_cast<float>(slot->left) * kf;
+                    const float y1 =
+                        baseline + static_cast<float>(g.yOffset) * scale + static_cast<float>(slot->top) * kf;
+                    GlyphQuad& q = result.quads.emplace_back();
+                    q.x0 = x0;
+                    q.y1 = y1;
+                    q.x1 = x0 + static_cast<float>(slot->width) * kf;
+                    q.y0 = y1 - static_cast<float>(slot->height) * kf;
+                    q.u0 = slot->u0;
+                    q.u1 = slot->u1;
+                    q.v0 = slot->v0;
+                    q.v1 = slot->v1;
+                    q.r = q.g = q.b = q.a = 255;
+                    q.page = slot->page;
+                    result.colorOf.push_back(shaped.styled.colorOf[g.cluster]);
+                }
+                pen += static_cast<float>(g.advance) * scale;
             }
-            if (slot && slot->width > 0) {
-                const float x0 =
-                    pen + static_cast<float>(g.xOffset) * scale + static_cast<float>(slot->left) * kf;
-                const float y1 =
-                    baseline + static_cast<float>(g.yOffset) * scale + static_cast<float>(slot->top) * kf;
-                GlyphQuad& q = result.quads.emplace_back();
-                q.x0 = x0;
-                q.y1 = y1;
-                q.x1 = x0 + static_cast<float>(slot->width) * kf;
-                q.y0 = y1 - static_cast<float>(slot->height) * kf;
-                q.u0 = slot->u0;
-                q.u1 = slot->u1;
-                q.v0 = slot->v0;
-                q.v1 = slot->v1;
-                q.r = q.g = q.b = q.a = 255;
-                q.page = slot->page;
-                result.colorOf.push_back(shaped.styled.colorOf[g.cluster]);
-            }
-            pen += static_cast<float>(g.advance) * scale;
+        };
+        if (styled) {
+            place(std::true_type{});
+        } else {
+            place(std::false_type{});
         }
     }
 }
