@@ -1,6 +1,7 @@
 // Fuzzes font loading and layout: any bytes either load as a font, or are refused with a
-// reason; a font that loads shapes, breaks, rasterises and places a mixed Chinese and Latin
-// paragraph (with rich text and a character it may lack) without faults.
+// reason; a font that loads shapes, breaks, rasterises (regular, emboldened and sheared
+// outlines) and places a mixed Chinese and Latin paragraph (with colour, style and size tags
+// and a character it may lack) without faults.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -25,8 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const ShapedText shaped = ShapeText(
                 *font,
                 ParseRichText(
-                    DecodeUtf8("中文，<color=#FF0000>Latin words</color> 和标点。\n第二行 \xE0\xB8\x81"),
-                    true));
+                    DecodeUtf8("中文，<color=#FF0000>Latin <b>words</b></color> 和<i>标点</i>。\n第二行 "
+                               "<size=31><b><i>\xE0\xB8\x81</i></b></size>"),
+                    true),
+                static_cast<Engine::FontStyle>(size > 2 ? data[2] % 4 : 0));
             LayoutParams params;
             params.width = 120;
             params.height = 80;

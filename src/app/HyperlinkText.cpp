@@ -5,11 +5,12 @@
 #include "engine/ColorUtility.h"
 #include "engine/RectTransform.h"
 #include "engine/ServiceState.h"
+#include "engine/text/RichText.h"
+#include "engine/text/TextHitTest.h"
+#include "engine/text/Utf8.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransformUtility.h"
 #include "util/ColorHelper.h"
-#include "util/StringHelper.h"
-#include "util/Utf8.h"
 
 namespace Startup {
 namespace {
@@ -30,12 +31,10 @@ std::string StripMarkup(const std::string& text) {
     return std::regex_replace(text, tags, "");
 }
 
-std::u32string CodePoints(const std::string& utf8) {
-    const std::u16string units = Core::StringHelper::ToUtf16(utf8);
-    std::u32string out;
-    for (std::size_t i = 0; i < units.size();)
-        out += Core::Utf8::DecodeUtf16(units, i);
-    return out;
+// Removes colour tags only: a link's own colour replaces them, its other styles are drawn.
+std::string StripColours(const std::string& text) {
+    static const std::regex tags{"</?color(=[^>\\n\\s]+)?>"};
+    return std::regex_replace(text, tags, "");
 }
 
 // Walks the label's text: calls plain(text) for text outside links and link(href, content).
@@ -71,11 +70,8 @@ void HyperlinkText::InnerTextClolr(const Engine::Color& color) {
 }
 
 std::u32string HyperlinkText::ShownCharacters() const {
-    std::u32string shown;
-    Walk(
-        text, [&](const std::string& plain) { shown += CodePoints(StripMarkup(plain)); },
-        [&](const std::string&, const std::string& content) { shown += CodePoints(StripMarkup(content)); });
-    return shown;
+    return Engine::TextRender::ParseRichText(Engine::TextRender::DecodeUtf8(RenderedText()), supportRichText)
+        .chars;
 }
 
 std::string HyperlinkText::RenderedText() const {
@@ -84,21 +80,23 @@ std::string HyperlinkText::RenderedText() const {
     Walk(
         text, [&](const std::string& plain) { out += plain; },
         [&](const std::string&, const std::string& content) {
-            out += Core::ColorHelper::ToColor(StripMarkup(content), color);
+            out += Core::ColorHelper::ToColor(StripColours(content), color);
         });
     return out;
 }
 
 std::vector<HyperlinkText::Link> HyperlinkText::Links() const {
+    // Counted on the rendered text as the text engine parses it, so indices match the layout's.
     std::vector<Link> links;
-    std::size_t shown = 0;
+    std::string rendered;
+    const Engine::Color color = InnerTextClolr();
     Walk(
-        text, [&](const std::string& plain) { shown += CodePoints(StripMarkup(plain)).size(); },
+        text, [&](const std::string& plain) { rendered += plain; },
         [&](const std::string& href, const std::string& content) {
-            const std::string bare = StripMarkup(content);
-            const std::size_t length = CodePoints(bare).size();
-            links.push_back({href, bare, shown, shown + length});
-            shown += length;
+            const std::size_t begin = Engine::TextRender::ShownLength(rendered, supportRichText);
+            rendered += Core::ColorHelper::ToColor(StripColours(content), color);
+            links.push_back({href, StripMarkup(content), begin,
+                             Engine::TextRender::ShownLength(rendered, supportRichText)});
         });
     return links;
 }
@@ -108,27 +106,14 @@ std::vector<Engine::Rect> HyperlinkText::CharacterCells() const {
     const Engine::RectTransform* rect = rectTransform();
     if (!rect) return cells;
     const Engine::Rect area = rect->rect();
-    const float size = static_cast<float>(fontSize > 0 ? fontSize : 14);
-    const float lineHeight = size * 1.2f;
-    const std::u32string shown = ShownCharacters();
-    cells.reserve(shown.size());
-    // Lay the characters out line by line from the upper left.
-    float x = area.xMin();
-    float top = area.yMax();
-    for (const char32_t c : shown) {
-        if (c == U'\n') {
-            cells.push_back({x, top - lineHeight, 0, lineHeight});
-            x = area.xMin();
-            top -= lineHeight;
+    const auto boxes = Engine::TextRender::CharacterBoxes(*this, area.width, area.height);
+    cells.reserve(boxes.size());
+    for (const auto& box : boxes) {
+        if (!box.shown) {
+            cells.push_back({area.xMin(), area.yMin(), 0, 0});
             continue;
         }
-        const float width = c < 0x80 ? size * 0.5f : size;
-        if (x + width > area.xMax() && x > area.xMin()) {
-            x = area.xMin();
-            top -= lineHeight;
-        }
-        cells.push_back({x, top - lineHeight, width, lineHeight});
-        x += width;
+        cells.push_back({area.xMin() + box.x0, area.yMin() + box.y0, box.x1 - box.x0, box.y1 - box.y0});
     }
     return cells;
 }
@@ -136,25 +121,27 @@ std::vector<Engine::Rect> HyperlinkText::CharacterCells() const {
 std::optional<HyperlinkText::Link> HyperlinkText::LinkAt(Engine::Vector2 localPoint) const {
     const Engine::RectTransform* rect = rectTransform();
     if (!rect || !rect->rect().Contains(localPoint)) return std::nullopt;
+    const auto links = Links();
+    if (links.empty()) return std::nullopt;
     const auto cells = CharacterCells();
-    std::optional<std::size_t> hit;
-    for (std::size_t i = 0; i < cells.size() && !hit; ++i) {
-        const Engine::Rect& cell = cells[i];
-        // A cell owns its lower edge's line above it and its left edge (the next cell its right).
-        if (localPoint.y <= cell.yMax() && localPoint.y > cell.yMin() && localPoint.x >= cell.xMin() &&
-            localPoint.x < cell.xMax())
-            hit = i;
+    for (const Link& link : links) {
+        for (std::size_t i = link.begin; i < link.end && i < cells.size(); ++i) {
+            const Engine::Rect& cell = cells[i];
+            // A cell owns its left edge and its top (the next cell its right, the line below
+            // its bottom).
+            if (cell.width > 0 && localPoint.y <= cell.yMax() && localPoint.y > cell.yMin() &&
+                localPoint.x >= cell.xMin() && localPoint.x < cell.xMax())
+                return link;
+        }
     }
-    if (!hit) return std::nullopt;
-    for (const Link& link : Links())
-        if (*hit >= link.begin && *hit < link.end) return link;
     return std::nullopt;
 }
 
 std::optional<Engine::Vector2> HyperlinkText::LinkCenter(const Link& link) const {
     const auto cells = CharacterCells();
-    if (link.begin >= cells.size() || link.begin >= link.end) return std::nullopt;
-    return cells[link.begin].center();
+    for (std::size_t i = link.begin; i < link.end && i < cells.size(); ++i)
+        if (cells[i].width > 0) return cells[i].center();
+    return std::nullopt;
 }
 
 void HyperlinkText::OnPointerClick(Engine::PointerEventData& eventData) {

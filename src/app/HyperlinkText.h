@@ -5,9 +5,11 @@
 // click that lands on a link's characters calls the one click callback of all labels with the
 // link's value and text (colour markup removed).
 //
-// Layout, for finding what a click hit: the label lays its shown characters out from the upper
-// left of its rectangle in cells of fontSize (half that for ASCII), lines of 1.2 x fontSize,
-// breaking at line breaks and where a line would leave the rectangle. Main thread.
+// What a click hit is found on the text engine's layout of the label, the one that is drawn
+// (engine/text/TextHitTest.h): wrapping, alignment, best fit and styles as on screen, so a link
+// wrapped onto two lines is hit on both. A character's cell is its advance across and its
+// line's ascender to descender up. Bold, italic and size markup inside a link is drawn; colour
+// markup there gives way to the link colour. Main thread.
 #include <functional>
 #include <string>
 #include <string_view>
@@ -34,10 +36,11 @@ public:
     struct Link {
         std::string href;
         std::string content;    // the link's text, colour markup removed
-        std::size_t begin = 0;  // shown characters [begin, end)
+        std::size_t begin = 0;  // shown characters [begin, end) (indices of ShownCharacters)
         std::size_t end = 0;
     };
-    // The text as shown, markup removed, as characters (one entry per code point).
+    // The text as shown, markup removed, as characters (one entry per code point): the
+    // characters the text engine draws for RenderedText.
     std::u32string ShownCharacters() const;
     // The text with links replaced by their text in the link colour (rich-text markup).
     std::string RenderedText() const;
@@ -46,9 +49,11 @@ public:
     std::vector<Link> Links() const;
     // The link under a point in the label's local coordinates, or null.
     std::optional<Link> LinkAt(Engine::Vector2 localPoint) const;
-    // The middle of a link's first character in local coordinates (where a click lands on it).
+    // The middle of a link's first drawn character in local coordinates (where a click lands
+    // on it); none when no character of the link is drawn.
     std::optional<Engine::Vector2> LinkCenter(const Link& link) const;
-    // Each shown character's cell in local coordinates, in order (a line break's cell is empty).
+    // Each shown character's cell in local coordinates, in order, as laid out for drawing (a
+    // line break's cell, and the cells of lines cut by truncation, are empty).
     std::vector<Engine::Rect> CharacterCells() const;
 
     void OnPointerClick(Engine::PointerEventData& eventData) override;

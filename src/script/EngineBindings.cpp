@@ -53,6 +53,16 @@ struct EndEditEvent {
     }
 };
 
+// An enum member set from its number; a number outside 0..last is a script error.
+template <class E>
+E EnumFrom(int value, int last, const char* member) {
+    if (value < 0 || value > last) {
+        throw std::runtime_error(std::string(member) + ": " + std::to_string(value) + " is not one of 0.." +
+                                 std::to_string(last));
+    }
+    return static_cast<E>(value);
+}
+
 int StartCoroutine(lua_State* L) {
     const char* name = "Engine.Behaviour.StartCoroutine";
     auto* self = GetObject<Engine::Behaviour>(L, 1, name, false);
@@ -189,11 +199,30 @@ void EngineBindings::Register(lua_State* L) {
         .Component()
         .Field("text", &Text::text)
         .Field("fontSize", &Text::fontSize)
-        // TextAnchor as its number: 0 upper left ... 4 middle centre ... 8 lower right.
+        .Field("font", &Text::font)
+        // Enums as their numbers. TextAnchor: 0 upper left ... 4 middle centre ... 8 lower right.
         .Property(
             "alignment", [](Text& t) { return static_cast<int>(t.alignment); },
-            [](Text& t, int anchor) {
-                if (anchor >= 0 && anchor <= 8) t.alignment = static_cast<TextAnchor>(anchor);
+            [](Text& t, int anchor) { t.alignment = EnumFrom<TextAnchor>(anchor, 8, "Text.alignment"); })
+        // FontStyle: 0 Normal, 1 Bold, 2 Italic, 3 BoldAndItalic.
+        .Property(
+            "fontStyle", [](Text& t) { return static_cast<int>(t.fontStyle); },
+            [](Text& t, int style) { t.fontStyle = EnumFrom<FontStyle>(style, 3, "Text.fontStyle"); })
+        .Field("lineSpacing", &Text::lineSpacing)
+        .Field("supportRichText", &Text::supportRichText)
+        .Field("resizeTextForBestFit", &Text::resizeTextForBestFit)
+        .Field("resizeTextMinSize", &Text::resizeTextMinSize)
+        .Field("resizeTextMaxSize", &Text::resizeTextMaxSize)
+        // HorizontalWrapMode: 0 Wrap, 1 Overflow; VerticalWrapMode: 0 Truncate, 1 Overflow.
+        .Property(
+            "horizontalOverflow", [](Text& t) { return static_cast<int>(t.horizontalOverflow); },
+            [](Text& t, int mode) {
+                t.horizontalOverflow = EnumFrom<HorizontalWrapMode>(mode, 1, "Text.horizontalOverflow");
+            })
+        .Property(
+            "verticalOverflow", [](Text& t) { return static_cast<int>(t.verticalOverflow); },
+            [](Text& t, int mode) {
+                t.verticalOverflow = EnumFrom<VerticalWrapMode>(mode, 1, "Text.verticalOverflow");
             });
     Bind::Class<Image>(L, "Engine.UI.Image")
         .Base<Graphic>()

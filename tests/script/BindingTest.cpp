@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <new>
 
 #include "ScriptTestSupport.h"
 #include "engine/Behaviour.h"
 #include "engine/GameObject.h"
+#include "engine/text/TextProviderImpl.h"
+#include "engine/ui/Text.h"
 #include "script/Binding.h"
 #include "script/EngineBindings.h"
 
@@ -102,6 +106,88 @@ TEST_F(BindingTest, FunctionsMethodsPropertiesAndOverloadsWork) {
                   .AsString(),
               "bfalse");
     EXPECT_EQ(Run("return Test.Call(function(v) return v * 2 end, 21)").AsInteger(), 42);
+}
+
+// The layout fields of Text set from scripts reach the drawn layout; a wrong type or an enum
+// number out of range is a script error that leaves the label as it was.
+TEST_F(BindingTest, TextLayoutFieldsSetFromScriptsChangeTheLayout) {
+    Engine::Text* label = nullptr;
+    Script::Bind::Static(L, "TextTest").Function("Label", [&label] {
+        label = Engine::GameObject::CreateUI("label")->AddComponent<Engine::Text>();
+        label->text = "<b>粗</b>一二三四五六七八九十一二三四五六七八九十一二三四";  // three lines
+        label->fontSize = 20;
+        return label;
+    });
+    struct Look {
+        std::size_t glyphs = 0;
+        float firstWidth = 0, minY = 1e9f, maxY = -1e9f, maxX = -1e9f;
+    };
+    auto look = [&] {
+        Look l;
+        const auto& quads = Engine::TextRender::MakeProvider().layout(*label, 200, 70);
+        l.glyphs = quads.size();
+        if (!quads.empty()) l.firstWidth = quads[0].x1 - quads[0].x0;
+        for (const auto& q : quads) {
+            l.minY = std::min(l.minY, q.y0);
+            l.maxY = std::max(l.maxY, q.y1);
+            l.maxX = std::max(l.maxX, q.x1);
+        }
+        return l;
+    };
+    Run("label = TextTest.Label()");
+    const Look before = look();
+    ASSERT_EQ(before.glyphs, 19u);  // lines of 9 (the bold one is wider), 10 and 6: two fit
+    struct Case {
+        const char* code;
+        std::function<bool(const Look&)> changed;
+    } cases[] = {
+        {"label.fontStyle = 3", [&](const Look& l) { return l.glyphs == 18; }},  // all bold: 9 a line
+        {"label.fontSize = 30", [&](const Look& l) { return l.firstWidth > before.firstWidth * 1.3f; }},
+        {"label.lineSpacing = 0.5", [&](const Look& l) { return l.glyphs == 25; }},
+        {"label.verticalOverflow = 1", [&](const Look& l) { return l.glyphs == 25 && l.minY < 0; }},
+        {"label.horizontalOverflow = 1", [&](const Look& l) { return l.maxX > 400; }},
+        {"label.alignment = 7", [&](const Look& l) { return l.maxY < before.maxY - 5; }},
+        {"label.supportRichText = false", [&](const Look& l) { return l.glyphs > before.glyphs; }},
+        {"label.resizeTextForBestFit = true label.resizeTextMinSize = 4 label.resizeTextMaxSize = 8",
+         [&](const Look& l) { return l.glyphs == 25 && l.firstWidth < before.firstWidth / 2; }},
+        {"label.resizeTextForBestFit = true label.resizeTextMinSize = 30",
+         [&](const Look& l) { return l.firstWidth > before.firstWidth * 1.3f; }},
+        {"label.font = 'NoSuchFont'", [&](const Look& l) { return l.glyphs == before.glyphs; }},
+    };
+    for (const Case& c : cases) {
+        Run(std::string("label = TextTest.Label() ") + c.code);
+        const Look after = look();
+        EXPECT_TRUE(c.changed(after))
+            << c.code << ": " << after.glyphs << " glyphs, first " << after.firstWidth << " wide, y "
+            << after.minY << ".." << after.maxY << ", x to " << after.maxX;
+    }
+    EXPECT_EQ(Run("label = TextTest.Label() label.fontStyle = 3 label.horizontalOverflow = 1 "
+                  "return label.fontStyle * 10 + label.horizontalOverflow")
+                  .AsInteger(),
+              31);
+
+    const std::pair<const char*, const char*> errors[] = {
+        {"label.fontStyle = 'bold'", "integer expected, got string"},
+        {"label.fontStyle = 4", "Text.fontStyle: 4 is not one of 0..3"},
+        {"label.alignment = -1", "Text.alignment: -1 is not one of 0..8"},
+        {"label.horizontalOverflow = 2", "Text.horizontalOverflow: 2 is not one of 0..1"},
+        {"label.verticalOverflow = true", "integer expected, got boolean"},
+        {"label.lineSpacing = '2'", "number expected, got string"},
+        {"label.supportRichText = 1", "boolean expected, got number"},
+        {"label.resizeTextForBestFit = nil", "boolean expected, got nil"},
+        {"label.resizeTextMinSize = 1.5", "number has no integer representation"},
+        {"label.resizeTextMaxSize = {}", "integer expected, got table"},
+        {"label.font = false", "string expected, got boolean"},
+    };
+    Run("label = TextTest.Label()");
+    for (const auto& [code, message] : errors) {
+        const auto error = Error(code);
+        EXPECT_NE(error.find(message), std::string::npos) << code << " -> " << error;
+    }
+    const Look after = look();
+    EXPECT_EQ(after.glyphs, before.glyphs);
+    EXPECT_FLOAT_EQ(after.firstWidth, before.firstWidth);
+    EXPECT_EQ(label->fontStyle, Engine::FontStyle::Normal);
 }
 
 TEST_F(BindingTest, EngineObjectsAreWeakHandlesThatReadNullOnceDestroyed) {

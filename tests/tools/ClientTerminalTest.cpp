@@ -11,6 +11,7 @@
 #include "app/HyperlinkText.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
+#include "engine/Resources.h"
 #include "engine/Runtime.h"
 #include "engine/Screen.h"
 #include "engine/ui/Button.h"
@@ -180,7 +181,11 @@ TEST(ClientPrompt, TheAgreementShowsLinkTextsWithoutMarkup) {
 
 class ClientScreenTest : public testing::Test {
 protected:
-    void SetUp() override { Engine::Runtime::ResetForTests(); }
+    // The built-in font: links are found where they are drawn, and nothing is drawn without it.
+    void SetUp() override {
+        Engine::Runtime::ResetForTests();
+        Engine::Resources::SetRoot((QovTest::SampleDir() / "BuiltinResources").string());
+    }
     void TearDown() override { Engine::Runtime::ResetForTests(); }
     static Engine::Text* Label(const char* name, Engine::GameObject* parent, const char* text) {
         auto* label = Engine::GameObject::CreateUI(name, parent)->AddComponent<Engine::Text>();

@@ -2,11 +2,14 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_OUTLINE_H
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "engine/text/FontLibrary.h"
+#include "engine/text/TextStyle.h"
 
 namespace Engine::TextRender {
 namespace {
@@ -20,10 +23,29 @@ void SetCoordinates(GlyphSlot& slot) {
     slot.v1 = static_cast<float>(slot.y) * texel;
 }
 
+// Loads and renders glyph into face's slot; a style is applied to the outline before rendering.
+bool LoadStyled(FT_Face face, std::uint32_t glyph, std::uint8_t style) {
+    if (style == 0) return FT_Load_Glyph(face, glyph, FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL) == 0;
+    if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_NORMAL) != 0 ||
+        face->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
+        return false;
+    FT_Outline& outline = face->glyph->outline;
+    if (style & STYLE_BOLD) {
+        // 26.6 pixels: the em (the pixel size) times BOLD_EM.
+        const auto strength = static_cast<FT_Pos>(std::lround(face->size->metrics.y_ppem * 64 * BOLD_EM));
+        if (FT_Outline_EmboldenXY(&outline, strength, strength) != 0) return false;
+    }
+    if (style & STYLE_ITALIC) {
+        FT_Matrix shear{0x10000, static_cast<FT_Fixed>(std::lround(ITALIC_SHEAR * 0x10000)), 0, 0x10000};
+        FT_Outline_Transform(&outline, &shear);
+    }
+    return FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) == 0;
+}
+
 }  // namespace
 
-std::vector<std::int32_t>& GlyphAtlas::Table(const Font& font, int pixelSize) {
-    const std::uint64_t key = Key(font, pixelSize);
+std::vector<std::int32_t>& GlyphAtlas::Table(const Font& font, int pixelSize, std::uint8_t style) {
+    const std::uint64_t key = Key(font, pixelSize, style);
     if (key == m_lastKey) return *m_lastTable;
     auto& table = m_tables[key];
     if (table.empty())
@@ -69,17 +91,18 @@ void GlyphAtlas::Blit(const GlyphSlot& slot, const std::uint8_t* rows, int pitch
     ++page.version;
 }
 
-const GlyphSlot* GlyphAtlas::Rasterise(const Font& font, std::uint32_t glyph, int pixelSize) {
+const GlyphSlot* GlyphAtlas::Rasterise(const Font& font, std::uint32_t glyph, int pixelSize,
+                                       std::uint8_t style) {
     pixelSize = std::clamp(pixelSize, 1, MAX_PIXEL_SIZE);
-    std::vector<std::int32_t>& table = Table(font, pixelSize);
+    style &= STYLE_BOLD | STYLE_ITALIC;
+    std::vector<std::int32_t>& table = Table(font, pixelSize, style);
     if (glyph >= table.size()) return nullptr;
     std::int32_t& known = table[glyph];
     if (known >= 0) return &m_slots[static_cast<std::size_t>(known)];
     if (known == FAILED) return nullptr;
     FT_Face face = font.face();
     if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelSize)) != 0 ||
-        FT_Load_Glyph(face, glyph, FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL) != 0 ||
-        face->glyph->bitmap.pixel_mode != FT_PIXEL_MODE_GRAY) {
+        !LoadStyled(face, glyph, style) || face->glyph->bitmap.pixel_mode != FT_PIXEL_MODE_GRAY) {
         known = FAILED;
         return nullptr;
     }

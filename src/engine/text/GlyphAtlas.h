@@ -6,7 +6,10 @@
 // only changed pages. Pages are never compacted: the atlas lives until the engine's reset.
 //
 // Glyphs are rasterised at a whole pixel size of at most MAX_PIXEL_SIZE; larger text scales
-// the quads. The fallback box (a hollow rectangle) is one more glyph per pixel size. Main thread.
+// the quads. A style (STYLE_BOLD, STYLE_ITALIC bits of engine/text/TextStyle.h) is part of a
+// glyph's key: a bold, an italic and a regular "a" are three slots, made from the outline
+// (emboldened, sheared). The fallback box (a hollow rectangle) is one more glyph per pixel
+// size, the same in every style. Main thread.
 #include <algorithm>
 #include <cstdint>
 #include <unordered_map>
@@ -40,14 +43,14 @@ public:
         std::vector<Shelf> shelves;
     };
 
-    // The glyph of font at pixelSize, rasterised first when new; null when FreeType fails on
-    // it. The pointer is valid until the next call. Known glyphs answer from an array.
-    const GlyphSlot* Glyph(const Font& font, std::uint32_t glyph, int pixelSize) {
-        if (Key(font, pixelSize) == m_lastKey && glyph < m_lastTable->size()) {
+    // The glyph of font at pixelSize in style, rasterised first when new; null when FreeType
+    // fails on it. The pointer is valid until the next call. Known glyphs answer from an array.
+    const GlyphSlot* Glyph(const Font& font, std::uint32_t glyph, int pixelSize, std::uint8_t style = 0) {
+        if (Key(font, pixelSize, style) == m_lastKey && glyph < m_lastTable->size()) {
             const std::int32_t known = (*m_lastTable)[glyph];
             if (known >= 0) return &m_slots[static_cast<std::size_t>(known)];
         }
-        return Rasterise(font, glyph, pixelSize);
+        return Rasterise(font, glyph, pixelSize, style);
     }
     // The fallback box at pixelSize (valid until the next call).
     const GlyphSlot* Box(int pixelSize);
@@ -60,13 +63,13 @@ private:
     void Place(int width, int height, GlyphSlot& slot);
     void Blit(const GlyphSlot& slot, const std::uint8_t* rows, int pitch);
 
-    // Per font and pixel size, a table indexed by glyph id: the slot's index in m_slots, or
+    // Per font, pixel size and style, a table indexed by glyph id: the slot's index in m_slots, or
     // UNKNOWN / FAILED. Layout looks up every glyph, so this is an array access, not a hash.
     static constexpr std::int32_t UNKNOWN = -1;
     static constexpr std::int32_t FAILED = -2;
-    std::vector<std::int32_t>& Table(const Font& font, int pixelSize);
-    const GlyphSlot* Rasterise(const Font& font, std::uint32_t glyph, int pixelSize);
-    static std::uint64_t Key(const Font& font, int pixelSize);  // inline below
+    std::vector<std::int32_t>& Table(const Font& font, int pixelSize, std::uint8_t style);
+    const GlyphSlot* Rasterise(const Font& font, std::uint32_t glyph, int pixelSize, std::uint8_t style);
+    static std::uint64_t Key(const Font& font, int pixelSize, std::uint8_t style);  // inline below
 
     std::vector<Page> m_pages;
     std::vector<GlyphSlot> m_slots;
@@ -80,6 +83,8 @@ private:
 
 #include "engine/text/FontLibrary.h"
 
-inline std::uint64_t Engine::TextRender::GlyphAtlas::Key(const Font& font, int pixelSize) {
-    return (static_cast<std::uint64_t>(font.id()) << 16) | static_cast<std::uint64_t>(pixelSize);
+inline std::uint64_t Engine::TextRender::GlyphAtlas::Key(const Font& font, int pixelSize,
+                                                         std::uint8_t style) {
+    return (static_cast<std::uint64_t>(font.id()) << 24) | (static_cast<std::uint64_t>(style) << 16) |
+           static_cast<std::uint64_t>(pixelSize);
 }

@@ -31,6 +31,10 @@ void LayoutCache::DropStale(int frame) {
 }
 
 const std::vector<GlyphQuad>& LayoutCache::Layout(const Text& text, float width, float height) {
+    return LayOutLabel(text, width, height).result.quads;
+}
+
+LayoutCache::Laid LayoutCache::LayOutLabel(const Text& text, float width, float height) {
     const int frame = Time::frameCount();
     DropStale(frame);
     Entry& entry = m_entries[text.GetInstanceID()];
@@ -39,14 +43,17 @@ const std::vector<GlyphQuad>& LayoutCache::Layout(const Text& text, float width,
     std::string shown = text.DisplayText();
     const std::uint64_t generation = FontLibrary::Generation();
     if (!entry.shaped || shown != entry.shownText || text.font != entry.fontName ||
-        text.supportRichText != entry.rich || generation != entry.fontGeneration) {
+        text.supportRichText != entry.rich || text.fontStyle != entry.fontStyle ||
+        generation != entry.fontGeneration) {
         entry.shownText = std::move(shown);
         entry.fontName = text.font;
         entry.rich = text.supportRichText;
+        entry.fontStyle = text.fontStyle;
         entry.fontGeneration = generation;
         if (!entry.shaped) entry.shaped = std::make_unique<ShapedText>();
         ShapedText& shaped = *entry.shaped;
         shaped.font = FontLibrary::Find(text.font);
+        shaped.labelStyle = text.fontStyle;
         DecodeUtf8(entry.shownText, m_decoded);
         ParseRichText(std::move(m_decoded), entry.rich, shaped.styled);
         if (shaped.font) {
@@ -96,7 +103,7 @@ const std::vector<GlyphQuad>& LayoutCache::Layout(const Text& text, float width,
             q.r = b[0], q.g = b[1], q.b = b[2], q.a = b[3];
         }
     }
-    return entry.result.quads;
+    return {*entry.shaped, entry.result};
 }
 
 }  // namespace Engine::TextRender

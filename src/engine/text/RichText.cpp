@@ -1,5 +1,6 @@
 #include "engine/text/RichText.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "engine/ColorUtility.h"
@@ -21,6 +22,40 @@ bool IsDecimal(std::string_view text) {
         if (c < '0' || c > '9') return false;
     return true;
 }
+
+// The size of "<size=digits>", clamped to 1..MAX_TAG_SIZE (long digit runs saturate).
+int TagSize(std::string_view digits) {
+    int value = 0;
+    for (char c : digits)
+        value = std::min(MAX_TAG_SIZE, value * 10 + (c - '0'));
+    return std::max(1, value);
+}
+
+// An open style tag: 'b', 'i' or 's' (size, with its value).
+struct OpenStyle {
+    char kind;
+    int size;
+};
+
+RunStyle Fold(const std::vector<OpenStyle>& open) {
+    RunStyle style;
+    for (const OpenStyle& tag : open) {
+        if (tag.kind == 'b') style.bold = true;
+        if (tag.kind == 'i') style.italic = true;
+        if (tag.kind == 's') style.size = tag.size;
+    }
+    return style;
+}
+
+// The index of style in out.styles (added when new), or -1 for the default style.
+std::int32_t StyleIndex(const RunStyle& style, StyledText& out) {
+    if (style == RunStyle{}) return -1;
+    for (std::size_t i = 0; i < out.styles.size(); ++i)
+        if (out.styles[i] == style) return static_cast<std::int32_t>(i);
+    out.styles.push_back(style);
+    if (style.size > 0) out.sized = true;
+    return static_cast<std::int32_t>(out.styles.size() - 1);
+}
 }  // namespace
 
 StyledText ParseRichText(const std::u32string& text, bool rich) {
@@ -32,6 +67,9 @@ StyledText ParseRichText(const std::u32string& text, bool rich) {
 void ParseRichText(std::u32string&& text, bool rich, StyledText& out) {
     if (!rich || text.find(U'<') == std::u32string::npos) {
         out.colors.clear();
+        out.styleOf.clear();
+        out.styles.clear();
+        out.sized = false;
         out.colorOf.assign(text.size(), -1);
         out.chars.swap(text);
         return;
@@ -41,6 +79,9 @@ void ParseRichText(std::u32string&& text, bool rich, StyledText& out) {
 
 void ParseRichText(const std::u32string& text, bool rich, StyledText& out) {
     out.colors.clear();
+    out.styleOf.clear();
+    out.styles.clear();
+    out.sized = false;
     if (!rich || text.find(U'<') == std::u32string::npos) {
         out.chars = text;
         out.colorOf.assign(text.size(), -1);
@@ -50,8 +91,10 @@ void ParseRichText(const std::u32string& text, bool rich, StyledText& out) {
     out.colorOf.clear();
     out.chars.reserve(text.size());
     out.colorOf.reserve(text.size());
-    std::vector<std::int32_t> open;       // colour stack
-    std::vector<std::string> openStyles;  // "b", "i", "size"
+    std::vector<std::int32_t> open;  // colour stack
+    std::vector<OpenStyle> openStyles;
+    std::int32_t style = -1;    // of the characters from here on
+    bool perCharacter = false;  // styleOf is being filled (from the first style tag on)
     std::size_t i = 0;
     while (i < text.size()) {
         if (rich && text[i] == U'<') {
@@ -68,14 +111,16 @@ void ParseRichText(const std::u32string& text, bool rich, StyledText& out) {
                     }
                 } else if (tag == "/color") {
                     if (!open.empty()) open.pop_back(), consumed = true;
-                } else if (tag == "b" || tag == "i" ||
-                           (tag.rfind("size=", 0) == 0 && IsDecimal(tag.substr(5)))) {
-                    openStyles.push_back(tag.substr(0, tag.find('=')));
+                } else if (tag == "b" || tag == "i") {
+                    openStyles.push_back({tag[0], 0});
+                    consumed = true;
+                } else if (tag.rfind("size=", 0) == 0 && IsDecimal(tag.substr(5))) {
+                    openStyles.push_back({'s', TagSize(std::string_view(tag).substr(5))});
                     consumed = true;
                 } else if (tag == "/b" || tag == "/i" || tag == "/size") {
-                    const std::string name = tag.substr(1);
+                    const char kind = tag == "/size" ? 's' : tag[1];
                     for (auto it = openStyles.rbegin(); it != openStyles.rend(); ++it) {
-                        if (*it == name) {
+                        if (it->kind == kind) {
                             openStyles.erase(std::next(it).base());
                             consumed = true;
                             break;
@@ -83,6 +128,14 @@ void ParseRichText(const std::u32string& text, bool rich, StyledText& out) {
                     }
                 }
                 if (consumed) {
+                    if (tag != "/color" && tag.rfind("color=", 0) != 0) {
+                        style = StyleIndex(Fold(openStyles), out);
+                        // Per-character styles start with the first style tag.
+                        if (style >= 0 && !perCharacter) {
+                            out.styleOf.assign(out.chars.size(), -1);
+                            perCharacter = true;
+                        }
+                    }
                     i = close + 1;
                     continue;
                 }
@@ -90,6 +143,7 @@ void ParseRichText(const std::u32string& text, bool rich, StyledText& out) {
         }
         out.chars += text[i];
         out.colorOf.push_back(open.empty() ? -1 : open.back());
+        if (perCharacter) out.styleOf.push_back(style);
         ++i;
     }
 }

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
+#include <type_traits>
 
 #include "engine/Log.h"
 #include "engine/text/FontLibrary.h"
 #include "engine/text/GlyphAtlas.h"
 #include "engine/text/LineBreak.h"
+#include "engine/text/TextStyle.h"
 #include "engine/text/TextSystem.h"
 
 namespace Engine::TextRender {
@@ -20,8 +23,10 @@ struct Line {
     double width = 0;                // font units, trailing spaces excluded
 };
 
+// advance: per character of the paragraph, in the unit of maxWidth (paragraph.advance, or its
+// sized form).
 void BreakParagraph(const std::u32string& chars, std::size_t index, const ShapedText::Paragraph& paragraph,
-                    bool wrap, double maxWidth, std::vector<Line>& lines) {
+                    const std::int32_t* advance, bool wrap, double maxWidth, std::vector<Line>& lines) {
     const std::size_t begin = paragraph.begin;
     const std::size_t end = paragraph.end;
     auto widthOf = [&](std::size_t from, std::size_t to) {
@@ -29,7 +34,7 @@ void BreakParagraph(const std::u32string& chars, std::size_t index, const Shaped
             --to;
         std::int64_t w = 0;
         for (std::size_t k = from; k < to; ++k)
-            w += paragraph.advance[k - begin];
+            w += advance[k - begin];
         return static_cast<double>(w);
     };
     std::size_t lineStart = begin;
@@ -46,8 +51,8 @@ void BreakParagraph(const std::u32string& chars, std::size_t index, const Shaped
             if (j > lineStart && paragraph.clusterStart[at] &&
                 (BothIdeographs(chars[j - 1], chars[j]) || CanBreakBetween(chars[j - 1], chars[j])))
                 lastBreak = j;
-            if (wrap && j > lineStart && !IsBreakingSpace(chars[j]) && paragraph.advance[at] > 0 &&
-                static_cast<double>(x + paragraph.advance[at]) > maxWidth) {
+            if (wrap && j > lineStart && !IsBreakingSpace(chars[j]) && advance[at] > 0 &&
+                static_cast<double>(x + advance[at]) > maxWidth) {
                 if (lastBreak > lineStart) {
                     breakAt = lastBreak;
                 } else {  // one word longer than the line: split it where it overflows
@@ -57,53 +62,106 @@ void BreakParagraph(const std::u32string& chars, std::size_t index, const Shaped
                 }
                 break;
             }
-            x += paragraph.advance[at];
+            x += advance[at];
         }
         lines.push_back({index, lineStart, breakAt, widthOf(lineStart, breakAt)});
         lineStart = breakAt;
     }
 }
 
-struct Metrics {
-    double scale, ascent, blockLine, advance;  // canvas units
+// Where a line sits in the block: its baseline measured down from the block's top, and its
+// extent above and below the baseline (canvas units).
+struct LineStack {
+    double baseline, ascent, descent;
 };
 
-Metrics MetricsAt(const Font& font, float size, float lineSpacing) {
-    Metrics m{};
-    m.scale = static_cast<double>(size) / font.unitsPerEm();
-    m.ascent = font.ascender() * m.scale;
-    m.blockLine = (font.ascender() - font.descender()) * m.scale;
-    m.advance = (font.ascender() - font.descender() + font.lineGap()) * m.scale * lineSpacing;
-    return m;
-}
-
-double BlockHeight(const Metrics& m, std::size_t lines) {
-    return lines == 0 ? 0 : m.blockLine + m.advance * static_cast<double>(lines - 1);
-}
+// Breaking units of sized text: 1/kSizedUnit canvas units.
+constexpr double kSizedUnit = 64;
 
 // Work buffers of the layout, kept per thread so that a layout allocates nothing once warm.
 struct Work {
     std::vector<Line> lines;
+    std::vector<LineStack> stack;
+    std::vector<std::vector<std::int32_t>> sized;  // per paragraph: advances in sized units
 };
 Work& ThreadWork() {
     thread_local Work work;
     return work;
 }
 
-void BreakAll(const ShapedText& shaped, bool wrap, double maxWidth, std::vector<Line>& lines) {
-    lines.clear();
-    for (std::size_t p = 0; p < shaped.paragraphs.size(); ++p)
-        BreakParagraph(shaped.styled.chars, p, shaped.paragraphs[p], wrap, maxWidth, lines);
+// Breaks every paragraph at the label size `size`; returns the canvas units per unit of the
+// lines' widths. Text without sized runs breaks on the shared font-unit advances; with them,
+// each character's advance is first scaled by its own size.
+double BreakAll(const ShapedText& shaped, const LayoutParams& params, int size, Work& work) {
+    const bool wrap = params.horizontal == HorizontalWrapMode::Wrap;
+    const double fontScale = static_cast<double>(size) / shaped.font->unitsPerEm();
+    const bool sized = shaped.styled.sized;
+    if (sized) {
+        const double perUnit = kSizedUnit / shaped.font->unitsPerEm();
+        work.sized.resize(shaped.paragraphs.size());
+        for (std::size_t p = 0; p < shaped.paragraphs.size(); ++p) {
+            const ShapedText::Paragraph& paragraph = shaped.paragraphs[p];
+            std::vector<std::int32_t>& out = work.sized[p];
+            out.resize(paragraph.advance.size());
+            for (std::size_t k = 0; k < out.size(); ++k) {
+                const double scaled = std::round(
+                    paragraph.advance[k] *
+                    static_cast<double>(shaped.styled.SizeAt(paragraph.begin + k, size)) * perUnit);
+                out[k] = static_cast<std::int32_t>(
+                    std::clamp<double>(scaled, std::numeric_limits<std::int32_t>::min(),
+                                       std::numeric_limits<std::int32_t>::max()));
+            }
+        }
+    }
+    const double maxWidth = sized ? params.width * kSizedUnit : params.width / fontScale;
+    work.lines.clear();
+    for (std::size_t p = 0; p < shaped.paragraphs.size(); ++p) {
+        const ShapedText::Paragraph& paragraph = shaped.paragraphs[p];
+        BreakParagraph(shaped.styled.chars, p, paragraph,
+                       sized ? work.sized[p].data() : paragraph.advance.data(), wrap, maxWidth, work.lines);
+    }
+    return sized ? 1 / kSizedUnit : fontScale;
+}
+
+// Stacks the lines of work.lines into work.stack: each line ascender-to-descender high at the
+// largest size on it, consecutive baselines lineSpacing x (upper descent + line gap + lower
+// ascent) apart.
+void StackLines(const ShapedText& shaped, int size, float lineSpacing, Work& work) {
+    const Font& font = *shaped.font;
+    const double perSize = 1.0 / font.unitsPerEm();
+    work.stack.clear();
+    double baseline = 0, below = 0;  // below: the upper line's descent plus half the gap
+    for (std::size_t i = 0; i < work.lines.size(); ++i) {
+        int lineSize = size;
+        if (shaped.styled.sized) {
+            const Line& line = work.lines[i];
+            if (line.end > line.begin) lineSize = 0;
+            for (std::size_t c = line.begin; c < line.end; ++c)
+                lineSize = std::max(lineSize, shaped.styled.SizeAt(c, size));
+        }
+        const double s = lineSize * perSize;
+        const double ascent = font.ascender() * s, descent = -font.descender() * s,
+                     halfGap = font.lineGap() * s / 2;
+        baseline = i == 0 ? ascent : baseline + lineSpacing * (below + halfGap + ascent);
+        below = descent + halfGap;
+        work.stack.push_back({baseline, ascent, descent});
+    }
+}
+
+// The height of the first `lines` stacked lines.
+double BlockHeight(const Work& work, std::size_t lines) {
+    if (lines == 0) return 0;
+    const LineStack& last = work.stack[lines - 1];
+    return last.baseline + last.descent;
 }
 
 bool Fits(const ShapedText& shaped, const LayoutParams& params, int size) {
-    const Metrics m = MetricsAt(*shaped.font, static_cast<float>(size), params.lineSpacing);
-    const double maxWidth = params.width / m.scale;
-    std::vector<Line>& lines = ThreadWork().lines;
-    BreakAll(shaped, params.horizontal == HorizontalWrapMode::Wrap, maxWidth, lines);
-    if (BlockHeight(m, lines.size()) > params.height + kFitSlack) return false;
-    for (const Line& line : lines)
-        if (line.width * m.scale > params.width + kFitSlack) return false;
+    Work& work = ThreadWork();
+    const double unit = BreakAll(shaped, params, size, work);
+    StackLines(shaped, size, params.lineSpacing, work);
+    if (BlockHeight(work, work.lines.size()) > params.height + kFitSlack) return false;
+    for (const Line& line : work.lines)
+        if (line.width * unit > params.width + kFitSlack) return false;
     return true;
 }
 
@@ -116,8 +174,9 @@ void ReportMissing(const Font& font, char32_t c) {
 }
 }  // namespace
 
-ShapedText ShapeText(const Font& font, StyledText styled) {
+ShapedText ShapeText(const Font& font, StyledText styled, FontStyle labelStyle) {
     ShapedText shaped;
+    shaped.labelStyle = labelStyle;
     shaped.styled = std::move(styled);
     ShapeText(font, shaped);
     return shaped;
@@ -137,6 +196,7 @@ void ShapeText(const Font& font, ShapedText& shaped) {
         paragraph.begin = begin;
         paragraph.end = end;
         Shape(font, std::u32string_view(chars).substr(begin, end - begin), paragraph.glyphs);
+        EmboldenAdvances(font, shaped.styled, shaped.labelStyle, begin, paragraph.glyphs);
         const std::size_t length = end - begin;
         paragraph.advance.assign(length, 0);
         paragraph.clusterStart.assign(length, 0);
@@ -187,74 +247,99 @@ void LayOut(const ShapedText& shaped, const LayoutParams& params, GlyphAtlas& at
     result.fontSize = size;
     if (size <= 0) return;
 
-    const Metrics m = MetricsAt(font, static_cast<float>(size), params.lineSpacing);
-    const bool wrap = params.horizontal == HorizontalWrapMode::Wrap;
-    std::vector<Line>& lines = ThreadWork().lines;
-    BreakAll(shaped, wrap, params.width / m.scale, lines);
+    Work& work = ThreadWork();
+    const double unit = BreakAll(shaped, params, size, work);  // canvas units per unit of line widths
+    StackLines(shaped, size, params.lineSpacing, work);
+    const std::vector<Line>& lines = work.lines;
     result.lines = static_cast<int>(lines.size());
     std::size_t shown = lines.size();
     if (params.vertical == VerticalWrapMode::Truncate) {
-        while (shown > 0 && BlockHeight(m, shown) > params.height + kFitSlack)
+        while (shown > 0 && BlockHeight(work, shown) > params.height + kFitSlack)
             --shown;
     }
     result.shownLines = static_cast<int>(shown);
 
-    const double block = BlockHeight(m, shown);
+    const double block = BlockHeight(work, shown);
     double top = params.height;
     const int anchor = static_cast<int>(params.alignment);
     if (anchor / 3 == 1) top = (params.height + block) / 2;
     if (anchor / 3 == 2) top = block;
 
-    const int pixelSize = std::clamp(static_cast<int>(std::lround(size)), 1, GlyphAtlas::MAX_PIXEL_SIZE);
-    const double k = static_cast<double>(size) / pixelSize;
-    const float scale = static_cast<float>(m.scale);
-    const float kf = static_cast<float>(k);
+    // The label's own size and style; a glyph in a styled run replaces them with its run's.
+    const int pixelSize = std::clamp(size, 1, GlyphAtlas::MAX_PIXEL_SIZE);
+    const float labelScale = static_cast<float>(static_cast<double>(size) / font.unitsPerEm());
+    const float labelK = static_cast<float>(static_cast<double>(size) / pixelSize);
+    const std::uint8_t labelBits = StyleBits(shaped.labelStyle, {});
+    const bool styled = !shaped.styled.styleOf.empty();
     const std::u32string& chars = shaped.styled.chars;
     result.quads.reserve(chars.size());
     result.colorOf.reserve(chars.size());
     for (std::size_t li = 0; li < shown; ++li) {
         const Line& line = lines[li];
-        result.shown.push_back({line.begin, line.end, static_cast<float>(line.width * m.scale)});
-        const float baseline = static_cast<float>(top - m.ascent - m.advance * static_cast<double>(li));
+        const LineStack& stack = work.stack[li];
+        const double width = line.width * unit;
+        const float baseline = static_cast<float>(top - stack.baseline);
         float pen = 0;
-        if (anchor % 3 == 1) pen = static_cast<float>((params.width - line.width * m.scale) / 2);
-        if (anchor % 3 == 2) pen = static_cast<float>(params.width - line.width * m.scale);
+        if (anchor % 3 == 1) pen = static_cast<float>((params.width - width) / 2);
+        if (anchor % 3 == 2) pen = static_cast<float>(params.width - width);
+        result.shown.push_back({line.begin, line.end, static_cast<float>(width), pen, baseline,
+                                static_cast<float>(stack.ascent), static_cast<float>(stack.descent)});
         const auto& glyphs = shaped.paragraphs[line.paragraph].glyphs;
         // Glyphs run in cluster order (left to right): the line's glyphs are one stretch.
         const auto first =
             std::lower_bound(glyphs.begin(), glyphs.end(), line.begin,
                              [](const ShapedGlyph& g, std::size_t at) { return g.cluster < at; });
-        for (auto it = first; it != glyphs.end() && it->cluster < line.end; ++it) {
-            const ShapedGlyph& g = *it;
-            const char32_t c = chars[g.cluster];
-            const GlyphSlot* slot = nullptr;
-            if (!IsBreakingSpace(c)) {
-                if (g.glyph == 0) {
-                    ReportMissing(font, c);
-                    slot = atlas.Box(pixelSize);
-                } else {
-                    slot = atlas.Glyph(font, g.glyph, pixelSize);
+        // Compiled twice: text without style tags keeps one size and style for every glyph.
+        auto place = [&](auto styledRun) {
+            for (auto it = first; it != glyphs.end() && it->cluster < line.end; ++it) {
+                const ShapedGlyph& g = *it;
+                const char32_t c = chars[g.cluster];
+                float scale = labelScale, kf = labelK;
+                int pixels = pixelSize;
+                std::uint8_t bits = labelBits;
+                if constexpr (decltype(styledRun)::value) {
+                    const RunStyle run = shaped.styled.StyleAt(g.cluster);
+                    bits = StyleBits(shaped.labelStyle, run);
+                    if (run.size > 0) {
+                        pixels = std::clamp(run.size, 1, GlyphAtlas::MAX_PIXEL_SIZE);
+                        scale = static_cast<float>(static_cast<double>(run.size) / font.unitsPerEm());
+                        kf = static_cast<float>(static_cast<double>(run.size) / pixels);
+                    }
                 }
+                const GlyphSlot* slot = nullptr;
+                if (!IsBreakingSpace(c)) {
+                    if (g.glyph == 0) {
+                        ReportMissing(font, c);
+                        slot = atlas.Box(pixels);
+                    } else {
+                        slot = atlas.Glyph(font, g.glyph, pixels, bits);
+                    }
+                }
+                if (slot && slot->width > 0) {
+                    const float x0 =
+                        pen + static_cast<float>(g.xOffset) * scale + static_cast<float>(slot->left) * kf;
+                    const float y1 =
+                        baseline + static_cast<float>(g.yOffset) * scale + static_cast<float>(slot->top) * kf;
+                    GlyphQuad& q = result.quads.emplace_back();
+                    q.x0 = x0;
+                    q.y1 = y1;
+                    q.x1 = x0 + static_cast<float>(slot->width) * kf;
+                    q.y0 = y1 - static_cast<float>(slot->height) * kf;
+                    q.u0 = slot->u0;
+                    q.u1 = slot->u1;
+                    q.v0 = slot->v0;
+                    q.v1 = slot->v1;
+                    q.r = q.g = q.b = q.a = 255;
+                    q.page = slot->page;
+                    result.colorOf.push_back(shaped.styled.colorOf[g.cluster]);
+                }
+                pen += static_cast<float>(g.advance) * scale;
             }
-            if (slot && slot->width > 0) {
-                const float x0 =
-                    pen + static_cast<float>(g.xOffset) * scale + static_cast<float>(slot->left) * kf;
-                const float y1 =
-                    baseline + static_cast<float>(g.yOffset) * scale + static_cast<float>(slot->top) * kf;
-                GlyphQuad& q = result.quads.emplace_back();
-                q.x0 = x0;
-                q.y1 = y1;
-                q.x1 = x0 + static_cast<float>(slot->width) * kf;
-                q.y0 = y1 - static_cast<float>(slot->height) * kf;
-                q.u0 = slot->u0;
-                q.u1 = slot->u1;
-                q.v0 = slot->v0;
-                q.v1 = slot->v1;
-                q.r = q.g = q.b = q.a = 255;
-                q.page = slot->page;
-                result.colorOf.push_back(shaped.styled.colorOf[g.cluster]);
-            }
-            pen += static_cast<float>(g.advance) * scale;
+        };
+        if (styled) {
+            place(std::true_type{});
+        } else {
+            place(std::false_type{});
         }
     }
 }

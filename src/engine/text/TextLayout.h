@@ -6,11 +6,15 @@
 //   LayoutResult laid = LayOut(shaped, params, atlas);                  // breaking, placing, atlas
 //
 // Shaping runs once in font units; every size is a scale of it (outlines are unhinted), which
-// also makes best fit cheap. Lines break at '\n' and, in Wrap mode, where LineBreak allows
-// (a word longer than the line is split where it overflows). Lines are ascender-to-descender
-// high, spaced by lineSpacing times the font's line height; with Truncate only the lines that
-// fit the rectangle entirely are kept. Best fit picks the largest whole size between min and
-// max at which every line fits the rectangle in both directions (min when none does).
+// also makes best fit cheap. Bold glyphs (the label's fontStyle or "<b>") are wider by the
+// emboldening from shaping on; a "<size=N>" run is scaled to N. Lines break at '\n' and, in
+// Wrap mode, where LineBreak allows (a word longer than the line is split where it overflows).
+// A line is ascender-to-descender high at the largest size on it; baselines are lineSpacing x
+// (the line gap plus the upper line's descent and the lower line's ascent) apart, which for
+// one size is lineSpacing times the font's line height; with Truncate only the lines that fit
+// the rectangle entirely are kept. Best fit picks the largest whole size between min and max
+// at which every line fits the rectangle in both directions (min when none does); sized runs
+// keep their size.
 //
 // Quads are in the rectangle's local space: origin at its lower-left corner, y up, canvas
 // units; text rasterises at the canvas-unit size. A character the font lacks draws the
@@ -31,6 +35,7 @@ class GlyphAtlas;
 
 struct ShapedText {
     const Font* font = nullptr;
+    FontStyle labelStyle = FontStyle::Normal;  // the label's fontStyle, under the tags' styles
     StyledText styled;
     struct Paragraph {
         std::size_t begin = 0, end = 0;   // characters [begin, end) of styled.chars
@@ -63,15 +68,18 @@ struct LayoutResult {
     struct LineRange {
         std::size_t begin = 0, end = 0;  // characters of styled.chars, end exclusive
         float width = 0;                 // canvas units, trailing spaces excluded
+        float x = 0;                     // the pen where the line starts (after alignment)
+        float baseline = 0;              // y of the baseline
+        float ascent = 0, descent = 0;   // the line's extent above and below the baseline
     };
     std::vector<LineRange> shown;  // the drawn lines, top first
 };
 
-ShapedText ShapeText(const Font& font, StyledText styled);
+ShapedText ShapeText(const Font& font, StyledText styled, FontStyle labelStyle = FontStyle::Normal);
 LayoutResult LayOut(const ShapedText& shaped, const LayoutParams& params, GlyphAtlas& atlas);
 // The same into out, reusing its vectors' capacity (the cache lays out every changed label
 // each frame; fresh allocations of that size cost more than the layout itself).
-void ShapeText(const Font& font, ShapedText& out);  // shapes out.styled, already filled
+void ShapeText(const Font& font, ShapedText& out);  // shapes out.styled in out.labelStyle, already filled
 void LayOut(const ShapedText& shaped, const LayoutParams& params, GlyphAtlas& atlas, LayoutResult& out);
 
 }  // namespace Engine::TextRender

@@ -2,8 +2,9 @@
 // Text: a UI text label. `isLanguage` marks the text as a localisation key, so that the UI
 // helpers replace it with its translation. `font` names a font asset (engine/text/FontLibrary.h);
 // an unknown name draws with the default font. The layout and drawing fields follow the usual
-// UI text: line spacing as a multiple of the font's line height, rich-text colour tags, best fit
-// between resizeTextMinSize and resizeTextMaxSize, and overflow modes per direction.
+// UI text: line spacing as a multiple of the font's line height, rich-text tags (colour, bold,
+// italic, size; engine/text/RichText.h), best fit between resizeTextMinSize and
+// resizeTextMaxSize, and overflow modes per direction.
 #include <string>
 
 #include "engine/ui/Graphic.h"
@@ -24,7 +25,7 @@ enum class TextAnchor {
 
 enum class HorizontalWrapMode { Wrap = 0, Overflow = 1 };
 enum class VerticalWrapMode { Truncate = 0, Overflow = 1 };
-// Drawn as regular; kept so scenes that name a style load and keep it.
+// Bold is drawn by emboldening the outlines, italic by shearing them (engine/text/TextStyle.h).
 enum class FontStyle { Normal = 0, Bold = 1, Italic = 2, BoldAndItalic = 3 };
 
 class Text : public Graphic {

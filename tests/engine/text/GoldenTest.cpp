@@ -133,5 +133,70 @@ TEST_F(GoldenTest, ParagraphsWithRichText) {
     }
 }
 
+// One label with every style in Chinese and Latin, and one whose fontStyle makes it all bold and
+// italic. Each style must show in the picture: the scene drawn with any one of them left out
+// differs from the golden by more than the tolerance (so a style that stops being drawn fails).
+constexpr const char* kStyleScene =
+    "常规<b>粗体</b><i>斜体</i><b><i>粗斜</i></b><size=34>大字</size>\n"
+    "Plain <b>Bold</b> <i>Italic</i> <b><i>Both</i></b> <size=34>Big</size>";
+constexpr int kSceneWidth = 360, kSceneHeight = 150;
+
+Image StyleScene(const std::string& rich, Engine::FontStyle labelStyle) {
+    auto provider = Engine::TextRender::MakeProvider();
+    auto* label = Engine::GameObject::CreateUI("Styles")->AddComponent<Engine::Text>();
+    label->text = rich;
+    label->fontSize = 22;
+    label->color = Engine::Color(0.95f, 0.95f, 0.95f, 1);
+    auto* whole = Engine::GameObject::CreateUI("Whole")->AddComponent<Engine::Text>();
+    whole->text = "整段粗斜 All bold italic";
+    whole->fontSize = 20;
+    whole->fontStyle = labelStyle;
+    whole->alignment = Engine::TextAnchor::LowerLeft;
+    whole->color = Engine::Color(1, 0.85f, 0.3f, 1);
+    auto quads = provider.layout(*label, kSceneWidth, kSceneHeight);
+    const auto& more = provider.layout(*whole, kSceneWidth, kSceneHeight);
+    quads.insert(quads.end(), more.begin(), more.end());
+    return Composite(provider, quads, kSceneWidth, kSceneHeight);
+}
+
+int Differing(const Image& a, const Image& b) {
+    int differing = 0;
+    for (std::size_t i = 0; i < a.pixels.size(); ++i) {
+        const auto p = a.pixels[i], q = b.pixels[i];
+        differing += std::abs(p.r - q.r) > TOLERANCE || std::abs(p.g - q.g) > TOLERANCE ||
+                     std::abs(p.b - q.b) > TOLERANCE;
+    }
+    return differing;
+}
+
+TEST_F(GoldenTest, BoldItalicAndSizedRuns) {
+    const Image scene = StyleScene(kStyleScene, Engine::FontStyle::BoldAndItalic);
+    ExpectMatchesGolden(scene, "styles");
+    struct Case {
+        const char* what;
+        const char* from;
+        const char* to;
+    } cases[] = {
+        {"bold (Chinese)", "<b>粗体</b>", "粗体"},
+        {"italic (Chinese)", "<i>斜体</i>", "斜体"},
+        {"bold italic (Chinese)", "<b><i>粗斜</i></b>", "粗斜"},
+        {"size (Chinese)", "<size=34>大字</size>", "大字"},
+        {"bold (Latin)", "<b>Bold</b>", "Bold"},
+        {"italic (Latin)", "<i>Italic</i>", "Italic"},
+        {"bold italic (Latin)", "<b><i>Both</i></b>", "Both"},
+        {"size (Latin)", "<size=34>Big</size>", "Big"},
+    };
+    for (const Case& c : cases) {
+        std::string text = kStyleScene;
+        const std::size_t at = text.find(c.from);
+        ASSERT_NE(at, std::string::npos) << c.what;
+        text.replace(at, std::string(c.from).size(), c.to);
+        EXPECT_GT(Differing(StyleScene(text, Engine::FontStyle::BoldAndItalic), scene), MAX_DIFFERING)
+            << c.what;
+    }
+    for (auto style : {Engine::FontStyle::Normal, Engine::FontStyle::Bold, Engine::FontStyle::Italic})
+        EXPECT_GT(Differing(StyleScene(kStyleScene, style), scene), MAX_DIFFERING) << static_cast<int>(style);
+}
+
 }  // namespace
 }  // namespace TextTest

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <fstream>
+#include <set>
+#include <tuple>
 
 #include "TextTestSupport.h"
 #include "engine/Prefab.h"
@@ -101,6 +103,42 @@ TEST(RichTextTest, ColourTagsNestAndBadTagsStayLiteral) {
     ASSERT_EQ(tinted.colors.size(), 1u);
     EXPECT_FLOAT_EQ(tinted.colors[0].r, 1.0f);
     EXPECT_NEAR(tinted.colors[0].a, 128 / 255.0f, 1e-4);
+}
+
+TEST(RichTextTest, StyleTagsNestAndUnbalancedOrMalformedOnesStayLiteral) {
+    // Per shown character: "b" bold, "i" italic, a number its size; "-" plain.
+    struct Case {
+        std::u32string text;
+        std::u32string shown;
+        std::vector<std::string> styles;
+    } cases[] = {
+        {U"<b>a<i>b</i></b>c", U"abc", {"b", "bi", "-"}},
+        {U"<b>a<i>b</b>c</i>d", U"abcd", {"b", "bi", "i", "-"}},  // </b> closes the b under the i
+        {U"<b>ab", U"ab", {"b", "b"}},                            // open to the end
+        {U"<size=30>a<size=10>b</size>c</size>d", U"abcd", {"30", "10", "30", "-"}},
+        {U"<i><size=12>a</i>b", U"ab", {"i12", "12"}},
+        {U"<size=0>a<size=99999999999999>b", U"ab", {"1", "1000"}},  // clamped
+        {U"a</b>", U"a</b>", std::vector<std::string>(5, "-")},
+        {U"<size=x>a", U"<size=x>a", std::vector<std::string>(9, "-")},
+        {U"<size=>a<b x>", U"<size=>a<b x>", std::vector<std::string>(13, "-")},
+        {U"<B>a<size=9", U"<B>a<size=9", std::vector<std::string>(11, "-")},
+        {U"<color=red><b>a</color>b</b>", U"ab", {"b", "b"}},
+    };
+    for (const Case& c : cases) {
+        const auto styled = Engine::TextRender::ParseRichText(c.text, true);
+        EXPECT_EQ(styled.chars, c.shown);
+        std::vector<std::string> styles;
+        for (std::size_t i = 0; i < styled.chars.size(); ++i) {
+            const auto run = styled.StyleAt(i);
+            std::string style = std::string(run.bold ? "b" : "") + (run.italic ? "i" : "") +
+                                (run.size ? std::to_string(run.size) : "");
+            styles.push_back(style.empty() ? "-" : style);
+        }
+        EXPECT_EQ(styles, c.styles) << static_cast<int>(c.text.size());
+    }
+    EXPECT_TRUE(Engine::TextRender::ParseRichText(U"<b>a</b>", true).styleOf.size() == 1);
+    EXPECT_TRUE(Engine::TextRender::ParseRichText(U"plain <color=red>a</color>", true).styleOf.empty());
+    EXPECT_EQ(Engine::TextRender::ParseRichText(U"<b>a</b>", false).chars, U"<b>a</b>");
 }
 
 TEST_F(LayoutTest, LatinWrapsAtSpacesAndSplitsWordsLongerThanTheLine) {
@@ -251,6 +289,131 @@ TEST_F(LayoutTest, TruncateDropsLinesThatDoNotFitAndOverflowKeepsThem) {
     EXPECT_LE(Bounds(wrapped.quads).x1, 50);
 }
 
+TEST_F(LayoutTest, BoldWidensEveryGlyphItalicKeepsTheAdvancesAndSizedRunsScale) {
+    // Bold grows each glyph by 1/24 em (rounded in font units); italic only shears.
+    const float boldExtra = static_cast<float>(std::lround(font->unitsPerEm() / 24.0)) * 20 /
+                            static_cast<float>(font->unitsPerEm());
+    struct Case {
+        std::string text;
+        std::string plain;
+        float extra;  // width beyond the plain text's
+        float scale;  // times the plain text's width
+    } cases[] = {
+        {"<b>abc</b>", "abc", 3 * boldExtra, 1},
+        {"<b>粗体字</b>", "粗体字", 3 * boldExtra, 1},
+        {"a<b>b</b>c", "abc", boldExtra, 1},
+        {"<i>abc</i>", "abc", 0, 1},
+        {"<size=40>abc</size>", "abc", 0, 2},
+        {"<size=10>中文</size>", "中文", 0, 0.5f},
+        {"<size=40><b>ab</b></size>", "ab", 2 * boldExtra * 2, 2},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(Width(c.text), Width(c.plain) * c.scale + c.extra, 0.05) << c.text;
+
+    // Breaking counts those widths: five ideographs fill 100.5 units at size 20.
+    struct Wrap {
+        std::string text;
+        std::vector<std::string> lines;
+    } wraps[] = {
+        {"一二三四五", {"一二三四五"}},
+        {"<b>一二三四五</b>", {"一二三四", "五"}},
+        {"<size=40>一二三</size>四五", {"一二", "三四五"}},
+        {"一二<size=10>三四五六</size>七八", {"一二三四五六七", "八"}},
+    };
+    for (const Wrap& w : wraps)
+        EXPECT_EQ(Lines(Lay(w.text, Params(100.5f, 1000))), w.lines) << w.text;
+}
+
+TEST_F(LayoutTest, LinesAreAsHighAsTheirLargestSize) {
+    LayoutParams p = Params(1000, 1000, 20);
+    const LayoutResult plain = Lay("中\n中\n中", p);
+    const LayoutResult sized = Lay("中\na<size=40>中</size>\n中", p);
+    ASSERT_EQ(plain.shown.size(), 3u);
+    ASSERT_EQ(sized.shown.size(), 3u);
+    EXPECT_NEAR(sized.shown[1].ascent, 2 * plain.shown[1].ascent, 0.01);
+    EXPECT_NEAR(sized.shown[1].descent, 2 * plain.shown[1].descent, 0.01);
+    EXPECT_NEAR(sized.shown[0].baseline, plain.shown[0].baseline, 0.01);
+    // Each gap between baselines grows by the big line's extra half: its ascent above, its
+    // descent below (and half the line gap each side).
+    const double pitch = plain.shown[0].baseline - plain.shown[1].baseline;
+    EXPECT_GT(sized.shown[0].baseline - sized.shown[1].baseline, pitch + plain.shown[1].ascent - 0.01);
+    EXPECT_GT(sized.shown[1].baseline - sized.shown[2].baseline, pitch + plain.shown[1].descent - 0.01);
+    EXPECT_NEAR((sized.shown[0].baseline - sized.shown[2].baseline) - 2 * pitch, pitch, 0.01);
+    // The big glyph is twice as tall and sits on the line's baseline.
+    ASSERT_EQ(sized.quads.size(), 4u);
+    EXPECT_NEAR(sized.quads[2].y1 - sized.quads[2].y0, 2 * (plain.quads[1].y1 - plain.quads[1].y0), 2);
+
+    // A line that the big run makes too tall is cut by Truncate; best fit keeps the run's size.
+    p.height = plain.shown[0].ascent + plain.shown[0].descent + 1;
+    EXPECT_EQ(Lay("中", p).shownLines, 1);
+    EXPECT_EQ(Lay("<size=40>中</size>", p).shownLines, 0);
+    LayoutParams fit = Params(1000, 60);
+    fit.bestFit = true;
+    fit.minSize = 4;
+    fit.maxSize = 100;
+    const LayoutResult fitted = Lay("中<size=30>中</size>", fit);
+    EXPECT_LT(fitted.fontSize, 100);
+    ASSERT_EQ(fitted.quads.size(), 2u);
+    EXPECT_NEAR(fitted.quads[1].x1 - fitted.quads[1].x0,
+                (Lay("<size=30>中</size>", Params(1000, 1000)).quads.at(0).x1 -
+                 Lay("<size=30>中</size>", Params(1000, 1000)).quads.at(0).x0),
+                0.01);
+}
+
+TEST_F(LayoutTest, StyledGlyphsAreRasterisedFromTheirOutlinesInSlotsOfTheirOwn) {
+    // One stem at size 60: bold is thicker, italic leans (wider ink, shifted), both does both.
+    auto provider = Engine::TextRender::MakeProvider();
+    struct Ink {
+        float width, height;
+        long coverage;
+        double lean;                         // ink centre shift per row, from the bottom row up
+        std::tuple<int, float, float> slot;  // page, u0, v0
+    };
+    auto ink = [&](Engine::FontStyle style) {
+        Engine::Text* label = Label("l", 60);
+        label->fontStyle = style;
+        const auto quads = provider.layout(*label, 500, 100);
+        EXPECT_EQ(quads.size(), 1u);
+        const auto& q = quads.at(0);
+        const auto page = provider.page(q.page);
+        const int x0 = static_cast<int>(q.u0 * 1024), x1 = static_cast<int>(q.u1 * 1024);
+        const int top = static_cast<int>(q.v1 * 1024), bottom = static_cast<int>(q.v0 * 1024) - 1;
+        long sum = 0;
+        auto centre = [&](int y) {
+            double weighted = 0, total = 0;
+            for (int x = x0; x < x1; ++x) {
+                weighted += x * page.coverage[y * 1024 + x];
+                total += page.coverage[y * 1024 + x];
+            }
+            return weighted / total;
+        };
+        for (int y = top; y <= bottom; ++y)
+            for (int x = x0; x < x1; ++x)
+                sum += page.coverage[y * 1024 + x];
+        const int inset = (bottom - top) / 8;  // clear of the stem's rounded ends
+        const double lean = (centre(top + inset) - centre(bottom - inset)) / (bottom - top - 2 * inset);
+        return Ink{q.x1 - q.x0, q.y1 - q.y0, sum, lean, {q.page, q.u0, q.v0}};
+    };
+    const Ink regular = ink(Engine::FontStyle::Normal);
+    const Ink bold = ink(Engine::FontStyle::Bold);
+    const Ink italic = ink(Engine::FontStyle::Italic);
+    const Ink both = ink(Engine::FontStyle::BoldAndItalic);
+    EXPECT_NEAR(bold.width, regular.width + 60 / 24.0f, 1.5f);
+    EXPECT_GT(bold.coverage, regular.coverage * 5 / 4);
+    // Rows count down in the atlas: a glyph leaning right has its top rows' centre further right.
+    EXPECT_NEAR(regular.lean, 0, 0.03);
+    EXPECT_NEAR(italic.lean, 0.2126, 0.03);
+    EXPECT_NEAR(both.lean, 0.2126, 0.05);
+    EXPECT_NEAR(bold.height, regular.height + 60 / 24.0f, 1.5f);
+    EXPECT_NEAR(static_cast<double>(italic.coverage), static_cast<double>(regular.coverage),
+                0.1 * static_cast<double>(regular.coverage));
+    EXPECT_GT(both.width, italic.width + 1);
+    EXPECT_GT(both.coverage, italic.coverage * 5 / 4);
+    const std::set<std::tuple<int, float, float>> slots{regular.slot, bold.slot, italic.slot, both.slot};
+    EXPECT_EQ(slots.size(), 4u);
+    EXPECT_EQ(ink(Engine::FontStyle::Bold).slot, bold.slot);  // rasterised once
+}
+
 TEST_F(LayoutTest, RichColourTagsColourTheirGlyphsAndTheLabelAlphaFadesThem) {
     auto provider = Engine::TextRender::MakeProvider();
     Engine::Text* label = Label("<color=#FF0000>红</color>白<color=#00FF0080>绿</color>");
@@ -339,9 +502,14 @@ TEST_F(LayoutTest, UnchangedLabelsAreNotShapedAgain) {
     label->text = "新的文字";
     provider.layout(*label, 120, 80);
     EXPECT_EQ(ShapeCalls(), shaped + 1);
+    const auto inkWidth = [](const Engine::TextRender::GlyphQuad& q) { return q.x1 - q.x0; };
+    const float regular = inkWidth(provider.layout(*label, 120, 80).front());
+    label->fontStyle = Engine::FontStyle::Bold;  // bold advances are wider: shaped again
+    EXPECT_GT(inkWidth(provider.layout(*label, 120, 80).front()), regular + 0.5f);
+    EXPECT_EQ(ShapeCalls(), shaped + 2);
     Engine::Text* other = Label("缓存的文字 cached text");  // another label: its own entry
     provider.layout(*other, 300, 50);
-    EXPECT_EQ(ShapeCalls(), shaped + 2);
+    EXPECT_EQ(ShapeCalls(), shaped + 3);
 }
 
 TEST_F(LayoutTest, PagesGrowWhenFullAndReportTheirVersions) {
