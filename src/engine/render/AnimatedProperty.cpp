@@ -27,20 +27,26 @@ constexpr std::array<std::pair<std::string_view, AnimatedProperty>, 14> NAMES{{
     {"active", AnimatedProperty::Active},
 }};
 
+// Writes a value only when it changes, so a held pose (a clamped state past its end) leaves
+// whatever watches the component undisturbed.
+void Set(float& field, float value) {
+    if (field != value) field = value;
+}
+
 bool ApplyRect(RectTransform* rt, AnimatedProperty property, float value) {
     if (!rt) return false;
     switch (property) {
         case AnimatedProperty::AnchoredPositionX:
-            rt->anchoredPosition.x = value;
+            Set(rt->anchoredPosition.x, value);
             break;
         case AnimatedProperty::AnchoredPositionY:
-            rt->anchoredPosition.y = value;
+            Set(rt->anchoredPosition.y, value);
             break;
         case AnimatedProperty::SizeDeltaX:
-            rt->sizeDelta.x = value;
+            Set(rt->sizeDelta.x, value);
             break;
         case AnimatedProperty::SizeDeltaY:
-            rt->sizeDelta.y = value;
+            Set(rt->sizeDelta.y, value);
             break;
         default:
             return false;
@@ -51,14 +57,12 @@ bool ApplyRect(RectTransform* rt, AnimatedProperty property, float value) {
 bool ApplyColor(Graphic* graphic, AnimatedProperty property, float value) {
     if (!graphic) return false;
     if (property == AnimatedProperty::ColorA) {
-        graphic->SetAlpha(value);
+        if (graphic->color.a != value) graphic->SetAlpha(value);
         return true;
     }
-    Color color = graphic->color;
-    if (property == AnimatedProperty::ColorR) color.r = value;
-    if (property == AnimatedProperty::ColorG) color.g = value;
-    if (property == AnimatedProperty::ColorB) color.b = value;
-    graphic->color = color;
+    if (property == AnimatedProperty::ColorR) Set(graphic->color.r, value);
+    if (property == AnimatedProperty::ColorG) Set(graphic->color.g, value);
+    if (property == AnimatedProperty::ColorB) Set(graphic->color.b, value);
     return true;
 }
 
@@ -93,13 +97,15 @@ bool ApplyAnimatedProperty(GameObject& target, AnimatedProperty property, float 
                 scale.y = value;
             if (property == AnimatedProperty::LocalScaleZ || property == AnimatedProperty::LocalScale)
                 scale.z = value;
-            transform->SetLocalScale(scale);
+            if (scale != transform->localScale()) transform->SetLocalScale(scale);
             return true;
         }
         case AnimatedProperty::LocalEulerAnglesZ: {
             Vector3 euler = transform->localEulerAngles();
-            euler.z = value;
-            transform->SetLocalEulerAngles(euler);
+            if (euler.z != value) {
+                euler.z = value;
+                transform->SetLocalEulerAngles(euler);
+            }
             return true;
         }
         case AnimatedProperty::ColorR:

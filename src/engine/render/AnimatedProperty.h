@@ -11,7 +11,8 @@
 // ApplyAnimatedProperty writes through the same members scripts and tweens use
 // (Transform::SetLocalScale / SetLocalEulerAngles, Graphic::SetAlpha, GameObject::SetActive,
 // the rect transform's anchoredPosition and sizeDelta, the graphic's color), so whatever
-// watches those sees an animated change like any other. A property the object lacks (a colour
+// watches those sees an animated change like any other; a value equal to the current one is not
+// written again (a held pose changes nothing). A property the object lacks (a colour
 // on an object without a graphic, a rect property on a plain transform) is not written and
 // ApplyAnimatedProperty returns false. Main thread only.
 #include <optional>
