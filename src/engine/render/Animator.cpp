@@ -73,7 +73,7 @@ void Animator::ApplyCurves(const AnimatorState& state) {
     if (state.curves.empty()) return;
     const float time = AnimationCurve::WrapTime(m_time, state.length, state.Wrap());
     if (m_curveWarned.size() != state.curves.size()) m_curveWarned.assign(state.curves.size(), false);
-    // Resolved every step: a curve may hide its own target's parent, and children come and go.
+    // Targets are looked up every step (inactive ones too), so objects made later are found.
     for (std::size_t i = 0; i < state.curves.size(); ++i) {
         const AnimationCurve& curve = state.curves[i];
         Transform* target = curve.path.empty() ? transform() : transform()->Find(curve.path);
