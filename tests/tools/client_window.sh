@@ -103,7 +103,7 @@ while kill -0 "$game" 2>/dev/null && [ $step -lt ${#plan[@]} ] && [ $SECONDS -lt
     count="$(grep -ac "ui choices:" "$work/data/Log.txt" 2>/dev/null || true)"
     if [ "${count:-0}" -le "$seen" ]; then sleep 0.2; continue; fi
     line="$(grep -a "ui choices:" "$work/data/Log.txt" | tail -n 1)"
-    at="$(printf '%s\n' "$line" | tr '|' '\n' | grep -F "] $want @ " | head -n 1 | sed 's/.*@ //')"
+    at="$(printf '%s\n' "$line" | tr '|' '\n' | grep -F "] $want @ " | head -n 1 | sed 's/.*@ //' || true)"
     if [ -z "$at" ]; then sleep 0.2; continue; fi
     if [ "$want" = "战斗" ] && [ -z "${resized:-}" ]; then
         resized=1
@@ -118,6 +118,11 @@ while kill -0 "$game" 2>/dev/null && [ $step -lt ${#plan[@]} ] && [ $SECONDS -lt
     step=$((step + 1))
     sleep 0.3
 done
+if [ $step -lt ${#plan[@]} ]; then
+    echo "step $((step + 1)) of ${#plan[@]} ('${plan[$step]}') was never offered; last listing:"
+    grep -a "ui choices:" "$work/data/Log.txt" | tail -n 1 || true
+    exit 1
+fi
 rc=0
 wait "$game" || rc=$?
 [ "$rc" -eq 0 ] || { echo "client exit $rc"; cat "$work/err.txt"; exit 1; }
