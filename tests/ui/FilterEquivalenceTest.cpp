@@ -155,6 +155,44 @@ TEST_P(FilterEquivalenceTest, ManyWordsOfEveryLength) {
     }
 }
 
+// Fixed cases at the scan's edges: the packed units are filtered 16 starts a block and matched
+// 1,024 a chunk, and a start that the last match covers is skipped even in the next chunk.
+TEST_P(FilterEquivalenceTest, MatchesAtBlockAndChunkEdges) {
+    struct Case {
+        const char* name;
+        std::vector<std::u16string> words;
+        std::size_t filler;  // units of 'x' before the tail
+        std::u16string tail;
+        std::u16string maskedTail;
+    };
+    const Case cases[] = {
+        {"shorter than a block", {u"ab"}, 0, u"xab", u"x**"},
+        {"one unit of text", {u"a"}, 0, u"a", u"*"},
+        {"one-unit words only", {u"b"}, 0, u"abcb", u"a*c*"},
+        {"word crossing a block", {u"abc"}, 14, u"abc", u"***"},
+        {"word ending on the last unit of a chunk", {u"ab"}, 1022, u"ab", u"**"},
+        {"word crossing a chunk", {u"abc"}, 1023, u"abc", u"***"},
+        {"covered start skipped in the next chunk", {u"abc", u"cde"}, 1022, u"abcde", u"***de"},
+        {"covered start skipped in the same block", {u"abc", u"bcde"}, 3, u"abcde", u"***de"},
+        {"symbols inside a word crossing a block", {u"ab"}, 15, u"a\U0001F600 b", u"*****"},
+        {"partial match at the end of a chunk", {u"abc"}, 1022, u"ab", u"ab"},
+    };
+    for (const Case& c : cases) {
+        // The same words again after a first Filter: the tables are rebuilt with the new words.
+        Trie trie;
+        trie.AddWord(std::u16string_view(u"zz"));
+        bool contains = true;
+        const std::u16string filler(c.filler, u'x');
+        EXPECT_EQ(trie.Filter(std::u16string_view(filler + c.tail), contains), filler + c.tail) << c.name;
+        EXPECT_FALSE(contains) << c.name;
+        for (const auto& word : c.words)
+            trie.AddWord(std::u16string_view(word));
+        EXPECT_EQ(trie.Filter(std::u16string_view(filler + c.tail), contains), filler + c.maskedTail)
+            << c.name;
+        EXPECT_EQ(contains, c.tail != c.maskedTail) << c.name;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, FilterEquivalenceTest,
                          ::testing::Values(FilterWord::VectorPath::Avx512, FilterWord::VectorPath::Avx2,
                                            FilterWord::VectorPath::Plain),

@@ -9,6 +9,7 @@
 namespace FilterWord {
 
 void StartFilter::Clear() {
+    m_anyOneUnitWord = false;
     m_oneEnd.assign(0x10000 / 32, 0);
     m_twoEnd.assign((std::size_t{1} << BITS) / 32, 0);
     m_threeEnd.assign((std::size_t{1} << BITS) / 32, 0);
@@ -22,6 +23,7 @@ void StartFilter::AddPath(const char16_t* units, unsigned depth, bool wordEnd) {
     switch (depth) {
         case 1:
             if (wordEnd) set(m_oneEnd, units[0]);
+            m_anyOneUnitWord = m_anyOneUnitWord || wordEnd;
             break;
         case 2:
             if (wordEnd) set(m_twoEnd, TwoSlot(units[0], units[1]));
@@ -39,8 +41,9 @@ void StartFilter::AddPath(const char16_t* units, unsigned depth, bool wordEnd) {
 
 bool StartFilter::MayStart(const char16_t* units) const {
     const std::uint32_t a = units[0], b = units[1], c = units[2], d = units[3];
-    // Every filter is read, so no branch depends on the text until the answer.
-    return (Test(m_oneEnd, a) | Test(m_twoEnd, TwoSlot(a, b)) | Test(m_threeEnd, ThreeSlot(a, b, c)) |
+    // Every filter in use is read, so no branch depends on the text until the answer.
+    const std::uint32_t one = m_anyOneUnitWord ? Test(m_oneEnd, a) : 0;
+    return (one | Test(m_twoEnd, TwoSlot(a, b)) | Test(m_threeEnd, ThreeSlot(a, b, c)) |
             Test(m_fourPath, FourSlot(a, b, c, d))) != 0;
 }
 
@@ -69,10 +72,11 @@ QOV_FILTER_AVX512 std::uint32_t StartFilter::MayStart16Avx512(const char16_t* un
     const __m512i two = Times(ab, 0x9E3779B1u);
     const __m512i three = _mm512_add_epi32(Times(ab, 0xC2B2AE3Du), Times(c, 0x27D4EB2Fu));
     const __m512i four = _mm512_add_epi32(Times(ab, 0x8DA6B343u), Times(cd, 0xD8163841u));
-    const __m512i any = _mm512_or_si512(
-        _mm512_or_si512(BitOf(m_oneEnd.data(), a), BitOf(m_twoEnd.data(), _mm512_srli_epi32(two, 32 - BITS))),
-        _mm512_or_si512(BitOf(m_threeEnd.data(), _mm512_srli_epi32(three, 32 - BITS)),
-                        BitOf(m_fourPath.data(), _mm512_srli_epi32(four, 32 - BITS))));
+    __m512i any =
+        _mm512_or_si512(BitOf(m_twoEnd.data(), _mm512_srli_epi32(two, 32 - BITS)),
+                        _mm512_or_si512(BitOf(m_threeEnd.data(), _mm512_srli_epi32(three, 32 - BITS)),
+                                        BitOf(m_fourPath.data(), _mm512_srli_epi32(four, 32 - BITS))));
+    if (m_anyOneUnitWord) any = _mm512_or_si512(any, BitOf(m_oneEnd.data(), a));
     return _mm512_test_epi32_mask(any, _mm512_set1_epi32(1));
 }
 
@@ -83,32 +87,42 @@ QOV_FILTER_AVX2 inline __m256i Widen8(const char16_t* at) {
 QOV_FILTER_AVX2 inline __m256i Times8(__m256i v, std::uint32_t k) {
     return _mm256_mullo_epi32(v, _mm256_set1_epi32(static_cast<int>(k)));
 }
-QOV_FILTER_AVX2 inline __m256i BitOf8(const std::uint32_t* bits, __m256i slot) {
-    const __m256i word =
-        _mm256_i32gather_epi32(reinterpret_cast<const int*>(bits), _mm256_srli_epi32(slot, 5), 4);
-    return _mm256_srlv_epi32(word, _mm256_and_si256(slot, _mm256_set1_epi32(31)));
-}
 }  // namespace
 
-// Eight starts a step, twice: the same hashes and filters as MayStart, one lane per start.
+// Eight starts a hashing step, twice; then one scalar load per filter word. The same hashes and
+// filters as MayStart, one lane per start.
 QOV_FILTER_AVX2 std::uint32_t StartFilter::MayStart16Avx2(const char16_t* units) const {
-    std::uint32_t result = 0;
+    alignas(32) std::uint32_t two[16], three[16], four[16];
     for (std::size_t half = 0; half < 2; ++half) {
         const char16_t* at = units + half * 8;
         const __m256i a = Widen8(at), b = Widen8(at + 1), c = Widen8(at + 2), d = Widen8(at + 3);
         const __m256i ab = _mm256_or_si256(a, _mm256_slli_epi32(b, 16));
         const __m256i cd = _mm256_or_si256(c, _mm256_slli_epi32(d, 16));
-        const __m256i two = Times8(ab, 0x9E3779B1u);
-        const __m256i three = _mm256_add_epi32(Times8(ab, 0xC2B2AE3Du), Times8(c, 0x27D4EB2Fu));
-        const __m256i four = _mm256_add_epi32(Times8(ab, 0x8DA6B343u), Times8(cd, 0xD8163841u));
-        const __m256i any =
-            _mm256_or_si256(_mm256_or_si256(BitOf8(m_oneEnd.data(), a),
-                                            BitOf8(m_twoEnd.data(), _mm256_srli_epi32(two, 32 - BITS))),
-                            _mm256_or_si256(BitOf8(m_threeEnd.data(), _mm256_srli_epi32(three, 32 - BITS)),
-                                            BitOf8(m_fourPath.data(), _mm256_srli_epi32(four, 32 - BITS))));
-        // Bit 0 of each lane moved to the sign bit, then one bit per lane.
-        const int mask = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_slli_epi32(any, 31)));
-        result |= static_cast<std::uint32_t>(mask) << (half * 8);
+        const __m256i twoHash = Times8(ab, 0x9E3779B1u);
+        const __m256i threeHash = _mm256_add_epi32(Times8(ab, 0xC2B2AE3Du), Times8(c, 0x27D4EB2Fu));
+        const __m256i fourHash = _mm256_add_epi32(Times8(ab, 0x8DA6B343u), Times8(cd, 0xD8163841u));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(two + half * 8), _mm256_srli_epi32(twoHash, 32 - BITS));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(three + half * 8),
+                           _mm256_srli_epi32(threeHash, 32 - BITS));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(four + half * 8),
+                           _mm256_srli_epi32(fourHash, 32 - BITS));
+    }
+    const std::uint32_t* twoEnd = m_twoEnd.data();
+    const std::uint32_t* threeEnd = m_threeEnd.data();
+    const std::uint32_t* fourPath = m_fourPath.data();
+    const auto bitOf = [](const std::uint32_t* bits, std::uint32_t slot) {
+        return bits[slot >> 5] >> (slot & 31);
+    };
+    std::uint32_t result = 0;
+    for (unsigned j = 0; j < 16; ++j) {
+        const std::uint32_t any =
+            bitOf(twoEnd, two[j]) | bitOf(threeEnd, three[j]) | bitOf(fourPath, four[j]);
+        result |= (any & 1) << j;
+    }
+    if (m_anyOneUnitWord) {
+        const std::uint32_t* oneEnd = m_oneEnd.data();
+        for (unsigned j = 0; j < 16; ++j)
+            result |= (bitOf(oneEnd, units[j]) & 1) << j;
     }
     return result;
 }
@@ -122,15 +136,24 @@ std::uint32_t StartFilter::MayStart16Avx2(const char16_t*) const {
 }
 #endif
 
-std::uint32_t StartFilter::MayStart16(const char16_t* units) const {
+void StartFilter::MayStartBlocks(const char16_t* units, std::size_t blocks, std::uint32_t* masks) const {
     switch (ActiveVectorPath()) {
         case VectorPath::Avx512:
-            return MayStart16Avx512(units);
+            for (std::size_t b = 0; b < blocks; ++b)
+                masks[b] = MayStart16Avx512(units + 16 * b);
+            return;
         case VectorPath::Avx2:
-            return MayStart16Avx2(units);
+            for (std::size_t b = 0; b < blocks; ++b)
+                masks[b] = MayStart16Avx2(units + 16 * b);
+            return;
         case VectorPath::Plain:
             break;
     }
+    for (std::size_t b = 0; b < blocks; ++b)
+        masks[b] = MayStart16(units + 16 * b);
+}
+
+std::uint32_t StartFilter::MayStart16(const char16_t* units) const {
     std::uint32_t bits = 0;
     for (unsigned j = 0; j < 16; ++j)
         bits |= static_cast<std::uint32_t>(MayStart(units + j)) << j;

@@ -62,22 +62,27 @@ void Trie::Compile() const {
     // units of each node's path go to the start filters.
     struct Edge {
         std::uint64_t key;
+        std::uint64_t pathHash;
         std::uint32_t target;
     };
     struct Visit {
         const TrieNode* node;
         unsigned depth;
+        std::uint64_t pathHash;
         char16_t path[4];
     };
     std::vector<Edge> edges;
-    std::vector<Visit> queue{{&m_rootNode, 0, {}}};
+    std::vector<Visit> queue{{&m_rootNode, 0, 0, {}}};
     for (std::size_t i = 0; i < queue.size(); ++i) {
         const Visit visit = queue[i];
         visit.node->ForEachSubNode([&](char16_t key, const TrieNode& child) {
             const auto index = static_cast<std::uint32_t>(queue.size());
             const bool end = child.isKeyWordEnd();
             const std::uint32_t target = (index << 1) | (end ? 1u : 0u);
-            Visit next{&child, visit.depth + 1, {visit.path[0], visit.path[1], visit.path[2], visit.path[3]}};
+            Visit next{&child,
+                       visit.depth + 1,
+                       PathHash(visit.pathHash, key),
+                       {visit.path[0], visit.path[1], visit.path[2], visit.path[3]}};
             if (visit.depth < 4) {
                 next.path[visit.depth] = key;
                 m_startFilter.AddPath(next.path, next.depth, end);
@@ -85,7 +90,7 @@ void Trie::Compile() const {
             if (i == 0)
                 m_rootTargets[key] = target;
             else
-                edges.push_back({(static_cast<std::uint64_t>(i) << 16) | key, target});
+                edges.push_back({(static_cast<std::uint64_t>(i) << 16) | key, next.pathHash, target});
             queue.push_back(next);
         });
     }
@@ -97,7 +102,7 @@ void Trie::Compile() const {
     m_hashMask = (std::size_t{1} << bits) - 1;
     m_edges.assign(std::size_t{1} << bits, 0);
     for (const Edge& e : edges) {
-        std::size_t slot = EdgeHash(e.key) >> m_hashShift;
+        std::size_t slot = e.pathHash >> m_hashShift;
         while (m_edges[slot] != 0)
             slot = (slot + 1) & m_hashMask;
         m_edges[slot] = e.key | (std::uint64_t{e.target} << EDGE_KEY_BITS);
@@ -108,41 +113,60 @@ void Trie::Compile() const {
 std::ptrdiff_t Trie::MatchAt(const char16_t* units, std::size_t count, std::size_t start) const {
     std::uint32_t target = RootTarget(units[start]);
     if (target == 0) return -1;
+    std::uint64_t pathHash = PathHash(0, units[start]);
     for (std::size_t k = start;;) {
         if (target & 1) return static_cast<std::ptrdiff_t>(k);
         if (++k == count) return -1;
-        target = FindEdge(target >> 1, units[k]);
+        pathHash = PathHash(pathHash, units[k]);
+        target = FindEdge(target >> 1, units[k], pathHash);
         if (target == 0) return -1;
+    }
+}
+
+void Trie::PrefetchMatch(const char16_t* units, std::size_t start) const {
+    __builtin_prefetch(&m_rootTargets[units[start]]);
+    std::uint64_t pathHash = PathHash(0, units[start]);
+    for (std::size_t k = 1; k < 4; ++k) {
+        pathHash = PathHash(pathHash, units[start + k]);
+        __builtin_prefetch(&m_edges[pathHash >> m_hashShift]);
     }
 }
 
 bool Trie::MaskMatches(const Scratch& scratch, std::size_t count, char16_t* out) const {
     const char16_t* units = scratch.units.data();
     const std::uint32_t* positions = scratch.positions.data();
+    // A chunk at a time: the start filters pick the candidates of the whole chunk, their first
+    // tree loads are started together, then the candidates are walked in order. A start the
+    // last match covers is skipped (the filters' answer for a start does not depend on what
+    // came before it).
+    constexpr std::size_t CHUNK = 1024;
+    static_assert(CHUNK % 16 == 0);
+    std::uint32_t masks[CHUNK / 16];
+    std::uint32_t candidates[CHUNK];
     bool found = false;
-    std::size_t i = 0;
-    // One MayStart16 per block of 16 starts: its candidates are tried in order, and the block is
-    // asked again only when a match ends past it.
-    while (i < count) {
-        std::uint32_t candidates = m_startFilter.MayStart16(units + i);
-        std::size_t next = i + 16;
-        while (candidates != 0) {
-            const std::size_t start = i + static_cast<std::size_t>(__builtin_ctz(candidates));
-            if (start >= count) return found;
-            candidates &= candidates - 1;
+    std::size_t resume = 0;
+    for (std::size_t base = 0; base < count; base += CHUNK) {
+        const std::size_t blocks = (std::min(count - base, CHUNK) + 15) / 16;
+        m_startFilter.MayStartBlocks(units + base, blocks, masks);
+        std::size_t n = 0;
+        for (std::size_t b = 0; b < blocks; ++b) {
+            for (std::uint32_t m = masks[b]; m != 0; m &= m - 1) {
+                const std::size_t start = base + b * 16 + static_cast<std::size_t>(__builtin_ctz(m));
+                PrefetchMatch(units, start);
+                candidates[n++] = static_cast<std::uint32_t>(start);
+            }
+        }
+        for (std::size_t c = 0; c < n; ++c) {
+            const std::size_t start = candidates[c];
+            if (start < resume) continue;
+            if (start >= count) break;
             const std::ptrdiff_t last = MatchAt(units, count, start);
             if (last < 0) continue;
             // The masked region runs from the first to the last word unit, symbols between included.
             std::fill(out + positions[start], out + positions[last] + 1, u'*');
             found = true;
-            const std::size_t resume = static_cast<std::size_t>(last) + 1;
-            if (resume >= i + 16) {
-                next = resume;
-                break;
-            }
-            candidates &= ~((std::uint32_t{1} << (resume - i)) - 1);
+            resume = static_cast<std::size_t>(last) + 1;
         }
-        i = next;
     }
     return found;
 }

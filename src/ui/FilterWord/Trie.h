@@ -54,20 +54,28 @@ private:
     void Compile() const;
     // The index of the last word unit of the shortest word starting at units[start], or -1.
     std::ptrdiff_t MatchAt(const char16_t* units, std::size_t count, std::size_t start) const;
+    // Starts the loads MatchAt(units, count, start) makes first (units[start, start + 4) readable).
+    void PrefetchMatch(const char16_t* units, std::size_t start) const;
     // Masks every match of the packed units; returns whether any was found.
     bool MaskMatches(const Scratch& scratch, std::size_t count, char16_t* out) const;
     // An edge below the root in one 64-bit slot: the key (node << 16 | unit) in the low
     // EDGE_KEY_BITS bits, the target (node << 1 | word end) above it; 0 is an empty slot. So
     // a look-up touches one cache line. Trees stay below MAX_NODES nodes (AddWord refuses more).
+    //
+    // An edge's probe starts at the slot of the hash of its target's whole path from the root,
+    // not of its key: the scan can compute the slots of a start's first edges from the text
+    // alone and load them all at once, before the walk knows which nodes it passes.
     static constexpr unsigned EDGE_KEY_BITS = 39;
     static constexpr std::size_t MAX_NODES = std::size_t{1} << (EDGE_KEY_BITS - 16);
-    static std::uint64_t EdgeHash(std::uint64_t key) { return key * 0x9E3779B97F4A7C15ull; }
+    static std::uint64_t PathHash(std::uint64_t pathHash, char16_t c) {
+        return (pathHash + c + 1) * 0x9E3779B97F4A7C15ull;
+    }
     // The root's edge for a unit: (node << 1) | word end, 0 when the unit starts no word.
     std::uint32_t RootTarget(char16_t c) const { return m_rootTargets[c]; }
-    std::uint32_t FindEdge(std::uint32_t node, char16_t c) const {
+    std::uint32_t FindEdge(std::uint32_t node, char16_t c, std::uint64_t pathHash) const {
         const std::uint64_t key = (static_cast<std::uint64_t>(node) << 16) | c;
         constexpr std::uint64_t keyMask = (std::uint64_t{1} << EDGE_KEY_BITS) - 1;
-        for (std::size_t slot = EdgeHash(key) >> m_hashShift;; slot = (slot + 1) & m_hashMask) {
+        for (std::size_t slot = pathHash >> m_hashShift;; slot = (slot + 1) & m_hashMask) {
             const std::uint64_t entry = m_edges[slot];
             if ((entry & keyMask) == key) return static_cast<std::uint32_t>(entry >> EDGE_KEY_BITS);
             if (entry == 0) return 0;

@@ -49,9 +49,10 @@ std::string ScreenPrinter::ChoicesLine(const Startup::UIPicture& picture) {
     std::string line = "ui choices:";
     int number = 0;
     for (const Startup::UIElement& e : picture.elements) {
-        line += " " + std::to_string(++number) + " [" + Startup::UIView::KindName(e.kind) + "] " + e.label +
-                " @ " + std::to_string(static_cast<int>(e.center.x)) + "," +
-                std::to_string(Engine::Screen::height() - static_cast<int>(e.center.y)) + " |";
+        line.append(" ").append(std::to_string(++number)).append(" [");
+        line.append(Startup::UIView::KindName(e.kind)).append("] ").append(e.label).append(" @ ");
+        line.append(std::to_string(static_cast<int>(e.center.x))).append(",");
+        line.append(std::to_string(Engine::Screen::height() - static_cast<int>(e.center.y))).append(" |");
     }
     return line;
 }
