@@ -92,12 +92,27 @@ while kill -0 "$game" 2>/dev/null && [ $step -lt ${#plan[@]} ] && [ $SECONDS -lt
     want="${plan[$step]}"
     # Text goes to the field clicked just before: it does not wait for a new listing.
     if [[ "$want" == TEXT=* ]]; then
+        text="${want#TEXT=}"
+        typed=""
         # xdotool maps each character outside the keymap to a spare key code in turn; the slow
-        # pace lets the client see each new mapping before the key press that uses it.
-        DISPLAY="$display" xdotool type --delay 200 "${want#TEXT=}"
-        DISPLAY="$display" xdotool key Return
+        # pace lets the client see each new mapping before the key press that uses it. A client
+        # slowed by a busy machine can still read a key after its mapping moved on and lose it:
+        # then the field is clicked again, its text selected and typed again, slower.
+        for pause in 200 400 800; do
+            DISPLAY="$display" xdotool type --delay "$pause" "$text"
+            DISPLAY="$display" xdotool key Return
+            for _ in $(seq 50); do
+                if grep -qF "= \"$text\"" "$work/out.txt"; then typed=1; break; fi
+                sleep 0.1
+            done
+            [ -n "$typed" ] && break
+            echo "'$text' did not arrive at ${pause} ms a key; typing it again"
+            DISPLAY="$display" xdotool mousemove --window "$window" "${field%,*}" "${field#*,}" click 1
+            sleep 0.5
+            DISPLAY="$display" xdotool key ctrl+a  # the text typed next replaces it
+        done
+        [ -n "$typed" ] || { echo "the field never showed '$text'"; exit 1; }
         step=$((step + 1))
-        sleep 0.3
         continue
     fi
     count="$(grep -ac "ui choices:" "$work/data/Log.txt" 2>/dev/null || true)"
@@ -114,6 +129,7 @@ while kill -0 "$game" 2>/dev/null && [ $step -lt ${#plan[@]} ] && [ $SECONDS -lt
     shot=$((shot + 1))
     DISPLAY="$display" import -window root "$work/shots/screen-$shot.png"
     DISPLAY="$display" xdotool mousemove --window "$window" "${at%,*}" "${at#*,}" click 1
+    field="$at"  # where a text that follows goes
     seen="$count"
     step=$((step + 1))
     sleep 0.3
