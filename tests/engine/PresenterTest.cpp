@@ -10,6 +10,7 @@
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/ParticleSystemRenderer.h"
 #include "engine/render/PresenterSystem.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/Mask.h"
 #include "engine/ui/UISystem.h"
 #include "support/EngineTest.h"
@@ -116,6 +117,69 @@ TEST_F(PresenterTest, AnimatorPlaysStatesByNameAndHash) {
     EXPECT_TRUE(Log().Contains("no state named 'Missing'"));
     EXPECT_TRUE(animator->GetCurrentAnimatorStateInfo(0).IsName("Space"));
     EXPECT_EQ(animator->playedStates(), (std::vector<std::string>{"Space", "SameLevel", "Space"}));
+}
+
+TEST_F(PresenterTest, AnimatorCurvesDriveTheirTargetsEveryStep) {
+    auto prefab = Engine::Prefab::FromDocument("Badge", Engine::Json::parse(R"({
+      "format": "qov-prefab", "version": 1,
+      "root": {"name": "Badge", "ui": true, "components": [{"type": "Animator", "fields": {
+        "defaultState": "Intro", "states": [
+          {"name": "Intro", "curves": [
+            {"path": "Icon", "property": "anchoredPosition.x", "keys": [[0, 0], [1, 100]]},
+            {"path": "Icon", "property": "sizeDelta.y", "keys": [[0, 10], [1, 30]]},
+            {"path": "Icon", "property": "localScale", "keys": [[0, 1], [1, 2]]},
+            {"path": "Icon", "property": "localEulerAngles.z", "keys": [[0, 0], [1, 90]]},
+            {"path": "Icon", "property": "color.a", "keys": [[0, 0], [1, 1]]},
+            {"path": "Icon/Glow", "property": "active", "keys": [[0, 0], [0.5, 1]]},
+            {"path": "Gone", "property": "color.a", "keys": [[0, 1]]},
+            {"property": "color.g", "keys": [[0, 1]]},
+            {"property": "colour.g", "keys": [[0, 1]]}]},
+          {"name": "Pulse", "length": 1, "wrapMode": "PingPong", "curves": [
+            {"path": "Icon", "property": "color.r", "keys": [[0, 0], [1, 1]]}]},
+          {"name": "Odd", "wrapMode": "Sideways"}]}}],
+       "children": [{"name": "Icon", "ui": true, "components": [{"type": "Image"}],
+         "children": [{"name": "Glow", "ui": true, "active": false}]}]}})"));
+    ASSERT_TRUE(prefab);
+    GameObject* root = prefab->Instantiate();
+    ASSERT_TRUE(root);
+    EXPECT_TRUE(Log().Contains("curve 8: unknown property 'colour.g'")) << "a bad curve is named";
+    EXPECT_TRUE(Log().Contains("animator state 'Odd': unknown wrapMode \"Sideways\""));
+    auto* animator = root->GetComponent<Engine::Animator>();
+    ASSERT_EQ(animator->states.size(), 3u) << "states with bad parts stay";
+    EXPECT_EQ(animator->states[0].curves.size(), 8u);
+    EXPECT_FLOAT_EQ(animator->states[0].length, 1) << "no length: the last key's time";
+
+    GameObject* icon = root->transform()->Find("Icon")->gameObject();
+    GameObject* glow = root->transform()->Find("Icon/Glow")->gameObject();
+    auto* image = icon->GetComponent<Engine::Image>();
+    StepFrames(1, kDt);
+    EXPECT_FLOAT_EQ(icon->rectTransform()->anchoredPosition.x, 25);
+    EXPECT_FLOAT_EQ(icon->rectTransform()->sizeDelta.y, 15);
+    EXPECT_FLOAT_EQ(icon->transform()->localScale().x, 1.25f);
+    EXPECT_FLOAT_EQ(icon->transform()->localScale().z, 1.25f);
+    EXPECT_FLOAT_EQ(icon->transform()->localEulerAngles().z, 22.5f);
+    EXPECT_FLOAT_EQ(image->color.a, 0.25f);
+    EXPECT_FALSE(glow->activeSelf());
+    EXPECT_TRUE(Log().Contains("state 'Intro': no object at 'Gone'"));
+    EXPECT_TRUE(Log().Contains("state 'Intro': 'Badge' has nothing the curve can animate"));
+    StepFrames(1, kDt);
+    EXPECT_TRUE(glow->activeSelf()) << "on from the key at 0.5 s";
+    StepFrames(4, kDt);
+    EXPECT_FLOAT_EQ(icon->rectTransform()->anchoredPosition.x, 100) << "a clamped state holds its end";
+    EXPECT_FLOAT_EQ(image->color.a, 1);
+    EXPECT_EQ(Log().Count("no object at 'Gone'"), 1) << "one warning per entry into the state";
+
+    icon->rectTransform()->anchoredPosition.x = -5;
+    animator->StopPlayback();
+    StepFrames(1, kDt);
+    EXPECT_FLOAT_EQ(icon->rectTransform()->anchoredPosition.x, -5) << "a stopped animator writes nothing";
+
+    animator->Play("Pulse");
+    StepFrames(6, kDt);  // 1.5 s: on the way back
+    EXPECT_FLOAT_EQ(image->color.r, 0.5f);
+    StepFrames(1, kDt);
+    EXPECT_FLOAT_EQ(image->color.r, 0.25f);
+    EXPECT_FLOAT_EQ(image->color.a, 1) << "a curve of another state no longer writes";
 }
 
 class CountingMask : public Engine::Mask {

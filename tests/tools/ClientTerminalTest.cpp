@@ -6,9 +6,9 @@
 #include <fstream>
 
 #include "../support/EngineTest.h"
+#include "app/HyperlinkText.h"
 #include "dev/AssemblyCheck.h"
 #include "dev/LogEcho.h"
-#include "app/HyperlinkText.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/Resources.h"
@@ -229,6 +229,22 @@ TEST_F(ClientScreenTest, AScreenIsPrintedOnlyWhenItsTextsChange) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "--- screen ---\nLobbyPanel/Title: 大厅\n--- screen ---\nBattlePanel/Turn: 回合 1\n"
               "--- screen ---\n(nothing shown)\n");
+}
+
+TEST_F(ClientScreenTest, WithYesAQuestionIsAnsweredInTheNextFrameSoItsBoxIsDrawnOnce) {
+    Client::Console console(false);
+    Client::LineInput input = Client::LineInput::None();
+    Client::Prompter prompter(console, input, true);
+    testing::internal::CaptureStdout();
+    Engine::Runtime::Step(0.02f);
+    int answered = 0;
+    prompter.Ask("[box] 检测到可更新资源", "确定", "退出", [&](bool yes) { answered += yes ? 1 : -100; });
+    prompter.Update();  // the rest of the frame that asked: the box is still up for its drawing
+    EXPECT_EQ(answered, 0);
+    Engine::Runtime::Step(0.02f);
+    prompter.Update();
+    EXPECT_EQ(answered, 1);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("> y (--yes)"), std::string::npos);
 }
 
 TEST_F(ClientScreenTest, TheGamesLogLinesReachTheTerminalAndTheRestDoesNot) {

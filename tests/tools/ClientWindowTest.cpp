@@ -3,6 +3,7 @@
 // picture of the screen shows the frame, and the lobby's screenshot shows the lobby.
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +25,16 @@ std::shared_ptr<Engine::Texture2D> ReadPng(const fs::path& path) {
     const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                           std::istreambuf_iterator<char>());
     return Engine::Texture2D::Decode(bytes);
+}
+
+// Pixels within 12 of a colour in every channel (a flat fill of the UI, scaled without smoothing).
+int CountNear(const Engine::Texture2D& t, Engine::Color32 colour) {
+    int count = 0;
+    for (const auto& c : t.pixels())
+        if (std::abs(c.r - colour.r) <= 12 && std::abs(c.g - colour.g) <= 12 &&
+            std::abs(c.b - colour.b) <= 12)
+            ++count;
+    return count;
 }
 
 int CountColours(const Engine::Texture2D& t) {
@@ -123,6 +134,24 @@ TEST(ClientWindow, OpensARealWindowAndShowsTheLobby) {
         lobby = true;
     }
     EXPECT_TRUE(lobby) << "no lobby screenshot in " << (work / "shots");
+
+    // The start-up's own screens: the download box (Startup's built-in box, its frame's colour)
+    // is drawn before --yes answers it, and the loading view's bar (its fill's colour, full at the
+    // end) is drawn over the start-up animation's opaque background.
+    bool box = false, bar = false;
+    const int tenth = 640 * 360 / 10;
+    for (const auto& entry : fs::directory_iterator(work / "shots")) {
+        const std::string name = entry.path().filename().string();
+        const auto shot = ReadPng(entry.path());
+        ASSERT_TRUE(shot) << name;
+        if (name.find("-HotUpdateMsgBoxPanel.png") != std::string::npos)
+            box = CountNear(*shot, {28, 38, 69, 255}) > tenth / 2;
+        if (name.find("Panel.png") == std::string::npos ||
+            name.find("-HotUpdateMsgBoxPanel") != std::string::npos)
+            bar = bar || CountNear(*shot, {77, 191, 255, 255}) > 640 * 360 / 200;
+    }
+    EXPECT_TRUE(box) << "no screenshot shows the download box";
+    EXPECT_TRUE(bar) << "no start-up screenshot shows the loading view's progress bar";
     fs::remove_all(work);
 }
 

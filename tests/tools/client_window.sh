@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The sample game in the real window under Xvfb, played with xdotool clicks at the centres of
 # the elements each screen lists (the "ui choices:" lines of Log.txt, window pixels): the
-# identity form filled, a battle played by clicks, a purchase, the quit; a screenshot of every
-# screen. Skipped (exit 77) when the client has no window support (--window) or Xvfb/xdotool
+# identity form filled, the window resized at the lobby, a battle played by clicks, a
+# purchase, the quit; a screenshot of every screen. Skipped (exit 77) when the client has no window support (--window) or Xvfb/xdotool
 # are missing.
 #   client_window.sh CLIENT WORK
 set -euo pipefail
@@ -12,7 +12,7 @@ if ! "$client" --help | grep -q -- "--window"; then
     echo "skipped: the client has no window support"
     exit 77
 fi
-for tool in Xvfb xdotool import; do
+for tool in Xvfb xdotool import convert identify; do
     command -v "$tool" >/dev/null || { echo "skipped: $tool is missing"; exit 77; }
 done
 rm -rf "$work"
@@ -39,6 +39,47 @@ trap cleanup EXIT
 window="$(DISPLAY="$display" timeout 60 xdotool search --sync --name "QOV card battle" | head -n 1 || true)"
 [ -n "$window" ] || { echo "no window titled \"QOV card battle\""; cat "$work/err.txt"; exit 1; }
 
+# "R G B" of one pixel of a PNG (x, y from the top left).
+pixel() {
+    convert "$1" -format "%[fx:int(255*p{$2,$3}.r+0.5)] %[fx:int(255*p{$2,$3}.g+0.5)] %[fx:int(255*p{$2,$3}.b+0.5)]" info:
+}
+# The lobby in a resized window: from 1280x720 to 1920x720, the frame, the screen's size and
+# the canvas follow, so the lobby's buttons (anchored at the middle) move right by half the
+# width gained, keep their height, are drawn there, and the clicks after it land at the new
+# centres. A picture merely stretched to the new size would still show the first button where
+# it was.
+resize_lobby() {
+    local before="$1" old new
+    old="$(printf '%s\n' "$before" | tr '|' '\n' | grep -F "] 战斗 @ " | sed 's/.*@ //' || true)"
+    local count
+    count="$(grep -ac "ui choices:" "$work/data/Log.txt")"
+    DISPLAY="$display" xdotool windowmove "$window" 0 0 windowsize "$window" 1920 720
+    for _ in $(seq 100); do
+        new="$(grep -a "ui choices:" "$work/data/Log.txt" | tail -n 1 | tr '|' '\n' | grep -F "] 战斗 @ " | sed 's/.*@ //' || true)"
+        [ "$(grep -ac "ui choices:" "$work/data/Log.txt")" -gt "$count" ] && [ "$new" != "$old" ] && break
+        sleep 0.1
+    done
+    local ox="${old%,*}" oy="${old#*,}" nx="${new%,*}" ny="${new#*,}"
+    if [ "$nx" -ne $((ox + 320)) ] || [ "$ny" -ne "$oy" ]; then
+        echo "after the resize the lobby's first button is at $new, not $((ox + 320)),$oy (was $old)"
+        exit 1
+    fi
+    sleep 0.5  # a few frames at the new size
+    DISPLAY="$display" import -window "$window" "$work/shots/resized.png"
+    local size
+    size="$(identify -format '%wx%h' "$work/shots/resized.png")"
+    [ "$size" = "1920x720" ] || { echo "the resized window shows a $size picture"; exit 1; }
+    local button back
+    read -r -a button <<<"$(pixel "$work/shots/resized.png" $((nx - 100)) "$ny")"
+    read -r -a back <<<"$(pixel "$work/shots/resized.png" $((ox - 40)) "$oy")"
+    if [ "${button[2]}" -le $((back[2] + 30)) ]; then
+        echo "after the resize the lobby's first button is not drawn at its new place:" \
+            "button ${button[*]}, where it was before ${back[*]}"
+        exit 1
+    fi
+    echo "resized: the first button moved from $old to $new"
+}
+
 # The labels to click, in order; "TEXT=..." types into the input field chosen before it.
 plan=("游客登录" "姓名" "TEXT=测试玩家" "身份证号" "TEXT=110101200001011234" "提交" "战斗"
       Knight Orc Knight Orc Knight Orc Archer Goblin Archer Goblin Archer Wolf Mage Wolf
@@ -51,26 +92,53 @@ while kill -0 "$game" 2>/dev/null && [ $step -lt ${#plan[@]} ] && [ $SECONDS -lt
     want="${plan[$step]}"
     # Text goes to the field clicked just before: it does not wait for a new listing.
     if [[ "$want" == TEXT=* ]]; then
+        text="${want#TEXT=}"
+        typed=""
         # xdotool maps each character outside the keymap to a spare key code in turn; the slow
-        # pace lets the client see each new mapping before the key press that uses it.
-        DISPLAY="$display" xdotool type --delay 200 "${want#TEXT=}"
-        DISPLAY="$display" xdotool key Return
+        # pace lets the client see each new mapping before the key press that uses it. A client
+        # slowed by a busy machine can still read a key after its mapping moved on and lose it:
+        # then the field is clicked again, its text selected and typed again, slower.
+        for pause in 200 400 800; do
+            DISPLAY="$display" xdotool type --delay "$pause" "$text"
+            DISPLAY="$display" xdotool key Return
+            for _ in $(seq 50); do
+                if grep -qF "= \"$text\"" "$work/out.txt"; then typed=1; break; fi
+                sleep 0.1
+            done
+            [ -n "$typed" ] && break
+            echo "'$text' did not arrive at ${pause} ms a key; typing it again"
+            DISPLAY="$display" xdotool mousemove --window "$window" "${field%,*}" "${field#*,}" click 1
+            sleep 0.5
+            DISPLAY="$display" xdotool key ctrl+a  # the text typed next replaces it
+        done
+        [ -n "$typed" ] || { echo "the field never showed '$text'"; exit 1; }
         step=$((step + 1))
-        sleep 0.3
         continue
     fi
     count="$(grep -ac "ui choices:" "$work/data/Log.txt" 2>/dev/null || true)"
     if [ "${count:-0}" -le "$seen" ]; then sleep 0.2; continue; fi
     line="$(grep -a "ui choices:" "$work/data/Log.txt" | tail -n 1)"
-    at="$(printf '%s\n' "$line" | tr '|' '\n' | grep -F "] $want @ " | head -n 1 | sed 's/.*@ //')"
+    at="$(printf '%s\n' "$line" | tr '|' '\n' | grep -F "] $want @ " | head -n 1 | sed 's/.*@ //' || true)"
     if [ -z "$at" ]; then sleep 0.2; continue; fi
+    if [ "$want" = "战斗" ] && [ -z "${resized:-}" ]; then
+        resized=1
+        resize_lobby "$line"
+        seen="$count"  # click at the centre of the listing made after the resize
+        continue
+    fi
     shot=$((shot + 1))
     DISPLAY="$display" import -window root "$work/shots/screen-$shot.png"
     DISPLAY="$display" xdotool mousemove --window "$window" "${at%,*}" "${at#*,}" click 1
+    field="$at"  # where a text that follows goes
     seen="$count"
     step=$((step + 1))
     sleep 0.3
 done
+if [ $step -lt ${#plan[@]} ]; then
+    echo "step $((step + 1)) of ${#plan[@]} ('${plan[$step]}') was never offered; last listing:"
+    grep -a "ui choices:" "$work/data/Log.txt" | tail -n 1 || true
+    exit 1
+fi
 rc=0
 wait "$game" || rc=$?
 [ "$rc" -eq 0 ] || { echo "client exit $rc"; cat "$work/err.txt"; exit 1; }
@@ -78,4 +146,5 @@ for expected in "game: identity check passed" "game: battle reported" "verified"
     grep -q "$expected" "$work/out.txt" || { echo "the output lacks '$expected'"; exit 1; }
 done
 [ "$shot" -ge 5 ] || { echo "only $shot screenshots"; exit 1; }
+[ -n "${resized:-}" ] || { echo "the lobby was never resized"; exit 1; }
 echo "played by clicks: $step steps, $shot screenshots in $work/shots"

@@ -11,12 +11,24 @@
 // normalizedTime is the state's time / length and keeps growing past 1 for a state that does
 // not loop (as the engine reports it), while a looping state wraps. StopPlayback holds the
 // current state where it is until the next Play. Main thread only.
+//
+// A state may carry property curves (AnimationCurve.h) and a wrap mode: {"name": "Pulse",
+// "length": 1.2, "wrapMode": "PingPong", "curves": [{"path": "Icon", "property":
+// "localScale", "keys": [[0, 1], [1.2, 1.15]]}]}. "wrapMode" is "Clamp" (the default; the
+// same as "loop": false), "Loop" ("loop": true) or "PingPong"; a state with curves and no
+// "length" lasts until its last key. Every presenter step, after the time advanced, the
+// playing state's curves are evaluated at its wrapped time and written to their targets, so
+// the frame drawn after it shows the pose (and a LateUpdate can still override it). A curve
+// whose target is missing or lacks the property is skipped with one warning per entry into the
+// state. An "active" curve on the animator's own object stops the animator with the object.
+// Bad curves in a document are dropped with a warning naming the state; the state stays.
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/Behaviour.h"
+#include "engine/render/AnimationCurve.h"
 #include "engine/render/PresenterSystem.h"
 
 namespace Engine {
@@ -35,6 +47,10 @@ struct AnimatorState {
     float length = 1;
     bool loop = false;
     float speed = 1;
+    WrapMode wrapMode = WrapMode::Clamp;  // Loop also when `loop` is set
+    std::vector<AnimationCurve> curves;
+
+    WrapMode Wrap() const { return loop && wrapMode == WrapMode::Clamp ? WrapMode::Loop : wrapMode; }
 };
 
 class Animator final : public Behaviour, public IPresenterStep {
@@ -61,11 +77,13 @@ public:
 private:
     const AnimatorState* FindState(int hash) const;
     void Enter(const AnimatorState& state, float normalizedTime);
+    void ApplyCurves(const AnimatorState& state);
 
     int m_current = -1;  // index into states
     float m_time = 0;    // seconds into the current state
     bool m_playing = false;
     std::vector<std::string> m_played;
+    std::vector<bool> m_curveWarned;  // per curve of the current state: its problem was logged
 };
 
 }  // namespace Engine

@@ -14,6 +14,7 @@
 #include "engine/RectTransform.h"
 #include "engine/Screen.h"
 #include "engine/Texture2D.h"
+#include "engine/render/Animator.h"
 #include "engine/render/Material.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/ParticleSystemRenderer.h"
@@ -437,6 +438,39 @@ const GoldenCase CASES[] = {
          panel->gameObject()->AddComponent<Core::SafeAreaAdapter>();
          c.StepFrames(12);  // the adapter settles within its first 10 frames
          return panel->gameObject();
+     }},
+    {"animator_curves",
+     [](RenderGoldenTest& t) {
+         auto& c = static_cast<RenderGoldenCases&>(t);
+         // Half way through a one-second state: the ring slid from x 4 half way to 100, turned 45° and
+         // shrank to 0.75; the band over the red backdrop faded to half; the marker is on.
+         GameObject* canvas = c.Canvas();
+         c.AddImage(canvas, "Backdrop", {0, 40, 96, 24}, {1, 0, 0, 1});
+         Image* ring = c.AddImage(canvas, "Ring", {4, 8, 24, 24}, Color::white(), "ring");
+         ring->rectTransform()->pivot = {0.5f, 0.5f};
+         c.AddImage(canvas, "Band", {8, 44, 80, 16}, {0, 1, 0, 1});
+         c.AddImage(canvas, "Marker", {84, 4, 8, 8}, {1, 1, 0, 1})->gameObject()->SetActive(false);
+         auto curve = [](const char* path, AnimatedProperty property, float from, float to) {
+             AnimationCurve curve;
+             curve.path = path;
+             curve.property = property;
+             curve.keys = {{0, from}, {1, to}};
+             return curve;
+         };
+         AnimatorState state;
+         state.name = "Slide";
+         state.curves = {curve("Ring", AnimatedProperty::AnchoredPositionX, 4, 100),
+                         curve("Ring", AnimatedProperty::LocalEulerAnglesZ, 0, 90),
+                         curve("Ring", AnimatedProperty::LocalScale, 1, 0.5f),
+                         curve("Band", AnimatedProperty::ColorA, 1, 0),
+                         curve("Marker", AnimatedProperty::Active, 0, 1)};
+         state.curves.back().interpolation = AnimationCurve::Interpolation::Constant;
+         state.curves.back().keys = {{0, 0}, {0.25f, 1}};
+         auto* animator = canvas->AddComponent<Animator>();
+         animator->states = {state};
+         animator->Play("Slide");
+         c.StepFrames(29);  // and the golden's own frame: 30 frames of 1/60 s
+         return ring->gameObject();
      }},
     {"fps_display",
      [](RenderGoldenTest& t) {

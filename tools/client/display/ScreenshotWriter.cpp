@@ -77,10 +77,21 @@ void ScreenshotWriter::Frame() {
     std::vector<std::string> panels = VisiblePanels();
     if (panels != m_last) {
         WritePending();  // the screen being replaced, with its last frame
+        // Named after the picture that appeared (a logo), else the panel that did: the
+        // outermost one when a whole panel with its parts appeared (the box, not its frame),
+        // the last of those when several did.
         std::string screen = LastPart(panels.front().substr(6));
-        for (const std::string& p : panels)
-            if (std::find(m_last.begin(), m_last.end(), p) == m_last.end() && p.rfind("scene:", 0) != 0)
-                screen = LastPart(p);
+        std::size_t depth = std::string::npos;
+        for (const std::string& p : panels) {
+            if (std::find(m_last.begin(), m_last.end(), p) != m_last.end() || p.rfind("scene:", 0) == 0)
+                continue;
+            const auto level = p.find('#') != std::string::npos
+                                   ? std::size_t{0}
+                                   : 1 + static_cast<std::size_t>(std::count(p.begin(), p.end(), '/'));
+            if (level > depth) continue;
+            depth = level;
+            screen = LastPart(p);
+        }
         m_last = std::move(panels);
         m_pendingName = SafeName(screen);
         m_pendingSince = Engine::Time::realtimeSinceStartup();

@@ -6,7 +6,8 @@
 // differs from the last one, a new screen is showing: it is written as DIR/NNN-<screen>.png
 // once it has settled (SETTLE_SECONDS of real time without a change, so fades have played), or with
 // its last frame when the next screen replaces it sooner, or at the end of the run. NNN counts
-// from 001; <screen> is the newest panel that appeared (the scene's name when none did), with
+// from 001; <screen> is the texture that appeared (a logo), else the panel that appeared (of
+// several, the outermost, then the last in hierarchy order; the scene's name when none did), with
 // characters outside [A-Za-z0-9_-] replaced by '_'. Main thread.
 #include <string>
 #include <vector>

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "engine/Time.h"
+
 namespace Client {
 
 std::optional<bool> Prompter::ReadAnswer(const std::string& line) {
@@ -23,7 +25,13 @@ void Prompter::Ask(const std::string& question, const std::string& yesLabel, con
     if (forced) return Answer(forced->yes, forced->option);
     if (m_answerYes) {
         const int answered = m_autoAnswers[question]++;
-        if (answered == 0) return Answer(true, "--yes");
+        if (answered == 0) {
+            // Answered in the next frame, so what asked (the download box) is drawn once, in the
+            // window and in the screenshots, before the answer closes it.
+            m_autoYesAt = std::chrono::steady_clock::now();
+            m_autoYesAfterFrame = Engine::Time::frameCount();
+            return;
+        }
         if (answered > AUTO_RETRIES) {
             m_gaveUp = question;
             const std::string why =
@@ -33,6 +41,7 @@ void Prompter::Ask(const std::string& question, const std::string& yesLabel, con
         const int pause = 1 << (answered - 1);  // 1, 2, 4 s
         m_console.Line("(--yes: asked again; answering yes in " + std::to_string(pause) + " s)");
         m_autoYesAt = std::chrono::steady_clock::now() + std::chrono::seconds(pause);
+        m_autoYesAfterFrame = Engine::Time::frameCount();
         return;
     }
     // An answer typed ahead on a terminal was echoed before the question: echo it after it too.
@@ -59,7 +68,8 @@ void Prompter::Answer(bool yes, const char* why) {
 
 void Prompter::Update() {
     if (m_autoYesAt) {
-        if (m_onAnswer && std::chrono::steady_clock::now() >= *m_autoYesAt) {
+        if (m_onAnswer && std::chrono::steady_clock::now() >= *m_autoYesAt &&
+            Engine::Time::frameCount() > m_autoYesAfterFrame) {
             m_autoYesAt.reset();
             Answer(true, "--yes");
         }

@@ -6,7 +6,8 @@
 //   prompter.Update();   // every frame: reads stdin without blocking, answers when it can
 //
 // Answers: "y"/"yes" or "n"/"no" (any case, surrounding blanks ignored); anything else asks
-// again. With --yes a question is answered yes at once the first time; when the same question
+// again. With --yes a question is answered yes in the next frame the first time (so the box
+// that asks is drawn once before the answer closes it); when the same question
 // comes back (a failure box whose retry failed again) it is answered yes after a pause of 1,
 // then 2, then 4 s (AUTO_RETRIES returns), and the next return is answered no, which ends the
 // run (GaveUp() names the question). A forced answer (Ask's last
@@ -62,6 +63,7 @@ private:
     std::function<void(bool)> m_onAnswer;
     std::map<std::string, int> m_autoAnswers;  // --yes: answers given so far, per question
     std::optional<std::chrono::steady_clock::time_point> m_autoYesAt;  // a paused --yes answer
+    int m_autoYesAfterFrame = 0;  // ... given in a later frame than this one
     std::string m_gaveUp;
 };
 

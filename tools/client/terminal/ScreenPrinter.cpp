@@ -43,8 +43,8 @@ std::vector<std::string> ScreenPrinter::Lines(const Startup::UIPicture& picture)
     return lines;
 }
 
-void ScreenPrinter::LogChoices(const Startup::UIPicture& picture) {
-    if (picture.elements.empty()) return;
+std::string ScreenPrinter::ChoicesLine(const Startup::UIPicture& picture) {
+    if (picture.elements.empty()) return {};
     // Window pixels (origin upper left) for tools that click the real window (tests/tools).
     std::string line = "ui choices:";
     int number = 0;
@@ -54,8 +54,15 @@ void ScreenPrinter::LogChoices(const Startup::UIPicture& picture) {
         line.append(std::to_string(static_cast<int>(e.center.x))).append(",");
         line.append(std::to_string(Engine::Screen::height() - static_cast<int>(e.center.y))).append(" |");
     }
+    return line;
+}
+
+void ScreenPrinter::LogChoices(bool screenChanged) {
+    std::string line = ChoicesLine(m_picture);
+    if (line.empty() || (!screenChanged && line == m_lastChoices)) return;
+    m_lastChoices = std::move(line);
     // Forced to the file at once: a test that clicks waits for it while the screen idles.
-    Core::Logger::SaveLogFile(line, true);
+    Core::Logger::SaveLogFile(m_lastChoices, true);
 }
 
 void ScreenPrinter::Update() {
@@ -65,17 +72,17 @@ void ScreenPrinter::Update() {
         return;
     }
     m_picture = Capture(*root->transform());
-    Show(Lines(m_picture));
+    LogChoices(Show(Lines(m_picture)));
 }
 
-void ScreenPrinter::Show(std::vector<std::string> lines) {
-    if (lines == m_last) return;
-    LogChoices(m_picture);
+bool ScreenPrinter::Show(std::vector<std::string> lines) {
+    if (lines == m_last) return false;
     m_last = std::move(lines);
     m_console.Line("--- screen ---");
     if (m_last.empty()) m_console.Line("(nothing shown)");
     for (const std::string& line : m_last)
         m_console.Line(line);
+    return true;
 }
 
 }  // namespace Client

@@ -14,7 +14,9 @@
 // (paths from the UI root, colour markup removed). The message box and the start-up screen are
 // left out: the prompts and the progress show them. The game needs no terminal code for it.
 // The engine log (Log.txt) gets each printed screen's choices with their centres in window
-// pixels ("ui choices: 1 [button] 战斗 @ 640,360 | 2 ..."), for tests that click the real window.
+// pixels ("ui choices: 1 [button] 战斗 @ 640,360 | 2 ..."), for tests that click the real window:
+// with every printed screen, and whenever a centre moves (the window was resized), so a click
+// never uses a stale one.
 // Main thread.
 #include <string>
 #include <vector>
@@ -35,8 +37,8 @@ public:
     // Captures the UI root's picture and prints it when it changed.
     void Update();
     const Startup::UIPicture& Picture() const { return m_picture; }
-    // Prints lines as one screen block when they differ from the last ones shown.
-    void Show(std::vector<std::string> lines);
+    // Prints lines as one screen block when they differ from the last ones shown (then true).
+    bool Show(std::vector<std::string> lines);
     // The UI below root as the terminal shows it (the box and the start-up screen left out).
     static Startup::UIPicture Capture(const Engine::Transform& root);
     // The visible texts below root, as "path: text" lines.
@@ -45,8 +47,11 @@ public:
     static std::vector<std::string> Lines(const Startup::UIPicture& picture);
 
 private:
-    static void LogChoices(const Startup::UIPicture& picture);
+    static std::string ChoicesLine(const Startup::UIPicture& picture);
+    // Logs the choices with their centres for each new screen, and when a centre moved.
+    void LogChoices(bool screenChanged);
     Console& m_console;
+    std::string m_lastChoices;
     std::vector<std::string> m_last;
     Startup::UIPicture m_picture;
 };

@@ -107,8 +107,9 @@ function Screens.Show(name, lines, background)
   Screens.texts = {}
   Screens.controls = {}
   Screens.chosen = nil
+  -- Stretched over the whole panel, so it fills a canvas of any aspect (a resized window too).
   local back = Engine.GameObject.CreateUI("Background", panel)
-  Place(back, 0, 0, Screens.WIDTH, Screens.HEIGHT)
+  Core.UIHelper.InitPanelProperties(back.transform)
   local image = back:AddComponent(Engine.UI.RawImage)
   image.texture = "Texture/Backgrounds/" .. (background or "lobby")
   image.raycastTarget = false
