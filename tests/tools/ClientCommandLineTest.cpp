@@ -42,6 +42,13 @@ private:
     int m_port = 0;
 };
 
+// The runs below end by themselves (a quit, a refusal, a failure box); none passes --seconds,
+// whose wall-clock limit a loaded or sanitised machine can outlast on a whole game and so turn
+// a good run into "did not quit within --seconds". Only a hang is guarded, by killing the
+// process after this long (below the test's own time-out), which fails the test with status
+// 137 and the output so far.
+constexpr std::chrono::seconds RUN_GUARD{150};
+
 std::string DataDir(const std::string& name) {
     return (std::filesystem::path(testing::TempDir()) / ("qov-client-" + name)).string();
 }
@@ -51,10 +58,10 @@ std::string DataDir(const std::string& name) {
 TEST(ClientCommandLine, HelpListsEveryOptionAndTheExitStatuses) {
     const auto r = ToolTest::Run(QOV_TOOL_CLIENT, {"--help"});
     EXPECT_EQ(r.status, 0);
-    for (const char* option :
-         {"--yes", "--decline-privacy", "--offline", "--nginx", "--content-url URL",
-          "--game-server HOST:PORT", "--seconds S", "--data DIR", "--sample DIR", "--play FILE", "--log", "--dev",
-          "--watch", "--quiet", "--window", "--headless", "--size WxH", "--screenshot DIR", "--help"})
+    for (const char* option : {"--yes", "--decline-privacy", "--offline", "--nginx", "--content-url URL",
+                               "--game-server HOST:PORT", "--seconds S", "--data DIR", "--sample DIR",
+                               "--play FILE", "--log", "--dev", "--watch", "--quiet", "--window",
+                               "--headless", "--size WxH", "--screenshot DIR", "--help"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option << " missing from\n" << r.out;
     for (const char* text :
          {"end of the input", "0 the game quit normally", "2 bad command line", "3 the player declined"})
@@ -105,8 +112,7 @@ TEST(ClientCommandLine, RefusedValuesAndCombinationsAreOneLineAndStatusTwo) {
 TEST(ClientCommandLine, AClosedStandardInputAnswersTheFirstPromptNo) {
     const std::string data = DataDir("closed-stdin");
     std::filesystem::remove_all(data);
-    const auto r = ToolTest::Run(QOV_TOOL_CLIENT, {"--seconds", "30", "--data", data},
-                                 std::chrono::seconds(60), ToolTest::Stdin::Closed);
+    const auto r = ToolTest::Run(QOV_TOOL_CLIENT, {"--data", data}, RUN_GUARD, ToolTest::Stdin::Closed);
     EXPECT_EQ(r.status, 3) << r.out << r.err;
     EXPECT_NE(r.err.find("the privacy agreement was declined"), std::string::npos) << r.err;
 }
@@ -145,10 +151,9 @@ TEST(ClientCommandLine, AContentServerWithoutTheRemoteJsonEndsInTheBoxAndStatusO
     ASSERT_GT(port, 0);
     const std::string data = DataDir("no-remote");
     std::filesystem::remove_all(data);
-    const auto r = ToolTest::Run(QOV_TOOL_CLIENT,
-                                 {"--yes", "--seconds", "30", "--data", data, "--content-url",
-                                  "http://127.0.0.1:" + std::to_string(port)},
-                                 std::chrono::seconds(60));
+    const auto r = ToolTest::Run(
+        QOV_TOOL_CLIENT,
+        {"--yes", "--data", data, "--content-url", "http://127.0.0.1:" + std::to_string(port)}, RUN_GUARD);
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     EXPECT_NE(r.out.find("[box] 启动失败，请检查网络后重新打开游戏"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("未连接到服务器"), std::string::npos) << "one text for a start-up that cannot go on";
@@ -175,9 +180,9 @@ TEST(ClientCommandLine, WithYesAFailureBoxThatKeepsComingBackEndsTheRunAfterThre
     const auto started = std::chrono::steady_clock::now();
     const auto r =
         ToolTest::Run(QOV_TOOL_CLIENT,
-                      {"--yes", "--seconds", "60", "--data", data, "--content-url",
+                      {"--yes", "--data", data, "--content-url",
                        "http://127.0.0.1:" + std::to_string(ToolTest::PortAfterLastColon(*serving))},
-                      std::chrono::seconds(90));
+                      RUN_GUARD);
     const auto took = std::chrono::steady_clock::now() - started;
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     EXPECT_EQ(Lines(r.err), 1) << r.err;
@@ -206,9 +211,9 @@ TEST(ClientCommandLine, AGameThatStopsOnAnErrorIsStatusOne) {
     const auto listening = server.WaitForLine("listening on");
     ASSERT_TRUE(listening);
     const auto r = ToolTest::Run(QOV_TOOL_CLIENT,
-                                 {"--yes", "--seconds", "60", "--data", data + "/client", "--game-server",
+                                 {"--yes", "--data", data + "/client", "--game-server",
                                   "127.0.0.1:" + std::to_string(ToolTest::PortAfterLastColon(*listening))},
-                                 std::chrono::seconds(90));
+                                 RUN_GUARD);
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     EXPECT_EQ(Lines(r.err), 1) << r.err;
     EXPECT_EQ(r.err.rfind("qov_client: the game ended on an error: game: stopped by an error: ", 0), 0u)
@@ -225,10 +230,9 @@ TEST(ClientCommandLine, AnOutsideGameServerIsTheOneTheGameTalksTo) {
     ASSERT_GT(port, 0);
     const std::string data = DataDir("outside-game-server");
     std::filesystem::remove_all(data);
-    const auto r = ToolTest::Run(QOV_TOOL_CLIENT,
-                                 {"--yes", "--log", "--seconds", "60", "--data", data, "--game-server",
-                                  "127.0.0.1:" + std::to_string(port)},
-                                 std::chrono::seconds(90));
+    const auto r = ToolTest::Run(
+        QOV_TOOL_CLIENT,
+        {"--yes", "--log", "--data", data, "--game-server", "127.0.0.1:" + std::to_string(port)}, RUN_GUARD);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_NE(r.out.find("port =" + std::to_string(port)), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Response:"), std::string::npos) << r.out;

@@ -61,8 +61,10 @@ while kill -0 "$game" 2>/dev/null && [ $step -lt ${#plan[@]} ] && [ $SECONDS -lt
     fi
     count="$(grep -ac "ui choices:" "$work/data/Log.txt" 2>/dev/null || true)"
     if [ "${count:-0}" -le "$seen" ]; then sleep 0.2; continue; fi
-    line="$(grep -a "ui choices:" "$work/data/Log.txt" | tail -n 1)"
-    at="$(printf '%s\n' "$line" | tr '|' '\n' | grep -F "] $want @ " | head -n 1 | sed 's/.*@ //')"
+    # A listing without the wanted label (a screen still building) is waited past: under
+    # pipefail a grep that finds nothing would otherwise end the script without a word.
+    line="$(grep -a "ui choices:" "$work/data/Log.txt" | tail -n 1 || true)"
+    at="$(printf '%s\n' "$line" | tr '|' '\n' | grep -F "] $want @ " | head -n 1 | sed 's/.*@ //' || true)"
     if [ -z "$at" ]; then sleep 0.2; continue; fi
     shot=$((shot + 1))
     DISPLAY="$display" import -window root "$work/shots/screen-$shot.png"
