@@ -43,13 +43,6 @@ private:
     int m_port = 0;
 };
 
-// The runs below end by themselves (a quit, a refusal, a failure box); none passes --seconds,
-// whose wall-clock limit a loaded or sanitised machine can outlast on a whole game and so turn
-// a good run into "did not quit within --seconds". Only a hang is guarded, by killing the
-// process after this long (below the test's own time-out), which fails the test with status
-// 137 and the output so far.
-constexpr std::chrono::seconds RUN_GUARD{150};
-
 // A folder of one test's own, removed at its end. Unique to the process and the call: test runs
 // of several build trees at once (the sanitiser stages, other checkouts) never share one, where
 // a fixed name in the shared temporary folder let one run empty the other's data mid-game.
@@ -127,7 +120,8 @@ TEST(ClientCommandLine, RefusedValuesAndCombinationsAreOneLineAndStatusTwo) {
 TEST(ClientCommandLine, AClosedStandardInputAnswersTheFirstPromptNo) {
     const TestFolder folder("closed-stdin");
     const std::string& data = folder.Path();
-    const auto r = ToolTest::Run(QOV_TOOL_CLIENT, {"--data", data}, RUN_GUARD, ToolTest::Stdin::Closed);
+    const auto r = ToolTest::Run(QOV_TOOL_CLIENT, {"--seconds", "30", "--data", data},
+                                 std::chrono::seconds(60), ToolTest::Stdin::Closed);
     EXPECT_EQ(r.status, 3) << r.out << r.err;
     EXPECT_NE(r.err.find("the privacy agreement was declined"), std::string::npos) << r.err;
 }
@@ -167,9 +161,10 @@ TEST(ClientCommandLine, AContentServerWithoutTheRemoteJsonEndsInTheBoxAndStatusO
     ASSERT_GT(port, 0);
     const TestFolder folder("no-remote");
     const std::string& data = folder.Path();
-    const auto r = ToolTest::Run(
-        QOV_TOOL_CLIENT,
-        {"--yes", "--data", data, "--content-url", "http://127.0.0.1:" + std::to_string(port)}, RUN_GUARD);
+    const auto r = ToolTest::Run(QOV_TOOL_CLIENT,
+                                 {"--yes", "--seconds", "30", "--data", data, "--content-url",
+                                  "http://127.0.0.1:" + std::to_string(port)},
+                                 std::chrono::seconds(60));
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     EXPECT_NE(r.out.find("[box] 启动失败，请检查网络后重新打开游戏"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("未连接到服务器"), std::string::npos) << "one text for a start-up that cannot go on";
@@ -196,9 +191,9 @@ TEST(ClientCommandLine, WithYesAFailureBoxThatKeepsComingBackEndsTheRunAfterThre
     const auto started = std::chrono::steady_clock::now();
     const auto r =
         ToolTest::Run(QOV_TOOL_CLIENT,
-                      {"--yes", "--data", data, "--content-url",
+                      {"--yes", "--seconds", "60", "--data", data, "--content-url",
                        "http://127.0.0.1:" + std::to_string(ToolTest::PortAfterLastColon(*serving))},
-                      RUN_GUARD);
+                      std::chrono::seconds(90));
     const auto took = std::chrono::steady_clock::now() - started;
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     EXPECT_EQ(Lines(r.err), 1) << r.err;
@@ -226,9 +221,9 @@ TEST(ClientCommandLine, AGameThatStopsOnAnErrorIsStatusOne) {
     const auto listening = server.WaitForLine("listening on");
     ASSERT_TRUE(listening);
     const auto r = ToolTest::Run(QOV_TOOL_CLIENT,
-                                 {"--yes", "--data", data + "/client", "--game-server",
+                                 {"--yes", "--seconds", "60", "--data", data + "/client", "--game-server",
                                   "127.0.0.1:" + std::to_string(ToolTest::PortAfterLastColon(*listening))},
-                                 RUN_GUARD);
+                                 std::chrono::seconds(90));
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     EXPECT_EQ(Lines(r.err), 1) << r.err;
     EXPECT_EQ(r.err.rfind("qov_client: the game ended on an error: game: stopped by an error: ", 0), 0u)
@@ -245,9 +240,10 @@ TEST(ClientCommandLine, AnOutsideGameServerIsTheOneTheGameTalksTo) {
     ASSERT_GT(port, 0);
     const TestFolder folder("outside-game-server");
     const std::string& data = folder.Path();
-    const auto r = ToolTest::Run(
-        QOV_TOOL_CLIENT,
-        {"--yes", "--log", "--data", data, "--game-server", "127.0.0.1:" + std::to_string(port)}, RUN_GUARD);
+    const auto r = ToolTest::Run(QOV_TOOL_CLIENT,
+                                 {"--yes", "--log", "--seconds", "60", "--data", data, "--game-server",
+                                  "127.0.0.1:" + std::to_string(port)},
+                                 std::chrono::seconds(90));
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_NE(r.out.find("port =" + std::to_string(port)), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Response:"), std::string::npos) << r.out;

@@ -9,16 +9,14 @@
 cmake_minimum_required(VERSION 3.20)
 file(REMOVE_RECURSE "${WORK}")
 
-# Every run ends by itself; no --seconds, whose wall-clock limit a loaded or sanitised machine
-# can outlast. The process time-out only guards against a hang.
 function(run_client out_var err_var rc_var)
     set(input /dev/null)
     if(DEFINED INPUT_TEXT)
         file(WRITE "${WORK}.input" "${INPUT_TEXT}")
         set(input "${WORK}.input")
     endif()
-    execute_process(COMMAND "${CLIENT}" --data "${WORK}" ${ARGN} INPUT_FILE "${input}"
-                    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 90)
+    execute_process(COMMAND "${CLIENT}" --seconds 40 --data "${WORK}" ${ARGN} INPUT_FILE "${input}"
+                    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 60)
     set(${out_var} "${out}" PARENT_SCOPE)
     set(${err_var} "${err}" PARENT_SCOPE)
     set(${rc_var} "${rc}" PARENT_SCOPE)
@@ -156,8 +154,8 @@ elseif(MODE STREQUAL "offline")
         message(FATAL_ERROR "the shipped packages are not in the streaming-assets folder")
     endif()
 elseif(MODE STREQUAL "terminal")
-    execute_process(COMMAND script -qec "'${CLIENT}' --yes --data '${WORK}'" /dev/null
-                    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 90)
+    execute_process(COMMAND script -qec "'${CLIENT}' --yes --seconds 40 --data '${WORK}'" /dev/null
+                    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 60)
     expect_rc("${rc}" 0 "${out}" "${err}")
     # Redrawn in place: carriage return, erase to the end of the line, the bar.
     string(ASCII 27 esc)
