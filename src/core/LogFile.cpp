@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,25 +19,72 @@ namespace {
 // The log may hold what other users of the machine must not read: owner-only, also when an
 // earlier run left the file with wider rights. A link is never followed (a link put in the data
 // folder must not make the client append to a file elsewhere), and only a plain file or a pipe
-// (a reader the developer set up) is written; anything else is refused with errno set.
-int OpenForAppend(const std::string& fileName) {
-    const int fd = ::open(fileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return fd;
+// (a reader the developer set up) is written; anything else is refused with errno set, before
+// it is opened when it is already there (opening a device can have effects of its own). The
+// open never waits: a pipe with no reader is refused (ENXIO) instead of blocking the caller
+// until one comes. Writes block as they do on a file, so a slow reader slows the log down.
+int OpenForAppend(const std::string& fileName, bool& isPipe) {
     struct stat info {};
+    if (::lstat(fileName.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISFIFO(info.st_mode) &&
+        !S_ISLNK(info.st_mode)) {
+        errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+        return -1;
+    }
+    const int fd =
+        ::open(fileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (fd < 0) return fd;
     if (::fstat(fd, &info) != 0 || !(S_ISREG(info.st_mode) || S_ISFIFO(info.st_mode))) {
         ::close(fd);
         errno = EINVAL;
         return -1;
     }
-    if (S_ISREG(info.st_mode)) ::fchmod(fd, 0600);
+    ::fcntl(fd, F_SETFL, O_APPEND);  // back to blocking writes
+    isPipe = S_ISFIFO(info.st_mode);
+    if (!isPipe) ::fchmod(fd, 0600);
     return fd;
 }
 
 std::string CannotOpen(const std::string& fileName) {
     if (errno == ELOOP) return "cannot open " + fileName + ": it is a symbolic link";
     if (errno == EINVAL) return "cannot open " + fileName + ": not a plain file";
+    if (errno == ENXIO) return "cannot open " + fileName + ": a pipe that nobody reads";
     return "cannot open " + fileName + ": " + std::strerror(errno);
 }
+
+// A pipe whose reader went away must fail the write (EPIPE), not end the process: SIGPIPE is
+// held back on this thread around the write, and one it raised is taken before it is let go.
+class PipeSignalBlock {
+public:
+    explicit PipeSignalBlock(bool active) : m_active(active) {
+        if (!m_active) return;
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        sigpending(&m_pendingBefore);
+        pthread_sigmask(SIG_BLOCK, &pipe, &m_previous);
+    }
+    ~PipeSignalBlock() {
+        if (!m_active) return;
+        if (m_raised && !sigismember(&m_pendingBefore, SIGPIPE)) {
+            sigset_t pipe;
+            sigemptyset(&pipe);
+            sigaddset(&pipe, SIGPIPE);
+            const timespec now{};
+            while (sigtimedwait(&pipe, nullptr, &now) < 0 && errno == EINTR) {
+            }
+        }
+        pthread_sigmask(SIG_SETMASK, &m_previous, nullptr);
+    }
+    PipeSignalBlock(const PipeSignalBlock&) = delete;
+    PipeSignalBlock& operator=(const PipeSignalBlock&) = delete;
+    void Raised() { m_raised = true; }
+
+private:
+    bool m_active;
+    bool m_raised = false;
+    sigset_t m_previous{};
+    sigset_t m_pendingBefore{};
+};
 
 }  // namespace
 
@@ -80,11 +129,11 @@ std::string LogFile::Open(long long& size) {
     struct stat info {};
     if (m_fd >= 0 && (::fstat(m_fd, &info) != 0 || info.st_nlink == 0)) Close();
     if (m_fd < 0) {
-        m_fd = OpenForAppend(m_fileName);
+        m_fd = OpenForAppend(m_fileName, m_isPipe);
         if (m_fd < 0 && errno == ENOENT) {  // the folder went away: make it again
             std::error_code ec;
             CreateOwnerOnlyDirectories(std::filesystem::path(m_fileName).parent_path().string(), ec);
-            m_fd = OpenForAppend(m_fileName);
+            m_fd = OpenForAppend(m_fileName, m_isPipe);
         }
         if (m_fd < 0) return CannotOpen(m_fileName);
         if (::fstat(m_fd, &info) != 0) info.st_size = 0;
@@ -111,16 +160,18 @@ std::string LogFile::MoveAside() {
     std::error_code ec;
     std::filesystem::rename(path, old, ec);
     if (ec) return "cannot move the full log file aside: " + ec.message();
-    m_fd = OpenForAppend(m_fileName);
+    m_fd = OpenForAppend(m_fileName, m_isPipe);
     if (m_fd < 0) return CannotOpen(m_fileName);
     return {};
 }
 
 std::string LogFile::WriteAll(std::size_t count) {
     iovec* iov = m_iov.data();
+    PipeSignalBlock pipeSignal(m_isPipe);
     while (count > 0) {
         const ssize_t n = ::writev(m_fd, iov, static_cast<int>(count));
         if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EPIPE) pipeSignal.Raised();
         if (n <= 0) {
             const std::string reason = n < 0 ? std::strerror(errno) : "nothing written";
             Close();

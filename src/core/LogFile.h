@@ -16,10 +16,11 @@
 //
 // The file is created owner-only (0600, also when an earlier run left wider rights) and its
 // missing folders owner-only (0700); a link at its name is refused, not followed, and only a
-// plain file or a pipe is written. It stays open between calls and is opened again after it
-// was deleted, after a failed write and after Close. A failure loses the text of the chunks
-// that were being written when it happened (the caller reports the returned reason); the next
-// chunk tries again.
+// plain file or a pipe is written. The open never waits (a pipe nobody reads is refused), and a
+// pipe whose reader went away fails the write instead of ending the process. It stays open between calls and
+// is opened again after it was deleted, after a failed write and after Close. A failure loses the text of the
+// chunks that were being written when it happened (the caller reports the returned reason); the next chunk
+// tries again.
 //
 // Threads: none of its own and no lock: the caller serialises every call. Test reset: owned by
 // Logger's state, closed when that is destroyed.
@@ -66,6 +67,7 @@ private:
 
     std::string m_fileName;
     int m_fd = -1;
+    bool m_isPipe = false;     // m_fd is a pipe (a reader the developer set up)
     int m_oldFd = -1;          // the file the last move aside replaced, unlinked, not yet released
     std::vector<iovec> m_iov;  // reused by every Append
 };

@@ -12,15 +12,20 @@
 
 namespace Script {
 
-namespace {
-struct RoutineState {
-    ScriptRef target;  // a thread, or an enumerator object
+struct ScriptEnumerator::State {
+    ScriptRef target;    // a thread, or an enumerator object
+    ScriptRef function;  // the function a thread runs, when the routine was made from one
     bool isThread = false;
+    bool disposed = false;
     std::string name = "script routine";
+    Engine::WaitInstruction current;
     // An enumerator's Dispose (or IEnumerator.Dispose) runs once, when the routine ends or is
-    // stopped; a failure is logged.
-    ~RoutineState();
+    // stopped (or at an explicit Dispose); a failure is logged.
+    void Dispose();
+    ~State() { Dispose(); }
 };
+
+namespace {
 
 // Calls the enumerator's (argument 1) Dispose, when it has one; run as a protected call.
 int DisposeEnumerator(lua_State* L) {
@@ -36,15 +41,34 @@ int DisposeEnumerator(lua_State* L) {
     return 0;
 }
 
-RoutineState::~RoutineState() {
+// Calls the enumerator's (argument 1) Reset, or IEnumerator.Reset; an error when it has none.
+int ResetEnumerator(lua_State* L) {
+    lua_getfield(L, 1, "Reset");
+    if (lua_isnil(L, -1)) {
+        lua_pop(L, 1);
+        lua_getfield(L, 1, "IEnumerator.Reset");
+    }
+    if (!lua_isfunction(L, -1)) {
+        return luaL_error(L, "the enumerator has no Reset method");
+    }
+    lua_pushvalue(L, 1);
+    lua_call(L, 1, 0);
+    return 0;
+}
+}  // namespace
+
+void ScriptEnumerator::State::Dispose() {
     lua_State* L = target.State();
-    if (isThread || !L || !ScriptDomain::IsMainThread(L)) {
+    if (disposed || isThread || !L || !ScriptDomain::IsMainThread(L)) {
         return;
     }
+    disposed = true;
     lua_pushcfunction(L, DisposeEnumerator);
     target.Push(L);
     ScriptDomain::CallLogged(L, 1, 0, name + ".Dispose");
 }
+
+namespace {
 
 const char* const kWaits = R"lua(
 local Engine = ...
@@ -57,7 +81,7 @@ function Engine.WaitForNextFrame() return {__wait = "nextframe"} end
 // The wait for the value at index.
 Engine::WaitInstruction ToWait(lua_State* L, int index);
 
-bool Step(RoutineState& s, Engine::WaitInstruction& wait) {
+bool Step(ScriptEnumerator::State& s, Engine::WaitInstruction& wait) {
     lua_State* main = s.target.State();
     if (!main) {
         return false;
@@ -160,36 +184,81 @@ Engine::WaitInstruction ToWait(lua_State* L, int index) {
     return Engine::WaitForNextFrame{};
 }
 
-Engine::Routine Run(std::shared_ptr<RoutineState> state) {
-    for (;;) {
-        Engine::WaitInstruction wait;
-        if (!Step(*state, wait)) {
-            co_return;
-        }
-        co_yield std::move(wait);
+// A new coroutine running the function at index, as the routine's target.
+void StartThread(lua_State* L, int index, ScriptEnumerator::State& state) {
+    lua_State* co = lua_newthread(L);
+    lua_pushvalue(L, index);
+    lua_xmove(L, co, 1);
+    state.target = ScriptRef::FromStack(L, -1);
+    lua_pop(L, 1);
+}
+
+Engine::Routine Run(std::shared_ptr<ScriptEnumerator> enumerator) {
+    while (enumerator->MoveNext()) {
+        co_yield enumerator->Current();
     }
 }
 }  // namespace
 
-Engine::Routine ScriptRoutine::FromStack(lua_State* L, int index, const char* fn) {
+ScriptEnumerator::ScriptEnumerator() : m_state(std::make_unique<State>()) {}
+ScriptEnumerator::~ScriptEnumerator() = default;
+
+std::shared_ptr<ScriptEnumerator> ScriptEnumerator::FromStack(lua_State* L, int index, const char* fn) {
     index = lua_absindex(L, index);
-    auto state = std::make_shared<RoutineState>();
+    std::shared_ptr<ScriptEnumerator> enumerator(new ScriptEnumerator());
+    State& state = *enumerator->m_state;
     if (lua_isfunction(L, index)) {
-        lua_State* co = lua_newthread(L);
-        lua_pushvalue(L, index);
-        lua_xmove(L, co, 1);
-        state->target = ScriptRef::FromStack(L, -1);
-        state->isThread = true;
-        lua_pop(L, 1);
+        state.function = ScriptRef::FromStack(L, index);
+        StartThread(L, index, state);
+        state.isThread = true;
     } else if (lua_isthread(L, index)) {
-        state->target = ScriptRef::FromStack(L, index);
-        state->isThread = true;
+        state.target = ScriptRef::FromStack(L, index);
+        state.isThread = true;
     } else if (lua_istable(L, index)) {
-        state->target = ScriptRef::FromStack(L, index);
+        state.target = ScriptRef::FromStack(L, index);
     } else {
         ArgError(L, index, fn, "function or enumerator");
     }
-    return Run(std::move(state));
+    return enumerator;
+}
+
+bool ScriptEnumerator::MoveNext() {
+    m_state->current = Engine::WaitForNextFrame{};
+    return Step(*m_state, m_state->current);
+}
+
+const Engine::WaitInstruction& ScriptEnumerator::Current() const {
+    return m_state->current;
+}
+
+bool ScriptEnumerator::Reset() {
+    State& s = *m_state;
+    lua_State* L = s.target.State();
+    if (!L) {
+        return false;
+    }
+    s.current = Engine::WaitForNextFrame{};
+    if (!s.isThread) {
+        lua_pushcfunction(L, ResetEnumerator);
+        s.target.Push(L);
+        return ScriptDomain::CallLogged(L, 1, 0, s.name + ".Reset");
+    }
+    if (!s.function.IsValid()) {
+        Engine::Debug::LogError(s.name + ": a routine started from a coroutine cannot start again");
+        return false;
+    }
+    s.function.Push(L);
+    StartThread(L, lua_gettop(L), s);
+    lua_pop(L, 1);
+    return true;
+}
+
+void ScriptEnumerator::Dispose() {
+    m_state->Dispose();
+}
+
+Engine::Routine ScriptRoutine::FromStack(lua_State* L, int index, const char* fn) {
+    return Run(ScriptEnumerator::FromStack(L, index, fn));
 }
 
 void ScriptRoutine::Register(lua_State* L) {

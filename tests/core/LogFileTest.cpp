@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -153,6 +156,54 @@ TEST_F(LogFileTest, ALogNameThatIsALinkOrAFolderIsRefused) {
             }
         }
     }
+}
+
+// The result of append, or a failure when it is still blocked after a long wait; then unblock
+// (which makes the blocked call return) runs first, so the test fails instead of hanging.
+std::string AppendWithin(Core::LogFile& file, const std::string& chunk,
+                         const std::function<void()>& unblock) {
+    auto pending = std::async(std::launch::async, [&] {
+        const std::vector<std::string_view> chunks{chunk};
+        return file.Append(chunks);
+    });
+    if (pending.wait_for(std::chrono::seconds(20)) == std::future_status::ready) return pending.get();
+    unblock();
+    pending.wait();
+    return "blocked";
+}
+
+// A pipe at the log's name is written only while someone reads it: with no reader the open is
+// refused at once instead of waiting for one, and a reader that goes away fails the write
+// instead of ending the process with SIGPIPE. A device is refused without being written.
+TEST_F(LogFileTest, APipeIsWrittenOnlyWhileItHasAReaderAndADeviceIsRefused) {
+    std::error_code ec;
+    Core::LogFile::CreateOwnerOnlyDirectories(Dir().string(), ec);
+    ASSERT_FALSE(ec);
+    const std::filesystem::path log = Dir() / Logger::LOG_FILE;
+    ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0);
+    Core::LogFile file;
+    file.SetPath(log.string());
+    int released = -1;  // a reader opened only to release a blocked open
+    const auto releaseWriter = [&] { released = ::open(log.c_str(), O_RDONLY | O_NONBLOCK); };
+    EXPECT_NE(AppendWithin(file, "nobody\r\n", releaseWriter).find("a pipe that nobody reads"),
+              std::string::npos);
+
+    const int reader = ::open(log.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    EXPECT_EQ(AppendWithin(file, "read\r\n", [] {}), "");
+    char received[64] = {};
+    EXPECT_EQ(::read(reader, received, sizeof received), 6);
+    EXPECT_STREQ(received, "read\r\n");
+    ::close(reader);
+    EXPECT_NE(AppendWithin(file, "gone\r\n", [] {}).find("Broken pipe"), std::string::npos);
+    EXPECT_NE(AppendWithin(file, "again\r\n", releaseWriter).find("a pipe that nobody reads"),
+              std::string::npos)
+        << "the next append opens it again";
+
+    if (released >= 0) ::close(released);
+
+    file.SetPath("/dev/null");
+    EXPECT_NE(AppendWithin(file, "device\r\n", [] {}).find("not a plain file"), std::string::npos);
 }
 
 // Through Logger: the writer releases the replaced file once it has nothing waiting, and quit

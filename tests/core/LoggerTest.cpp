@@ -1,9 +1,14 @@
 #include "core/Logger.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -198,6 +203,22 @@ TEST_F(LoggerTest, WriteFailureIsAWarningAndTheBufferIsEmptiedAllTheSame) {
     EXPECT_EQ(text.find("]:lost"), std::string::npos);
     EXPECT_NE(text.find("]:next"), std::string::npos);
     EXPECT_NE(text.find("Logger: cannot open"), std::string::npos);  // the warning was buffered
+}
+
+// A pipe left at the log's name with nobody reading it does not hold up the start: the first
+// forced record is refused like any file that cannot be opened (a warning, its text lost).
+TEST_F(LoggerTest, APipeNobodyReadsAtTheLogsNameDoesNotBlockTheStart) {
+    std::filesystem::create_directories(LogDir());
+    ASSERT_EQ(::mkfifo(LogFile().c_str(), 0600), 0);
+    Logger::Init(LogDir().string());
+    auto forced = std::async(std::launch::async, [] { Logger::SaveLogFile("started", true); });
+    if (forced.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        const int reader = ::open(LogFile().c_str(), O_RDONLY | O_NONBLOCK);  // lets it go on
+        forced.wait();
+        if (reader >= 0) ::close(reader);
+        FAIL() << "the forced record waited for a reader of the pipe";
+    }
+    EXPECT_EQ(Log().Count("Logger: cannot open " + LogFile().string() + ": a pipe that nobody reads"), 1);
 }
 
 TEST_F(LoggerTest, QuitWritesTheLastRecordAndDetachesTheHandlers) {

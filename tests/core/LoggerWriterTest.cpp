@@ -184,15 +184,23 @@ TEST_F(LoggerWriterTest, MovesAsideStayExactWhileTheWriterWrites) {
 TEST_F(LoggerWriterTest, AThreadThatFindsEveryBufferWaitingWaitsForTheWriter) {
     std::filesystem::create_directories(LogDir());
     ASSERT_EQ(::mkfifo(LogFile().c_str(), 0600), 0);
+    // The log is opened only while the pipe has a reader: the reader's end is open from the
+    // start (blocking reads), but nothing is read for a while.
+    const int fd = ::open(LogFile().c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    ::fcntl(fd, F_SETFL, 0);
     std::string received;
     std::thread reader([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the buffers fill meanwhile
-        const int fd = ::open(LogFile().c_str(), O_RDONLY);
+        // Until the quit record: an end of input only says that no writer has it open now.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         char chunk[65536];
-        for (ssize_t n; fd >= 0 && (n = ::read(fd, chunk, sizeof chunk)) != 0;) {
+        while (!received.ends_with("应用程序结束\r\n") && std::chrono::steady_clock::now() < until) {
+            const ssize_t n = ::read(fd, chunk, sizeof chunk);
             if (n > 0) received.append(chunk, static_cast<std::size_t>(n));
+            if (n == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        if (fd >= 0) ::close(fd);
+        ::close(fd);
     });
     std::vector<std::string> expected;
     const int flushes = static_cast<int>(Core::LogBuffer::CHUNKS) + 40;  // more than the slots

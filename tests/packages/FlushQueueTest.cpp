@@ -14,7 +14,9 @@
 namespace {
 
 TEST(FlushQueue, EveryTicketEndsWithItsFlushOutcome) {
-    const std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / "qov-flush-queue";
+    // This process's own folder: runs of several build trees at once must not remove each other's.
+    const std::filesystem::path dir =
+        std::filesystem::path(testing::TempDir()) / ("qov-flush-queue-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     std::vector<int> fds;
     for (int i = 0; i < 16; ++i) {

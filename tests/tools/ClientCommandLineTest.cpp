@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/EngineTest.h"
 #include "ToolProcess.h"
 
 namespace {
@@ -42,19 +43,33 @@ private:
     int m_port = 0;
 };
 
-std::string DataDir(const std::string& name) {
-    return (std::filesystem::path(testing::TempDir()) / ("qov-client-" + name)).string();
-}
+// A folder of one test's own, removed at its end. Unique to the process and the call: test runs
+// of several build trees at once (the sanitiser stages, other checkouts) never share one, where
+// a fixed name in the shared temporary folder let one run empty the other's data mid-game.
+class TestFolder {
+public:
+    explicit TestFolder(const std::string& name) : m_path(QovTest::MakeTempDir("qov-client-" + name)) {}
+    ~TestFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
+    TestFolder(const TestFolder&) = delete;
+    TestFolder& operator=(const TestFolder&) = delete;
+    const std::string& Path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
 
 }  // namespace
 
 TEST(ClientCommandLine, HelpListsEveryOptionAndTheExitStatuses) {
     const auto r = ToolTest::Run(QOV_TOOL_CLIENT, {"--help"});
     EXPECT_EQ(r.status, 0);
-    for (const char* option :
-         {"--yes", "--decline-privacy", "--offline", "--nginx", "--content-url URL",
-          "--game-server HOST:PORT", "--seconds S", "--data DIR", "--sample DIR", "--play FILE", "--log", "--dev",
-          "--watch", "--quiet", "--window", "--headless", "--size WxH", "--screenshot DIR", "--help"})
+    for (const char* option : {"--yes", "--decline-privacy", "--offline", "--nginx", "--content-url URL",
+                               "--game-server HOST:PORT", "--seconds S", "--data DIR", "--sample DIR",
+                               "--play FILE", "--log", "--dev", "--watch", "--quiet", "--window",
+                               "--headless", "--size WxH", "--screenshot DIR", "--help"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option << " missing from\n" << r.out;
     for (const char* text :
          {"end of the input", "0 the game quit normally", "2 bad command line", "3 the player declined"})
@@ -103,8 +118,8 @@ TEST(ClientCommandLine, RefusedValuesAndCombinationsAreOneLineAndStatusTwo) {
 // With descriptor 0 closed (not /dev/null) the privacy prompt reads an empty input, answers no
 // and the run ends declined, instead of waiting for ever on whatever took descriptor 0.
 TEST(ClientCommandLine, AClosedStandardInputAnswersTheFirstPromptNo) {
-    const std::string data = DataDir("closed-stdin");
-    std::filesystem::remove_all(data);
+    const TestFolder folder("closed-stdin");
+    const std::string& data = folder.Path();
     const auto r = ToolTest::Run(QOV_TOOL_CLIENT, {"--seconds", "30", "--data", data},
                                  std::chrono::seconds(60), ToolTest::Stdin::Closed);
     EXPECT_EQ(r.status, 3) << r.out << r.err;
@@ -125,7 +140,8 @@ TEST(ClientCommandLine, AnUnreachableServerIsOneLineNamingItAndStatusOne) {
          "qov_client: cannot reach the game server at 127.0.0.1:" + port + " ("},
     };
     for (auto& c : cases) {
-        c.args.insert(c.args.end(), {"--yes", "--data", DataDir(port)});
+        const TestFolder data("unreachable");
+        c.args.insert(c.args.end(), {"--yes", "--data", data.Path()});
         const auto r = ToolTest::Run(QOV_TOOL_CLIENT, c.args);
         EXPECT_EQ(r.status, 1) << r.err;
         EXPECT_EQ(Lines(r.err), 1) << r.err;
@@ -136,15 +152,15 @@ TEST(ClientCommandLine, AnUnreachableServerIsOneLineNamingItAndStatusOne) {
 
 TEST(ClientCommandLine, AContentServerWithoutTheRemoteJsonEndsInTheBoxAndStatusOne) {
     // Reachable, but it serves nothing: the start-up failure box, then the quit before the game.
-    const std::string empty = DataDir("empty-server");
-    std::filesystem::create_directories(empty);
+    const TestFolder emptyFolder("empty-server");
+    const std::string& empty = emptyFolder.Path();
     ToolTest::ToolProcess server(QOV_TOOL_CONTENT_SERVER, {"--port", "0", empty});
     const auto serving = server.WaitForLine("serving");
     ASSERT_TRUE(serving);
     const int port = ToolTest::PortAfterLastColon(*serving);
     ASSERT_GT(port, 0);
-    const std::string data = DataDir("no-remote");
-    std::filesystem::remove_all(data);
+    const TestFolder folder("no-remote");
+    const std::string& data = folder.Path();
     const auto r = ToolTest::Run(QOV_TOOL_CLIENT,
                                  {"--yes", "--seconds", "30", "--data", data, "--content-url",
                                   "http://127.0.0.1:" + std::to_string(port)},
@@ -163,15 +179,15 @@ TEST(ClientCommandLine, AContentServerWithoutTheRemoteJsonEndsInTheBoxAndStatusO
 // box comes back after every retry. --yes retries it three times with growing pauses, then
 // answers no, and the run ends with status 1 and one line naming the box.
 TEST(ClientCommandLine, WithYesAFailureBoxThatKeepsComingBackEndsTheRunAfterThreeRetries) {
-    const std::string root = DataDir("no-packages-server");
-    std::filesystem::remove_all(root);
+    const TestFolder rootFolder("no-packages-server");
+    const std::string& root = rootFolder.Path();
     std::filesystem::create_directories(root + "/remote");
     std::ofstream(root + "/remote/inner_test") << R"({"state":0})";
     ToolTest::ToolProcess server(QOV_TOOL_CONTENT_SERVER, {"--port", "0", root});
     const auto serving = server.WaitForLine("serving");
     ASSERT_TRUE(serving);
-    const std::string data = DataDir("no-packages");
-    std::filesystem::remove_all(data);
+    const TestFolder folder("no-packages");
+    const std::string& data = folder.Path();
     const auto started = std::chrono::steady_clock::now();
     const auto r =
         ToolTest::Run(QOV_TOOL_CLIENT,
@@ -195,9 +211,8 @@ TEST(ClientCommandLine, WithYesAFailureBoxThatKeepsComingBackEndsTheRunAfterThre
 // The game stops on a script error (a battle without enemy cards): the run ends with status 1
 // and the error's first line, although the game then quits by itself.
 TEST(ClientCommandLine, AGameThatStopsOnAnErrorIsStatusOne) {
-    const std::string data = DataDir("game-error");
-    std::filesystem::remove_all(data);
-    std::filesystem::create_directories(data);
+    const TestFolder folder("game-error");
+    const std::string& data = folder.Path();
     const std::string rules = data + "/rules.txt";
     std::ofstream(rules) << "fixed login {\"name\":\"P\",\"level\":1,\"gold\":1,\"deck\":[2001]}\n"
                          << "fixed battle_start {\"battleId\":1,\"seed\":1,\"enemy\":[]}\n";
@@ -223,8 +238,8 @@ TEST(ClientCommandLine, AnOutsideGameServerIsTheOneTheGameTalksTo) {
     ASSERT_TRUE(listening);
     const int port = ToolTest::PortAfterLastColon(*listening);
     ASSERT_GT(port, 0);
-    const std::string data = DataDir("outside-game-server");
-    std::filesystem::remove_all(data);
+    const TestFolder folder("outside-game-server");
+    const std::string& data = folder.Path();
     const auto r = ToolTest::Run(QOV_TOOL_CLIENT,
                                  {"--yes", "--log", "--seconds", "60", "--data", data, "--game-server",
                                   "127.0.0.1:" + std::to_string(port)},
@@ -236,8 +251,8 @@ TEST(ClientCommandLine, AnOutsideGameServerIsTheOneTheGameTalksTo) {
 
 TEST(ClientCommandLine, RunningOutOfSecondsIsStatusOneWithItsOwnLine) {
     // The logos alone take longer than this.
-    const std::string data = DataDir("out-of-time");
-    std::filesystem::remove_all(data);
+    const TestFolder folder("out-of-time");
+    const std::string& data = folder.Path();
     const auto r = ToolTest::Run(QOV_TOOL_CLIENT, {"--yes", "--seconds", "1", "--data", data});
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.err.find("qov_client: the game did not quit within --seconds 1\n"), std::string::npos)

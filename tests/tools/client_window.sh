@@ -117,7 +117,9 @@ while kill -0 "$game" 2>/dev/null && [ $step -lt ${#plan[@]} ] && [ $SECONDS -lt
     fi
     count="$(grep -ac "ui choices:" "$work/data/Log.txt" 2>/dev/null || true)"
     if [ "${count:-0}" -le "$seen" ]; then sleep 0.2; continue; fi
-    line="$(grep -a "ui choices:" "$work/data/Log.txt" | tail -n 1)"
+    # A listing without the wanted label (a screen still building) is waited past: under
+    # pipefail a grep that finds nothing would otherwise end the script without a word.
+    line="$(grep -a "ui choices:" "$work/data/Log.txt" | tail -n 1 || true)"
     at="$(printf '%s\n' "$line" | tr '|' '\n' | grep -F "] $want @ " | head -n 1 | sed 's/.*@ //' || true)"
     if [ -z "$at" ]; then sleep 0.2; continue; fi
     if [ "$want" = "战斗" ] && [ -z "${resized:-}" ]; then
