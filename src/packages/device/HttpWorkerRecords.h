@@ -32,12 +32,20 @@ namespace Packages {
 struct HashStream {
     static constexpr size_t kBacklog = 8 << 20;
 
+    // Copies are gathered in blocks of this size, so that a transfer's small pieces cost no
+    // allocation each.
+    static constexpr size_t kBlock = 256 << 10;
+
     // Loop thread.
     void Push(const char* data, size_t size) {
         {
             std::lock_guard lock(mutex);
             if (waiting + size <= kBacklog) {
-                chunks.emplace_back(data, size);
+                if (chunks.empty() || chunks.back().capacity() - chunks.back().size() < size) {
+                    chunks.emplace_back();
+                    chunks.back().reserve(std::max(size, kBlock));
+                }
+                chunks.back().append(data, size);
                 waiting += size;
                 return;
             }
