@@ -120,6 +120,11 @@ void CacheStore::StartCommit(CommitEntry& e) {
     e.flush = m_flushes->Start(e.fd);
 }
 
+bool CacheStore::FlushesEnded(const std::vector<CommitEntry>& batch) {
+    return std::all_of(batch.begin(), batch.end(),
+                       [this](const CommitEntry& e) { return e.fd < 0 || m_flushes->Ready(e.flush); });
+}
+
 void CacheStore::FinishCommit(std::vector<CommitEntry>& batch) {
     // Every file's flush was started by StartCommit and runs side by side with the others, so
     // the file system commits its journal and flushes the device about once for many files

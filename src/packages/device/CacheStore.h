@@ -51,6 +51,8 @@ public:
     // into files/ and records them all in one index transaction. Each entry's status tells how
     // it went. Both run on the download commit thread only.
     void StartCommit(CommitEntry& entry);
+    // True once every flush of the batch has ended (FinishCommit then waits for none); never blocks.
+    bool FlushesEnded(const std::vector<CommitEntry>& batch);
     void FinishCommit(std::vector<CommitEntry>& batch);
     void CommitBatch(std::vector<CommitEntry>& batch);
     Status CommitFile(const std::string& sha256, const std::string& name, uint64_t size);

@@ -47,7 +47,7 @@ class HttpLoop;
 
 namespace Packages {
 
-struct HashStream;
+class StagingStream;
 
 struct TransferLimits {
     long connectTimeoutSeconds = 10;
@@ -145,7 +145,7 @@ private:
     std::mutex m_commitMutex;
     std::condition_variable m_commitCv;
     std::deque<std::unique_ptr<Job>> m_commits;           // loop thread -> commit thread: bodies complete
-    std::vector<std::weak_ptr<HashStream>> m_newStreams;  // attempts started, for the hasher
+    std::vector<std::weak_ptr<StagingStream>> m_newStreams;  // attempts started, for the writer
     bool m_bytesToHash = false;                           // new bytes were handed to a stream
     // Downloads asked for that have neither reported back nor reached the commit thread.
     int m_openDownloads = 0;
@@ -153,7 +153,7 @@ private:
     std::thread m_committer;
     // Commit thread only: the hash streams of attempts under way, and verified files whose
     // write-back has started, waiting for the commit point.
-    std::vector<std::weak_ptr<HashStream>> m_streams;
+    std::vector<std::weak_ptr<StagingStream>> m_streams;
     std::vector<std::unique_ptr<Job>> m_batchJobs;
     std::vector<CacheStore::CommitEntry> m_batchEntries;
 };
