@@ -8,6 +8,8 @@
 #include <cstring>
 #include <utility>
 
+#include "packages/TestHooks.h"
+
 namespace Packages {
 
 StagingStream::StagingStream(std::string path, int fd) : m_path(std::move(path)), m_fd(fd) {}
@@ -153,6 +155,9 @@ void StagingStream::WriteLocked(const char* data, size_t size) {
         }
     }
     const uint64_t offset = m_written;
+    if (offset > 0) {
+        TestHooks::Reach(TestHooks::CrashPoint::PartlyStaged);
+    }
     for (size_t done = 0; done < size;) {
         ssize_t n = ::pwrite(m_fd, data + done, size - done, static_cast<off_t>(offset + done));
         if (n < 0 && errno == EINTR) {
