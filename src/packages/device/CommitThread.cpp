@@ -1,7 +1,7 @@
-// HttpWorker's commit thread: files whose body ended verified (size and SHA-256, checked on the
-// loop thread as the bytes arrived) get their package index checked, then wait in a batch for
-// the commit point, where the batch is made durable at once, renamed into files/ and recorded
-// in one index transaction.
+// HttpWorker's commit thread: writes the transfers' bytes into their staging files; files whose
+// body ended are verified (size and SHA-256, hashed on the loop thread as the bytes arrived, and
+// the package index), start their flush, then wait in a batch for the commit point, where the
+// batch waits for its flushes, is renamed into files/ and recorded in one index transaction.
 #include <algorithm>
 #include <chrono>
 #include <iterator>
@@ -64,7 +64,7 @@ void HttpWorker::CommitLoop() {
     using Clock = std::chrono::steady_clock;
     std::optional<Clock::time_point> due;  // when the batch waiting is committed at the latest
     // At the commit point the batch waits for its flushes without blocking this thread, which
-    // goes on writing and hashing the transfers' bytes; files verified meanwhile join the next
+    // goes on writing the transfers' bytes; files verified meanwhile join the next
     // batch.
     bool flushing = false;
     std::vector<std::unique_ptr<Job>> held;
@@ -74,7 +74,7 @@ void HttpWorker::CommitLoop() {
         {
             std::unique_lock lock(m_commitMutex);
             auto ready = [this, flushing] {
-                return m_commitStopping || !m_commits.empty() || m_bytesToHash || (!flushing && AtCommitPoint());
+                return m_commitStopping || !m_commits.empty() || m_bytesToWrite || (!flushing && AtCommitPoint());
             };
             if (flushing) {
                 m_commitCv.wait_for(lock, kFlushPoll, ready);
@@ -90,14 +90,14 @@ void HttpWorker::CommitLoop() {
                 m_streams.push_back(std::move(stream));
             }
             m_newStreams.clear();
-            m_bytesToHash = false;
+            m_bytesToWrite = false;
             while (!m_commits.empty()) {
                 arrived.push_back(std::move(m_commits.front()));
                 m_commits.pop_front();
             }
             commitNow = AtCommitPoint() || (due && Clock::now() >= *due);
         }
-        HashArrived();
+        WriteArrived();
         if (flushing) {
             std::move(arrived.begin(), arrived.end(), std::back_inserter(held));
         } else {
@@ -125,7 +125,7 @@ void HttpWorker::CommitLoop() {
     }
 }
 
-bool HttpWorker::HashArrived() {
+bool HttpWorker::WriteArrived() {
     bool any = false;
     std::erase_if(m_streams, [&any](const std::weak_ptr<StagingStream>& weak) {
         auto stream = weak.lock();

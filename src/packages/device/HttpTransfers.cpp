@@ -16,7 +16,7 @@
 
 namespace Packages {
 namespace {
-constexpr uint64_t kWakeEvery = 1 << 20;  // the commit thread is woken each MiB to hash
+constexpr uint64_t kWakeEvery = 1 << 20;  // the commit thread is woken each MiB to write
 
 std::string Lower(std::string_view s) {
     std::string out(s);
@@ -222,7 +222,7 @@ void HttpWorker::StartDownload(std::unique_ptr<Job> job) {
     t->wake = [this] {
         {
             std::lock_guard lock(m_commitMutex);
-            m_bytesToHash = true;
+            m_bytesToWrite = true;
         }
         m_commitCv.notify_one();
     };
@@ -352,7 +352,7 @@ void HttpWorker::Finish(Transfer* raw, int curlCode) {
         error = "body ended at " + std::to_string(t->resumeFrom + t->received) + " of " +
                 std::to_string(req.size) + " bytes";
     } else {
-        // Complete: the commit thread finishes its hash, checks it and the package index, and
+        // Complete: the commit thread writes the rest, checks the hash and the package index, and
         // commits it; the file stays busy until then.
         {
             std::lock_guard lock(m_commitMutex);
