@@ -3,8 +3,8 @@
 // from zero and after a resume's seeded bytes, the file holds exactly the attempt's bytes and
 // the digest is theirs, in order. A failed write or create is reported, never taken for
 // success; nothing is written after Close.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -24,7 +24,8 @@ using Packages::StagingStream;
 class StagingStreamTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_path = (fs::temp_directory_path() / ("qov-staging-" + std::to_string(::getpid()) + ".part")).string();
+        m_path =
+            (fs::temp_directory_path() / ("qov-staging-" + std::to_string(::getpid()) + ".part")).string();
         fs::remove(m_path);
     }
     void TearDown() override { fs::remove(m_path); }
@@ -53,33 +54,39 @@ TEST_F(StagingStreamTest, FileAndDigestHoldTheAttemptsBytesInOrder) {
         {"RestartDropsTheFirstAttempt", 0, {5000, StagingStream::kBacklog + 1, 700, 900}, false, 2},
         {"RestartDropsSeededBytes", 4000, {300, 600}, true, 1},
     };
-    for (const Case& c : cases) {
-        fs::remove(m_path);
-        std::string expected(c.seeded, 's');
-        if (c.seeded > 0) Packages::FileUtil::WriteFileAtomic(m_path, expected);
-        // A resume opens the file it finds; a new file is created by the writer.
-        StagingStream stream(m_path, c.seeded > 0 ? OpenForWriting() : -1);
-        stream.Seed(expected.data(), expected.size());
-        for (size_t i = 0; i < c.chunks.size(); ++i) {
-            if (i == c.restartAfter) {
-                ASSERT_TRUE(stream.Restart()) << c.name;
-                expected.clear();
+    // Either thread may feed the hash: the loop as it pushes, or the writer as it writes.
+    for (bool hashWhenWritten : {false, true}) {
+        for (const Case& c : cases) {
+            const std::string name =
+                std::string(c.name) + (hashWhenWritten ? " (writer hashes)" : " (loop hashes)");
+            fs::remove(m_path);
+            std::string expected(c.seeded, 's');
+            if (c.seeded > 0) Packages::FileUtil::WriteFileAtomic(m_path, expected);
+            // A resume opens the file it finds; a new file is created by the writer.
+            StagingStream stream(m_path, c.seeded > 0 ? OpenForWriting() : -1, hashWhenWritten);
+            stream.Seed(expected.data(), expected.size());
+            for (size_t i = 0; i < c.chunks.size(); ++i) {
+                if (i == c.restartAfter) {
+                    ASSERT_TRUE(stream.Restart()) << name;
+                    expected.clear();
+                }
+                std::string chunk(c.chunks[i], static_cast<char>('a' + i));
+                stream.Push(chunk.data(), chunk.size());
+                expected += chunk;
+                if (c.drainBetween) stream.Drain();
             }
-            std::string chunk(c.chunks[i], static_cast<char>('a' + i));
-            stream.Push(chunk.data(), chunk.size());
-            expected += chunk;
-            if (c.drainBetween) stream.Drain();
+            uint64_t bytes = 0;
+            EXPECT_EQ(stream.Final(bytes), Packages::Sha256::OfBytes(expected)) << name;
+            EXPECT_EQ(bytes, expected.size()) << name;
+            EXPECT_FALSE(stream.Failed()) << name;
+            EXPECT_TRUE(FileBytes() == expected)
+                << name << ": the staging file differs from the bytes hashed";
         }
-        uint64_t bytes = 0;
-        EXPECT_EQ(stream.Final(bytes), Packages::Sha256::OfBytes(expected)) << c.name;
-        EXPECT_EQ(bytes, expected.size()) << c.name;
-        EXPECT_FALSE(stream.Failed()) << c.name;
-        EXPECT_TRUE(FileBytes() == expected) << c.name << ": the staging file differs from the bytes hashed";
     }
 }
 
 TEST_F(StagingStreamTest, CloseWritesWhatWaitsAndNothingAfter) {
-    auto stream = std::make_unique<StagingStream>(m_path, -1);
+    auto stream = std::make_unique<StagingStream>(m_path, -1, false);
     std::string first(70000, 'x');
     stream->Push(first.data(), first.size());
     stream->Close();
@@ -103,7 +110,8 @@ TEST_F(StagingStreamTest, FailedWriteIsReportedAndLaterBytesDropped) {
         {"CannotCreate", m_path + ".missing/x.part", false},
     };
     for (const Case& c : cases) {
-        StagingStream stream(c.path, c.readOnlyDescriptor ? ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC) : -1);
+        StagingStream stream(c.path, c.readOnlyDescriptor ? ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC) : -1,
+                             false);
         std::string piece(5000, 'p');
         stream.Push(piece.data(), piece.size());
         EXPECT_FALSE(stream.Failed()) << c.name << ": nothing was written yet";
@@ -119,7 +127,7 @@ TEST_F(StagingStreamTest, FailedWriteIsReportedAndLaterBytesDropped) {
 
 TEST_F(StagingStreamTest, ValidatorIsStoredBeforeTheBytesAndRemovedWhenEmpty) {
     const std::string meta = m_path + ".meta";
-    StagingStream stream(m_path, -1);
+    StagingStream stream(m_path, -1, false);
     stream.SetValidator(meta, "etag \"v1\"\n");
     stream.Push("abc", 3);
     EXPECT_FALSE(fs::exists(meta)) << "written by the writer, not by the loop";
@@ -137,23 +145,27 @@ TEST_F(StagingStreamTest, ValidatorIsStoredBeforeTheBytesAndRemovedWhenEmpty) {
 
 TEST_F(StagingStreamTest, LoopAndCommitThreadsSideBySide) {
     // The loop pushes while the commit thread drains, as in a download; run under TSan too.
-    StagingStream stream(m_path, -1);
-    std::atomic<bool> done{false};
-    std::thread committer([&] {
-        while (!done.load()) stream.Drain();
-    });
-    std::string expected;
-    for (int i = 0; i < 2000; ++i) {
-        std::string piece(16384 + static_cast<size_t>(i % 7) * 1000, static_cast<char>('a' + i % 26));
-        stream.Push(piece.data(), piece.size());
-        expected += piece;
+    for (bool hashWhenWritten : {false, true}) {
+        fs::remove(m_path);
+        StagingStream stream(m_path, -1, hashWhenWritten);
+        std::atomic<bool> done{false};
+        std::thread committer([&] {
+            while (!done.load())
+                stream.Drain();
+        });
+        std::string expected;
+        for (int i = 0; i < 2000; ++i) {
+            std::string piece(16384 + static_cast<size_t>(i % 7) * 1000, static_cast<char>('a' + i % 26));
+            stream.Push(piece.data(), piece.size());
+            expected += piece;
+        }
+        done.store(true);
+        committer.join();
+        uint64_t bytes = 0;
+        EXPECT_EQ(stream.Final(bytes), Packages::Sha256::OfBytes(expected)) << hashWhenWritten;
+        EXPECT_EQ(bytes, expected.size()) << hashWhenWritten;
+        EXPECT_TRUE(FileBytes() == expected) << hashWhenWritten;
     }
-    done.store(true);
-    committer.join();
-    uint64_t bytes = 0;
-    EXPECT_EQ(stream.Final(bytes), Packages::Sha256::OfBytes(expected));
-    EXPECT_EQ(bytes, expected.size());
-    EXPECT_TRUE(FileBytes() == expected);
 }
 
 }  // namespace

@@ -74,7 +74,8 @@ void HttpWorker::CommitLoop() {
         {
             std::unique_lock lock(m_commitMutex);
             auto ready = [this, flushing] {
-                return m_commitStopping || !m_commits.empty() || m_bytesToWrite || (!flushing && AtCommitPoint());
+                return m_commitStopping || !m_commits.empty() || m_bytesToWrite ||
+                       (!flushing && AtCommitPoint());
             };
             if (flushing) {
                 m_commitCv.wait_for(lock, kFlushPoll, ready);

@@ -203,12 +203,17 @@ void HttpWorker::StartDownload(std::unique_ptr<Job> job) {
         return;
     }
     uint64_t have = 0;
-    if (struct stat st {}; fd >= 0 && ::fstat(fd, &st) == 0) {
+    if (struct stat st{}; fd >= 0 && ::fstat(fd, &st) == 0) {
         have = static_cast<uint64_t>(st.st_size);
     }
     // The stream of this attempt owns the file; its hash starts from what staging holds (a
-    // resume): read once, here.
-    t->job->stream = std::make_shared<StagingStream>(staging, fd);
+    // resume): read once, here. The commit thread hashes about a quarter of the bytes (whole
+    // files, as they start) while it writes them, the loop the rest as they arrive, so that
+    // neither thread alone sets the pace.
+    const uint64_t toFetch = t->job->request.size - std::min(have, t->job->request.size);
+    const bool writerHashes = m_writerHashedBytes * 3 < m_loopHashedBytes;
+    (writerHashes ? m_writerHashedBytes : m_loopHashedBytes) += toFetch;
+    t->job->stream = std::make_shared<StagingStream>(staging, fd, writerHashes);
     if (have > t->job->request.size || (have > 0 && !SeedStaged(fd, have, *t->job->stream))) {
         if (!t->job->stream->Restart()) {
             t->writeError = t->job->stream->Error();

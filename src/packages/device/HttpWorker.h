@@ -5,9 +5,10 @@
 //
 // Fetch: a small body into memory (version file, manifest) with a total time limit and a byte
 // limit. Download: a package file into its staging file, resumed with Range + If-Range from
-// what staging holds, hashed as its bytes arrive (the loop thread hashes each piece from the
-// bytes in hand and hands a copy to the commit thread, which writes it to the staging file:
-// StagingStream; nothing is read back, and the loop never waits on the file system); when the
+// what staging holds, hashed as its bytes arrive (the loop thread hands a copy of each piece to
+// the commit thread, which writes it to the staging file: StagingStream; the loop hashes most
+// files from the bytes in hand, the commit thread the others as it writes them; nothing is read
+// back, and the loop never waits on the file system); when the
 // body ends the commit thread checks size, SHA-256 and the package file's index against the
 // manifest, starts the file's flush, and later renames it into the cache and records it.
 // Failed attempts are retried up to the group's limit, except 4xx answers other than 408 and
@@ -137,6 +138,10 @@ private:
     std::deque<std::unique_ptr<Job>> m_waiting;      // loop thread only
     std::list<std::unique_ptr<Transfer>> m_running;  // loop thread only
     bool m_closed = false;                           // loop thread only: the worker is going away
+    // Loop thread only: bytes of the attempts started whose hash the commit thread feeds as it
+    // writes them, and of those the loop hashes as they arrive (to share the hashing).
+    uint64_t m_writerHashedBytes = 0;
+    uint64_t m_loopHashedBytes = 0;
 
     // Files with a transfer or a commit under way; a second job for one waits (loop and
     // commit threads, guarded by m_busyMutex).
@@ -146,9 +151,9 @@ private:
     // guards m_commits, m_newStreams, m_bytesToWrite, m_openDownloads, m_commitStopping
     std::mutex m_commitMutex;
     std::condition_variable m_commitCv;
-    std::deque<std::unique_ptr<Job>> m_commits;           // loop thread -> commit thread: bodies complete
+    std::deque<std::unique_ptr<Job>> m_commits;              // loop thread -> commit thread: bodies complete
     std::vector<std::weak_ptr<StagingStream>> m_newStreams;  // attempts started, for the writer
-    bool m_bytesToWrite = false;                           // new bytes were handed to a stream
+    bool m_bytesToWrite = false;                             // new bytes were handed to a stream
     // Downloads asked for that have neither reported back nor reached the commit thread.
     int m_openDownloads = 0;
     bool m_commitStopping = false;

@@ -12,7 +12,8 @@
 
 namespace Packages {
 
-StagingStream::StagingStream(std::string path, int fd) : m_path(std::move(path)), m_fd(fd) {}
+StagingStream::StagingStream(std::string path, int fd, bool hashWhenWritten)
+    : m_path(std::move(path)), m_fd(fd), m_hashWhenWritten(hashWhenWritten) {}
 
 StagingStream::~StagingStream() {
     if (m_fd >= 0) {
@@ -29,7 +30,7 @@ void StagingStream::Seed(const char* data, size_t size) {
 }
 
 void StagingStream::Push(const char* data, size_t size) {
-    {
+    if (!m_hashWhenWritten) {
         std::lock_guard hash(m_hashMutex);
         m_hash.Update(data, size);
         m_hashed += size;
@@ -129,7 +130,8 @@ bool StagingStream::DrainLocked() {
         // Best effort, as a missing validator only costs the resume's If-Range.
         if (metaText.empty()) {
             ::unlink(metaPath.c_str());
-        } else if (int mfd = ::open(metaPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644); mfd >= 0) {
+        } else if (int mfd = ::open(metaPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+                   mfd >= 0) {
             ssize_t n = ::write(mfd, metaText.data(), metaText.size());
             (void)n;
             ::close(mfd);
@@ -169,6 +171,11 @@ void StagingStream::WriteLocked(const char* data, size_t size) {
         done += static_cast<size_t>(n);
     }
     m_written += size;
+    if (m_hashWhenWritten) {
+        std::lock_guard hash(m_hashMutex);
+        m_hash.Update(data, size);
+        m_hashed += size;
+    }
     // Start write-back early so the flush at commit has little left to wait for.
     const uint64_t end = offset + size;
     if (end / kWritebackChunk != offset / kWritebackChunk) {

@@ -1,10 +1,12 @@
 #pragma once
 // StagingStream: the bytes of one download attempt on their way into its running SHA-256 and
-// its staging file. The loop thread hashes each piece it receives, from the bytes in hand, and
-// copies it into the stream (Push); the commit thread writes the copies to the file, in order
-// (Drain), so the loop thread never waits on the file system and nothing is read back. The two
-// threads share the work about evenly. While more than kBacklog bytes wait (the commit thread is
-// busy or starved of CPU), the loop thread writes them itself, so the copies never pile up.
+// its staging file. The loop thread copies each piece it receives into the stream (Push); the
+// commit thread writes the copies to the file, in order (Drain), so the loop thread never waits
+// on the file system and nothing is read back. The hash is fed in order either by the loop
+// thread, from the bytes in hand as they arrive, or by the writer, right after writing them
+// (chosen per attempt, so that the owner can share the hashing between the two threads). While
+// more than kBacklog bytes wait (the commit thread is busy or starved of CPU), the loop thread
+// writes them itself, so the copies never pile up.
 // Write-back of the file is started every kWritebackChunk bytes, so that its flush at commit
 // has little left to write.
 //
@@ -32,14 +34,15 @@ public:
     // the stream takes it), or -1: the writer creates the file with its first bytes, so that
     // the loop thread never waits on the file system's journal to create one. Bytes pushed go to
     // the file from offset 0 on, or after what Seed accounted for.
-    StagingStream(std::string path, int fd);
+    // hashWhenWritten: the writer hashes the bytes (else Push does).
+    StagingStream(std::string path, int fd, bool hashWhenWritten);
     ~StagingStream();
     StagingStream(const StagingStream&) = delete;
     StagingStream& operator=(const StagingStream&) = delete;
 
     // Loop thread: bytes the file already holds at the current end (a resume), hashed at once.
     void Seed(const char* data, size_t size);
-    // Loop thread: bytes received; hashed now, written later, in order.
+    // Loop thread: bytes received; written later (and hashed now or then), in order.
     void Push(const char* data, size_t size);
     // Loop thread: the attempt starts over from byte 0 (a 200 answer to a range request): what
     // waits is dropped, the file is truncated, the hash starts again. False when truncating failed.
@@ -73,6 +76,7 @@ private:
     bool m_closed = false;
     uint64_t m_written = 0;  // the file offset of the next byte to write
     std::string m_error;
+    const bool m_hashWhenWritten;
     std::mutex m_hashMutex;  // guards m_hash, m_hashed
     Sha256 m_hash;
     uint64_t m_hashed = 0;
