@@ -176,13 +176,6 @@ void StagingStream::WriteLocked(const char* data, size_t size) {
         m_hash.Update(data, size);
         m_hashed += size;
     }
-    // Start write-back early so the flush at commit has little left to wait for.
-    const uint64_t end = offset + size;
-    if (end / kWritebackChunk != offset / kWritebackChunk) {
-        const uint64_t from = (offset / kWritebackChunk) * kWritebackChunk;
-        ::sync_file_range(m_fd, static_cast<off_t>(from), static_cast<off_t>(end - from),
-                          SYNC_FILE_RANGE_WRITE);
-    }
 }
 
 }  // namespace Packages

@@ -6,9 +6,9 @@
 // thread, from the bytes in hand as they arrive, or by the writer, right after writing them
 // (chosen per attempt, so that the owner can share the hashing between the two threads). While
 // more than kBacklog bytes wait (the commit thread is busy or starved of CPU), the loop thread
-// writes them itself, so the copies never pile up.
-// Write-back of the file is started every kWritebackChunk bytes, so that its flush at commit
-// has little left to write.
+// writes them itself, so the copies never pile up. Write-back is left to the file's flush,
+// started in the kernel's workers once the file is verified (FlushQueue): started here, in
+// pieces, it would cost this process CPU and block on the disk's write throttling.
 //
 // Threads: Push, Seed, SetValidator, Restart and Close from the loop thread; Drain and Final
 // from the commit thread (Final once the loop is done with the stream). The stream owns the
@@ -28,7 +28,6 @@ public:
     static constexpr size_t kBacklog = 8 << 20;
     // Copies are gathered in blocks of this size, so small pieces cost no allocation each.
     static constexpr size_t kBlock = 256 << 10;
-    static constexpr uint64_t kWritebackChunk = 4 << 20;
 
     // The staging file at `path`, with `fd` open for writing when it exists already (a resume;
     // the stream takes it), or -1: the writer creates the file with its first bytes, so that
