@@ -115,8 +115,9 @@ size_t OnWrite(char* data, size_t size, size_t count, void* user) {
         t->writeError = t->job->stream->Error();
         return 0;
     }
-    // Hashed here from the bytes in hand and copied; the commit thread writes the copy to the
-    // staging file (so the loop never waits on the file system), and nothing is read back.
+    // Copied (and, for most files, hashed here from the bytes in hand); the commit thread writes
+    // the copy to the staging file, so the loop never waits on the file system, and nothing is
+    // read back.
     t->job->stream->Push(data, len);
     t->unannounced += len;
     if (t->unannounced >= kWakeEvery && t->wake) {
@@ -210,11 +211,12 @@ void HttpWorker::StartDownload(std::unique_ptr<Job> job) {
     // resume): read once, here. The commit thread hashes about a quarter of the bytes (whole
     // files, as they start) while it writes them, the loop the rest as they arrive, so that
     // neither thread alone sets the pace.
-    const uint64_t toFetch = t->job->request.size - std::min(have, t->job->request.size);
+    const uint64_t size = t->job->request.size;
+    const uint64_t toFetch = have > size ? size : size - have;  // more than the file: restarted
     const bool writerHashes = m_writerHashedBytes * 3 < m_loopHashedBytes;
     (writerHashes ? m_writerHashedBytes : m_loopHashedBytes) += toFetch;
     t->job->stream = std::make_shared<StagingStream>(staging, fd, writerHashes);
-    if (have > t->job->request.size || (have > 0 && !SeedStaged(fd, have, *t->job->stream))) {
+    if (have > size || (have > 0 && !SeedStaged(fd, have, *t->job->stream))) {
         if (!t->job->stream->Restart()) {
             t->writeError = t->job->stream->Error();
         }
