@@ -2,6 +2,7 @@
 // loopback, verified and committed into the cache, against curl --parallel --parallel-max 10
 // fetching the same files to disk. Goal: ratio <= 1.15.
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <cmath>
@@ -111,6 +112,16 @@ Fixture& GetFixture() {
     return fixture;
 }
 
+// CPU time (user + system) of this process's threads or of its waited-for children, in ms.
+double CpuMs(int who) {
+    rusage u{};
+    getrusage(who, &u);
+    auto ms = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
+    };
+    return ms(u.ru_utime) + ms(u.ru_stime);
+}
+
 template <class Op>
 bool Pump(const std::shared_ptr<Op>& op) {
     while (!op->IsDone()) {
@@ -123,6 +134,7 @@ bool Pump(const std::shared_ptr<Op>& op) {
 void BM_PackageDownload(benchmark::State& state) {
     Fixture& f = GetFixture();
     if (!f.nginx->Running()) return state.SkipWithError(f.nginx->StartError().c_str());
+    double cpuMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         Engine::Runtime::ResetForTests();
@@ -139,10 +151,17 @@ void BM_PackageDownload(benchmark::State& state) {
         auto manifest = Packages::PackageSystem::UpdateManifest(1, 30);
         Pump(manifest);
         auto downloader = Packages::PackageSystem::CreatePatchDownloader({"other"}, 10, 3);
+        const double cpuBefore = CpuMs(RUSAGE_SELF);
         state.ResumeTiming();
         downloader->BeginDownload();
         if (!Pump(downloader)) state.SkipWithError(downloader->Error().c_str());
+        state.PauseTiming();
+        cpuMs += CpuMs(RUSAGE_SELF) - cpuBefore;
+        state.ResumeTiming();
     }
+    // The process's CPU time per plan (every thread, the frame loop of this benchmark included;
+    // nginx, the same for both sides, is not counted).
+    state.counters["cpu_ms"] = cpuMs / static_cast<double>(state.iterations());
     state.counters["items"] = static_cast<double>(state.iterations());
     state.counters["MiB/s"] = benchmark::Counter(
         static_cast<double>(f.totalBytes) / 1048576.0 * state.iterations(), benchmark::Counter::kIsRate);
@@ -153,6 +172,7 @@ void BM_CurlParallel(benchmark::State& state) {
     Fixture& f = GetFixture();
     if (!f.nginx->Running()) return state.SkipWithError(f.nginx->StartError().c_str());
     std::string config = (f.root / "curl.cfg").string();
+    double cpuMs = 0;
     {
         std::ofstream out(config);
         for (const std::string& name : f.names) {
@@ -167,6 +187,7 @@ void BM_CurlParallel(benchmark::State& state) {
         std::string a0 = "curl", a1 = "--parallel", a2 = "--parallel-max", a3 = "10", a4 = "-s", a5 = "-K";
         char* argv[] = {a0.data(), a1.data(), a2.data(),     a3.data(),
                         a4.data(), a5.data(), config.data(), nullptr};
+        const double cpuBefore = CpuMs(RUSAGE_CHILDREN);
         state.ResumeTiming();
         pid_t pid = 0;
         if (posix_spawnp(&pid, "curl", nullptr, nullptr, argv, environ) != 0)
@@ -174,7 +195,11 @@ void BM_CurlParallel(benchmark::State& state) {
         int status = 0;
         waitpid(pid, &status, 0);
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("curl failed");
+        state.PauseTiming();
+        cpuMs += CpuMs(RUSAGE_CHILDREN) - cpuBefore;
+        state.ResumeTiming();
     }
+    state.counters["cpu_ms"] = cpuMs / static_cast<double>(state.iterations());
     state.counters["items"] = static_cast<double>(state.iterations());
     state.counters["MiB/s"] = benchmark::Counter(
         static_cast<double>(f.totalBytes) / 1048576.0 * state.iterations(), benchmark::Counter::kIsRate);

@@ -63,6 +63,10 @@ TEST(PackagesCrashChild, UpdateUntilKilled) {
         Packages::HttpWorker::SetCommitBatchForTests(3);
         Packages::TestHooks::SetCrashPoint(point, 1);
         concurrent = 10;
+    } else if (point == CrashPoint::PartlyStaged) {
+        // The first file written in more than one piece (at least the font, bigger than one
+        // block) is killed with only its start staged.
+        Packages::TestHooks::SetCrashPoint(point, 1);
     } else {
         // The second file reaching the point kills the process (one transfer at a time).
         Packages::TestHooks::SetCrashPoint(point, 2);
@@ -134,7 +138,10 @@ INSTANTIATE_TEST_SUITE_P(Points, CrashResumeTest,
                                            CrashCase{"BetweenRenameAndCommit", CrashPoint::AfterRename, 1},
                                            CrashCase{"AfterCommit", CrashPoint::AfterCommit, 1},
                                            // Two files of a batch renamed, none recorded yet.
-                                           CrashCase{"InTheMiddleOfABatch", CrashPoint::MidBatch, 2}),
+                                           CrashCase{"InTheMiddleOfABatch", CrashPoint::MidBatch, 2},
+                                           // Bytes received but not yet written are lost; the
+                                           // next start resumes after what the file holds.
+                                           CrashCase{"WithBytesOnlyInMemory", CrashPoint::PartlyStaged, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

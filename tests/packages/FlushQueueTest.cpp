@@ -45,4 +45,32 @@ TEST(FlushQueue, EveryTicketEndsWithItsFlushOutcome) {
     std::filesystem::remove_all(dir);
 }
 
+TEST(FlushQueue, ReadyTurnsTrueAndLeavesTheOutcomeToWait) {
+    const std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / "qov-flush-ready";
+    std::filesystem::create_directories(dir);
+    int fd = ::open((dir / "f").c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "bytes", 5), 5);
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+
+    Packages::FlushQueue queue;
+    const uint64_t flushed = queue.Start(fd);
+    const uint64_t refused = queue.Start(pipeFds[0]);
+    // Both end soon; Ready only reaps what has finished (a commit batch polls it between writes).
+    for (int i = 0; i < 10000 && !(queue.Ready(flushed) && queue.Ready(refused)); ++i)
+        ::usleep(1000);
+    EXPECT_TRUE(queue.Ready(flushed));
+    EXPECT_TRUE(queue.Ready(refused));
+    // Ready takes nothing away: the outcome is still Wait's.
+    EXPECT_EQ(queue.Wait(flushed), 0);
+    EXPECT_EQ(queue.Wait(refused), EINVAL);
+    EXPECT_TRUE(queue.Ready(flushed)) << "an answered ticket waits for nothing";
+
+    ::close(fd);
+    ::close(pipeFds[0]);
+    ::close(pipeFds[1]);
+    std::filesystem::remove_all(dir);
+}
+
 }  // namespace

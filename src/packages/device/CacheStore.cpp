@@ -113,20 +113,23 @@ void CacheStore::StartCommit(CommitEntry& e) {
         e.status = Status::Failure("cannot open " + staging + ": " + std::strerror(errno));
         return;
     }
-    ::sync_file_range(e.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    // The flush starts now, in the kernel's workers (FlushQueue), while other files still
+    // download: its write-back and journal commit cost this process no CPU, and by the commit
+    // point only the last files' flushes are left to wait for.
+    TestHooks::Reach(TestHooks::CrashPoint::AfterWrite);
+    e.flush = m_flushes->Start(e.fd);
+}
+
+bool CacheStore::FlushesEnded(const std::vector<CommitEntry>& batch) {
+    return std::all_of(batch.begin(), batch.end(),
+                       [this](const CommitEntry& e) { return e.fd < 0 || m_flushes->Ready(e.flush); });
 }
 
 void CacheStore::FinishCommit(std::vector<CommitEntry>& batch) {
-    // The batch is made durable at once: every file's flush is issued together (FlushQueue),
-    // so the file system commits its journal and flushes the device about once for the batch
+    // Every file's flush was started by StartCommit and runs side by side with the others, so
+    // the file system commits its journal and flushes the device about once for many files
     // instead of once per file, and no other program's dirty data is waited for (as a sync of
-    // the whole file system would).
-    for (CommitEntry& e : batch) {
-        if (e.fd >= 0) {
-            TestHooks::Reach(TestHooks::CrashPoint::AfterWrite);
-            e.flush = m_flushes->Start(e.fd);
-        }
-    }
+    // the whole file system would). Here the batch waits for the flushes to end.
     for (CommitEntry& e : batch) {
         if (e.fd < 0) {
             continue;

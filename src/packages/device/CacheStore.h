@@ -46,11 +46,13 @@ public:
         uint64_t flush = 0;  // its flush in FinishCommit
     };
     // Commit of verified staging files in two steps, so that the caller can do other work while
-    // the disk writes: StartCommit starts the write-back of one file; FinishCommit flushes the
-    // whole batch at once (every flush issued together through FlushQueue), renames each file
-    // into files/ and records them all in one index transaction. Each entry's status tells how
-    // it went. Both run on the download commit thread only.
+    // the disk writes: StartCommit starts the flush of one file (FlushQueue: in the kernel's
+    // workers, side by side with the others); FinishCommit waits for the batch's flushes,
+    // renames each file into files/ and records them all in one index transaction. Each entry's
+    // status tells how it went. All run on the download commit thread only.
     void StartCommit(CommitEntry& entry);
+    // True once every flush of the batch has ended (FinishCommit then waits for none); never blocks.
+    bool FlushesEnded(const std::vector<CommitEntry>& batch);
     void FinishCommit(std::vector<CommitEntry>& batch);
     void CommitBatch(std::vector<CommitEntry>& batch);
     Status CommitFile(const std::string& sha256, const std::string& name, uint64_t size);

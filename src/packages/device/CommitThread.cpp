@@ -1,9 +1,10 @@
-// HttpWorker's commit thread: files whose body ended verified (size and SHA-256, checked on the
-// loop thread as the bytes arrived) get their package index checked, then wait in a batch for
-// the commit point, where the batch is made durable at once, renamed into files/ and recorded
-// in one index transaction.
+// HttpWorker's commit thread: writes the transfers' bytes into their staging files; files whose
+// body ended are verified (size and SHA-256, hashed on the loop thread as the bytes arrived, and
+// the package index), start their flush, then wait in a batch for the commit point, where the
+// batch waits for its flushes, is renamed into files/ and recorded in one index transaction.
 #include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <optional>
 
 #include "engine/HttpLoop.h"
@@ -19,6 +20,8 @@ constexpr size_t kMaxBatch = 256;
 // Verified files wait at most this long for the commit point while other downloads still run,
 // so that a long download records its progress every so often (one flush per window).
 constexpr std::chrono::milliseconds kBatchWindow{1000};
+// How often a batch at its commit point looks whether its flushes have ended.
+constexpr std::chrono::milliseconds kFlushPoll{1};
 // Test hook (process-wide): the commit batch size to wait for; 0 commits at the commit point.
 std::atomic<int> g_testBatch{0};
 constexpr std::chrono::seconds kTestBatchWait{5};
@@ -60,15 +63,23 @@ bool HttpWorker::AtCommitPoint() {
 void HttpWorker::CommitLoop() {
     using Clock = std::chrono::steady_clock;
     std::optional<Clock::time_point> due;  // when the batch waiting is committed at the latest
+    // At the commit point the batch waits for its flushes without blocking this thread, which
+    // goes on writing the transfers' bytes; files verified meanwhile join the next
+    // batch.
+    bool flushing = false;
+    std::vector<std::unique_ptr<Job>> held;
     for (;;) {
         std::vector<std::unique_ptr<Job>> arrived;
         bool commitNow = false;
         {
             std::unique_lock lock(m_commitMutex);
-            auto ready = [this] {
-                return m_commitStopping || !m_commits.empty() || m_bytesToHash || AtCommitPoint();
+            auto ready = [this, flushing] {
+                return m_commitStopping || !m_commits.empty() || m_bytesToWrite ||
+                       (!flushing && AtCommitPoint());
             };
-            if (due) {
+            if (flushing) {
+                m_commitCv.wait_for(lock, kFlushPoll, ready);
+            } else if (due) {
                 m_commitCv.wait_until(lock, *due, ready);
             } else {
                 m_commitCv.wait(lock, ready);
@@ -80,15 +91,19 @@ void HttpWorker::CommitLoop() {
                 m_streams.push_back(std::move(stream));
             }
             m_newStreams.clear();
-            m_bytesToHash = false;
+            m_bytesToWrite = false;
             while (!m_commits.empty()) {
                 arrived.push_back(std::move(m_commits.front()));
                 m_commits.pop_front();
             }
             commitNow = AtCommitPoint() || (due && Clock::now() >= *due);
         }
-        HashArrived();
-        AddToBatch(arrived);
+        WriteArrived();
+        if (flushing) {
+            std::move(arrived.begin(), arrived.end(), std::back_inserter(held));
+        } else {
+            AddToBatch(arrived);
+        }
         if (!m_batchJobs.empty() && !due) {
             due = Clock::now() + (g_testBatch.load() > 0 ? kTestBatchWait : kBatchWindow);
         }
@@ -96,20 +111,24 @@ void HttpWorker::CommitLoop() {
             std::lock_guard lock(m_commitMutex);
             commitNow = commitNow || AtCommitPoint();
         }
-        if (commitNow && !m_batchJobs.empty()) {
+        flushing = commitNow && !m_batchJobs.empty() && !m_store->FlushesEnded(m_batchEntries);
+        if (commitNow && !m_batchJobs.empty() && !flushing) {
             CommitBatch();
             due.reset();
+            AddToBatch(held);
+            held.clear();
         }
     }
     // Stopping: the files verified so far are committed (their bytes are complete and checked).
+    AddToBatch(held);
     if (!m_batchJobs.empty()) {
         CommitBatch();
     }
 }
 
-bool HttpWorker::HashArrived() {
+bool HttpWorker::WriteArrived() {
     bool any = false;
-    std::erase_if(m_streams, [&any](const std::weak_ptr<HashStream>& weak) {
+    std::erase_if(m_streams, [&any](const std::weak_ptr<StagingStream>& weak) {
         auto stream = weak.lock();
         if (!stream) {
             return true;  // the attempt is over
@@ -121,14 +140,23 @@ bool HttpWorker::HashArrived() {
 }
 
 void HttpWorker::AddToBatch(std::vector<std::unique_ptr<Job>>& arrived) {
-    auto failed = std::make_shared<std::vector<std::pair<std::unique_ptr<Job>, std::string>>>();
+    struct Failure {
+        std::unique_ptr<Job> job;
+        std::string why;
+        bool retryable;
+    };
+    auto failed = std::make_shared<std::vector<Failure>>();
     for (auto& job : arrived) {
         const DownloadRequest& r = job->request;
         // The body has ended: every byte of the attempt is in its stream.
         uint64_t bytes = 0;
         const std::string digest = job->stream->Final(bytes);
         std::string why;
-        if (bytes != r.size || digest != r.sha256) {
+        bool retryable = true;
+        if (job->stream->Failed()) {
+            why = "cannot write the staging file: " + job->stream->Error();
+            retryable = false;
+        } else if (bytes != r.size || digest != r.sha256) {
             why = "SHA-256 of the downloaded bytes does not match the manifest";
         } else {
             why = CheckIndex(m_store->StagingPath(r.sha256), r);
@@ -140,7 +168,7 @@ void HttpWorker::AddToBatch(std::vector<std::unique_ptr<Job>>& arrived) {
             ::unlink(m_store->StagingMetaPath(r.sha256).c_str());
             job->Uncount();
             SetBusy(r.sha256, false);
-            failed->emplace_back(std::move(job), std::move(why));
+            failed->push_back({std::move(job), std::move(why), retryable});
             continue;
         }
         CacheStore::CommitEntry entry{r.sha256, r.name, r.size, {}, -1};
@@ -157,11 +185,11 @@ void HttpWorker::AddToBatch(std::vector<std::unique_ptr<Job>>& arrived) {
         m_openDownloads += static_cast<int>(failed->size());
     }
     m_loop->Post([this, failed] {
-        for (auto& [job, why] : *failed) {
+        for (Failure& f : *failed) {
             if (m_closed) {
-                Settle(*job, {false, true, "the package system shut down"});
+                Settle(*f.job, {false, true, "the package system shut down"});
             } else {
-                Retry(std::move(job), why, true);
+                Retry(std::move(f.job), f.why, f.retryable);
             }
         }
         StartJobs();

@@ -87,6 +87,17 @@ void FlushQueue::Reap(bool block) {
     }
 }
 
+bool FlushQueue::Ready(uint64_t ticket) {
+    auto it = m_flushes.find(ticket);
+    if (it == m_flushes.end()) {
+        return true;
+    }
+    if (it->second->submitted && !it->second->done) {
+        Reap(false);
+    }
+    return !it->second->submitted || it->second->done;
+}
+
 int FlushQueue::Wait(uint64_t ticket) {
     auto it = m_flushes.find(ticket);
     if (it == m_flushes.end()) {

@@ -6,6 +6,7 @@
 //
 //   FlushQueue queue;
 //   auto ticket = queue.Start(fd);     // for every file of the batch
+//   queue.Ready(ticket);               // optional: has it ended? (never blocks)
 //   int error = queue.Wait(ticket);    // then for each, before it is renamed and recorded: 0 or errno
 //
 // Where the kernel refuses (no asynchronous flush, or the queue is full), Start returns a
@@ -26,6 +27,9 @@ public:
     FlushQueue& operator=(const FlushQueue&) = delete;
 
     uint64_t Start(int fd);
+    // True once Wait would not block on the kernel (the flush ended, or it is one Wait does
+    // itself); reaps finished flushes without waiting.
+    bool Ready(uint64_t ticket);
     int Wait(uint64_t ticket);
 
 private:

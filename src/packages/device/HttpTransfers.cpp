@@ -16,7 +16,7 @@
 
 namespace Packages {
 namespace {
-constexpr uint64_t kWakeEvery = 1 << 20;  // the commit thread is woken each MiB to hash
+constexpr uint64_t kWakeEvery = 1 << 20;  // the commit thread is woken each MiB to write
 
 std::string Lower(std::string_view s) {
     std::string out(s);
@@ -111,33 +111,18 @@ size_t OnWrite(char* data, size_t size, size_t count, void* user) {
         t->tooLong = true;
         return 0;
     }
-    size_t done = 0;
-    while (done < len) {
-        ssize_t n = ::pwrite(t->fd, data + done, len - done, static_cast<off_t>(offset + done));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            t->writeError = std::strerror(n < 0 ? errno : ENOSPC);
-            return 0;
-        }
-        done += static_cast<size_t>(n);
+    if (t->job->stream->Failed()) {
+        t->writeError = t->job->stream->Error();
+        return 0;
     }
-    // Hashed as it arrives, from the bytes in hand (on the commit thread, so the loop spends no
-    // time on it): nothing is read back to verify the file.
+    // Copied (and, for most files, hashed here from the bytes in hand); the commit thread writes
+    // the copy to the staging file, so the loop never waits on the file system, and nothing is
+    // read back.
     t->job->stream->Push(data, len);
     t->unannounced += len;
     if (t->unannounced >= kWakeEvery && t->wake) {
         t->unannounced = 0;
         t->wake();
-    }
-    // Start write-back early so the flush at commit has little left to wait for.
-    constexpr uint64_t kWritebackChunk = 4 << 20;
-    uint64_t end = offset + len;
-    if (end / kWritebackChunk != offset / kWritebackChunk) {
-        uint64_t from = (offset / kWritebackChunk) * kWritebackChunk;
-        ::sync_file_range(t->fd, static_cast<off_t>(from), static_cast<off_t>(end - from),
-                          SYNC_FILE_RANGE_WRITE);
     }
     t->received += len;
     t->job->Count(static_cast<int64_t>(len));
@@ -149,9 +134,9 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return (t->job->group && t->job->group->cancelled.load()) ? 1 : 0;
 }
 
-// Hands the first `size` bytes of a staging file (a resume) to the hash stream; false when
-// they cannot be read.
-bool StreamStaged(int fd, uint64_t size, HashStream& stream) {
+// Hashes the first `size` bytes of a staging file (a resume) into its stream; false when they
+// cannot be read.
+bool SeedStaged(int fd, uint64_t size, StagingStream& stream) {
     std::string buffer(std::min<uint64_t>(size, 1 << 20), '\0');
     for (uint64_t at = 0; at < size;) {
         size_t want = static_cast<size_t>(std::min<uint64_t>(size - at, buffer.size()));
@@ -162,7 +147,7 @@ bool StreamStaged(int fd, uint64_t size, HashStream& stream) {
         if (n <= 0) {
             return false;
         }
-        stream.Push(buffer.data(), static_cast<size_t>(n));
+        stream.Seed(buffer.data(), static_cast<size_t>(n));
         at += static_cast<uint64_t>(n);
     }
     return true;
@@ -208,30 +193,33 @@ void HttpWorker::StartDownload(std::unique_ptr<Job> job) {
     t->store = m_store;
     t->job = std::move(job);
     std::string staging = m_store->StagingPath(t->job->request.sha256);
-    t->fd = ::open(staging.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (t->fd < 0) {
+    // Only a staging file that exists is opened here (a resume); a new one is created by the
+    // stream's writer with its first bytes, so the loop never waits on the file system's journal.
+    int fd = ::open(staging.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0 && errno != ENOENT) {
         std::string error = "cannot open " + staging + ": " + std::strerror(errno);
         SetBusy(t->job->request.sha256, false);
         t->job->group->active--;
         Settle(*t->job, {false, false, error});
         return;
     }
-    struct stat st {};
-    ::fstat(t->fd, &st);
-    uint64_t have = static_cast<uint64_t>(st.st_size);
-    if (have > t->job->request.size) {
-        if (::ftruncate(t->fd, 0) != 0) {
-            t->writeError = std::strerror(errno);
-        }
-        have = 0;
+    uint64_t have = 0;
+    if (struct stat st{}; fd >= 0 && ::fstat(fd, &st) == 0) {
+        have = static_cast<uint64_t>(st.st_size);
     }
-    // The hash of this attempt starts from what staging holds (a resume): read once, here.
-    t->job->stream = std::make_shared<HashStream>();
-    if (have > 0 && !StreamStaged(t->fd, have, *t->job->stream)) {
-        if (::ftruncate(t->fd, 0) != 0) {
-            t->writeError = std::strerror(errno);
+    // The stream of this attempt owns the file; its hash starts from what staging holds (a
+    // resume): read once, here. The commit thread hashes about a quarter of the bytes (whole
+    // files, as they start) while it writes them, the loop the rest as they arrive, so that
+    // neither thread alone sets the pace.
+    const uint64_t size = t->job->request.size;
+    const uint64_t toFetch = have > size ? size : size - have;  // more than the file: restarted
+    const bool writerHashes = m_writerHashedBytes * 3 < m_loopHashedBytes;
+    (writerHashes ? m_writerHashedBytes : m_loopHashedBytes) += toFetch;
+    t->job->stream = std::make_shared<StagingStream>(staging, fd, writerHashes);
+    if (have > size || (have > 0 && !SeedStaged(fd, have, *t->job->stream))) {
+        if (!t->job->stream->Restart()) {
+            t->writeError = t->job->stream->Error();
         }
-        t->job->stream->Restart();
         have = 0;
     }
     {
@@ -241,7 +229,7 @@ void HttpWorker::StartDownload(std::unique_ptr<Job> job) {
     t->wake = [this] {
         {
             std::lock_guard lock(m_commitMutex);
-            m_bytesToHash = true;
+            m_bytesToWrite = true;
         }
         m_commitCv.notify_one();
     };
@@ -322,20 +310,24 @@ void HttpWorker::Finish(Transfer* raw, int curlCode) {
         return;
     }
 
-    if (t->fd >= 0) {
-        ::close(t->fd);
-        t->fd = -1;
-    }
     DownloadGroup& group = *t->job->group;
     group.active--;
     const DownloadRequest& req = t->job->request;
     std::string staging = m_store->StagingPath(req.sha256);
+    StagingStream& stream = *t->job->stream;
+    if (stream.Failed() && t->writeError.empty()) {
+        t->writeError = stream.Error();
+    }
+    // Every outcome but a complete body: what waits is written (a later attempt resumes after
+    // it) and the file is closed, so no write of this attempt can follow the next one's start.
     auto dropStaging = [&] {
+        stream.Close();
         ::unlink(staging.c_str());
         ::unlink(m_store->StagingMetaPath(req.sha256).c_str());
         t->job->Uncount();
     };
     if (group.cancelled.load()) {
+        stream.Close();
         t->job->Uncount();
         SetBusy(req.sha256, false);
         Settle(*t->job, {false, true, "cancelled"});
@@ -367,7 +359,7 @@ void HttpWorker::Finish(Transfer* raw, int curlCode) {
         error = "body ended at " + std::to_string(t->resumeFrom + t->received) + " of " +
                 std::to_string(req.size) + " bytes";
     } else {
-        // Complete: the commit thread finishes its hash, checks it and the package index, and
+        // Complete: the commit thread writes the rest, checks the hash and the package index, and
         // commits it; the file stays busy until then.
         {
             std::lock_guard lock(m_commitMutex);
@@ -378,6 +370,7 @@ void HttpWorker::Finish(Transfer* raw, int curlCode) {
         StartJobs();
         return;
     }
+    stream.Close();
     t->job->Uncount();
     SetBusy(req.sha256, false);
     Retry(std::move(t->job), error, retryable);

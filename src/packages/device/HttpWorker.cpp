@@ -33,8 +33,8 @@ HttpWorker::~HttpWorker() {
             m_loop->Remove(t->easy);
             curl_easy_cleanup(t->easy);
             curl_slist_free_all(t->headers);
-            if (t->fd >= 0) {
-                ::close(t->fd);
+            if (t->job->stream) {
+                t->job->stream->Close();  // what arrived stays in staging for a resume
             }
             if (t->job->isFetch) {
                 t->job->fetchDone({false, 0, {}, "the package system shut down"});
@@ -55,6 +55,7 @@ HttpWorker::~HttpWorker() {
     });
     // Verified files that never reached a batch stay in staging for a later resume.
     for (auto& job : m_commits) {
+        job->stream->Close();
         job->Uncount();
         job->downloadDone({false, true, "the package system shut down"});
     }

@@ -5,21 +5,23 @@
 //
 // Fetch: a small body into memory (version file, manifest) with a total time limit and a byte
 // limit. Download: a package file into its staging file, resumed with Range + If-Range from
-// what staging holds, hashed as its bytes arrive (the loop thread hands a copy of each chunk it
-// writes to the commit thread, which feeds the file's running SHA-256: nothing is read back,
-// and the loop spends no time hashing); when the body ends the commit thread checks size,
-// SHA-256 and the package file's index against the manifest, then the file is flushed, renamed
-// into the cache and recorded. Failed attempts are retried up to the group's limit, except 4xx
-// answers other than 408 and 429. Big transfers abort on low speed instead of a total-time
-// limit.
+// what staging holds, hashed as its bytes arrive (the loop thread hands a copy of each piece to
+// the commit thread, which writes it to the staging file: StagingStream; the loop hashes most
+// files from the bytes in hand, the commit thread the others as it writes them; nothing is read
+// back, and the loop never waits on the file system); when the
+// body ends the commit thread checks size, SHA-256 and the package file's index against the
+// manifest, starts the file's flush, and later renames it into the cache and records it.
+// Failed attempts are retried up to the group's limit, except 4xx answers other than 408 and
+// 429 and disk errors. Big transfers abort on low speed instead of a total-time limit.
 //
-// Commit batches: verified files wait (their write-back started) until the commit point: no
-// download of the worker is still open (the end of a plan, or of its failure), or the batch
-// window has passed, or the batch is full. Then the batch is made durable at once (every file's
-// flush issued in parallel, so the file system commits and flushes the device about once per
-// batch, FlushQueue), each file is renamed into files/, and the whole batch is recorded in one index
-// transaction. A row therefore always names a flushed, verified file; a file renamed but not
-// recorded (killed mid-batch) is re-verified when the cache opens.
+// Commit batches: verified files wait (their flush running in the kernel's workers, FlushQueue)
+// until the commit point: no download of the worker is still open (the end of a plan, or of its
+// failure), or the batch window has passed, or the batch is full. Then the batch waits for its
+// flushes (without blocking the commit thread, which goes on writing), each file is renamed
+// into files/, and the whole batch is recorded in one index transaction. The flushes run side
+// by side, so the file system commits and flushes the device about once for many files. A row
+// therefore always names a flushed, verified file; a file renamed but not recorded (killed
+// mid-batch) is re-verified when the cache opens.
 //
 // Threads: requests come from the main thread; completion callbacks run on the loop thread or
 // the commit thread, so callers hand them to the main thread themselves (PackageSystem does).
@@ -47,7 +49,7 @@ class HttpLoop;
 
 namespace Packages {
 
-struct HashStream;
+class StagingStream;
 
 struct TransferLimits {
     long connectTimeoutSeconds = 10;
@@ -120,10 +122,11 @@ private:
     void Settle(Job& job, DownloadResult result);
     void AbortCancelled();
     void CommitLoop();
-    // Commit thread: hashes what the transfers handed over; false when nothing had arrived.
-    bool HashArrived();
-    // Commit thread: finishes the hash and checks the package index of files whose body
-    // ended; good ones join the batch, bad ones go back to the loop for a retry.
+    // Commit thread: writes what the transfers handed over; false when nothing had arrived.
+    bool WriteArrived();
+    // Commit thread: finishes the writes and the hash and checks the package index of files
+    // whose body ended; good ones start their flush and join the batch, bad ones go back to the
+    // loop for a retry.
     void AddToBatch(std::vector<std::unique_ptr<Job>>& arrived);
     bool AtCommitPoint();  // m_commitMutex held
     void CommitBatch();
@@ -135,25 +138,29 @@ private:
     std::deque<std::unique_ptr<Job>> m_waiting;      // loop thread only
     std::list<std::unique_ptr<Transfer>> m_running;  // loop thread only
     bool m_closed = false;                           // loop thread only: the worker is going away
+    // Loop thread only: bytes of the attempts started whose hash the commit thread feeds as it
+    // writes them, and of those the loop hashes as they arrive (to share the hashing).
+    uint64_t m_writerHashedBytes = 0;
+    uint64_t m_loopHashedBytes = 0;
 
     // Files with a transfer or a commit under way; a second job for one waits (loop and
     // commit threads, guarded by m_busyMutex).
     std::mutex m_busyMutex;
     std::unordered_set<std::string> m_busy;
 
-    // guards m_commits, m_newStreams, m_bytesToHash, m_openDownloads, m_commitStopping
+    // guards m_commits, m_newStreams, m_bytesToWrite, m_openDownloads, m_commitStopping
     std::mutex m_commitMutex;
     std::condition_variable m_commitCv;
-    std::deque<std::unique_ptr<Job>> m_commits;           // loop thread -> commit thread: bodies complete
-    std::vector<std::weak_ptr<HashStream>> m_newStreams;  // attempts started, for the hasher
-    bool m_bytesToHash = false;                           // new bytes were handed to a stream
+    std::deque<std::unique_ptr<Job>> m_commits;              // loop thread -> commit thread: bodies complete
+    std::vector<std::weak_ptr<StagingStream>> m_newStreams;  // attempts started, for the writer
+    bool m_bytesToWrite = false;                             // new bytes were handed to a stream
     // Downloads asked for that have neither reported back nor reached the commit thread.
     int m_openDownloads = 0;
     bool m_commitStopping = false;
     std::thread m_committer;
-    // Commit thread only: the hash streams of attempts under way, and verified files whose
-    // write-back has started, waiting for the commit point.
-    std::vector<std::weak_ptr<HashStream>> m_streams;
+    // Commit thread only: the streams of attempts under way, and verified files whose flush has
+    // started, waiting for the commit point.
+    std::vector<std::weak_ptr<StagingStream>> m_streams;
     std::vector<std::unique_ptr<Job>> m_batchJobs;
     std::vector<CacheStore::CommitEntry> m_batchEntries;
 };
