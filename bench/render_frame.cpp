@@ -339,6 +339,10 @@ int main(int argc, char** argv) {
                     hand / 1e6);
         std::printf("RATIO renderer / hand-written batch = %.3f (goal <= 1.3)\n", ours / hand);
         QovBench::PrintGoal("renderer_vs_hand_batch", ours / hand, "<=", 1.3, "x");
+        const double handCpu = reporter.CpuMedian("BM_HandBatchFrame/repeats:5");
+        if (handCpu > 0)
+            std::printf("RATIO the same in main-thread CPU time = %.3f\n",
+                        reporter.CpuMedian("BM_RendererFrame/repeats:5") / handCpu);
     }
     const double oursChanged = reporter.Median("BM_RendererFrameAllChanged/repeats:5");
     const double handChanged = reporter.Median("BM_HandBatchFrameAllChanged/repeats:5");
@@ -347,6 +351,10 @@ int main(int argc, char** argv) {
                     oursChanged / 1e6, handChanged / 1e6);
         std::printf("RATIO renderer / hand-written batch, every element changed each frame = %.3f\n",
                     oursChanged / handChanged);
+        const double handCpu = reporter.CpuMedian("BM_HandBatchFrameAllChanged/repeats:5");
+        if (handCpu > 0)
+            std::printf("RATIO the same in main-thread CPU time = %.3f\n",
+                        reporter.CpuMedian("BM_RendererFrameAllChanged/repeats:5") / handCpu);
     }
     QovBench::PrintGoal("renderer_draw_calls", reporter.drawCalls, "<=", 10);
     std::printf("FIGURE renderer draw calls for the 2,000-element frame: %.0f (goal <= 10)\n",

@@ -20,46 +20,48 @@ struct Line {
     double width = 0;                // font units, trailing spaces excluded
 };
 
+// One pass per line: the pen advances while break opportunities are noted, and the line's
+// width without trailing spaces ("ink") is kept as it goes, so no line is summed twice.
 void BreakParagraph(const std::u32string& chars, std::size_t index, const ShapedText::Paragraph& paragraph,
                     bool wrap, double maxWidth, std::vector<Line>& lines) {
     const std::size_t begin = paragraph.begin;
     const std::size_t end = paragraph.end;
-    auto widthOf = [&](std::size_t from, std::size_t to) {
-        while (to > from && IsBreakingSpace(chars[to - 1]))
-            --to;
-        std::int64_t w = 0;
-        for (std::size_t k = from; k < to; ++k)
-            w += paragraph.advance[k - begin];
-        return static_cast<double>(w);
-    };
-    std::size_t lineStart = begin;
+    const std::int32_t* advance = paragraph.advance.data();  // [j - begin] for character j
+    const std::uint8_t* clusterStart = paragraph.clusterStart.data();
     if (begin == end) {
         lines.push_back({index, begin, end, 0});
         return;
     }
+    std::size_t lineStart = begin;
     while (lineStart < end) {
         std::int64_t x = 0;
-        std::size_t lastBreak = 0;  // 0: none (a break is never at a line's first character)
+        std::int64_t ink = 0;           // width up to the last character that is not a space
+        std::size_t lastBreak = 0;      // 0: none (a break is never at a line's first character)
+        std::int64_t inkAtBreak = 0;    // ink of the line ending at lastBreak
         std::size_t breakAt = end;
         for (std::size_t j = lineStart; j < end; ++j) {
+            const char32_t c = chars[j];
             const std::size_t at = j - begin;
-            if (j > lineStart && paragraph.clusterStart[at] &&
-                (BothIdeographs(chars[j - 1], chars[j]) || CanBreakBetween(chars[j - 1], chars[j])))
+            if (j > lineStart && clusterStart[at] &&
+                (BothIdeographs(chars[j - 1], c) || CanBreakBetween(chars[j - 1], c))) {
                 lastBreak = j;
-            if (wrap && j > lineStart && !IsBreakingSpace(chars[j]) && paragraph.advance[at] > 0 &&
-                static_cast<double>(x + paragraph.advance[at]) > maxWidth) {
+                inkAtBreak = ink;
+            }
+            const bool space = IsBreakingSpace(c);
+            if (wrap && j > lineStart && !space && advance[at] > 0 &&
+                static_cast<double>(x + advance[at]) > maxWidth) {
                 if (lastBreak > lineStart) {
                     breakAt = lastBreak;
+                    ink = inkAtBreak;
                 } else {  // one word longer than the line: split it where it overflows
-                    breakAt = j;
-                    while (breakAt > lineStart + 1 && !paragraph.clusterStart[breakAt - begin])
-                        --breakAt;
+                    breakAt = j;  // a character with an advance starts its cluster
                 }
                 break;
             }
-            x += paragraph.advance[at];
+            x += advance[at];
+            if (!space) ink = x;
         }
-        lines.push_back({index, lineStart, breakAt, widthOf(lineStart, breakAt)});
+        lines.push_back({index, lineStart, breakAt, static_cast<double>(ink)});
         lineStart = breakAt;
     }
 }
@@ -126,27 +128,20 @@ ShapedText ShapeText(const Font& font, StyledText styled) {
 void ShapeText(const Font& font, ShapedText& shaped) {
     shaped.font = &font;
     std::u32string& chars = shaped.styled.chars;
-    for (char32_t& c : chars)
-        if (c == U'\t' || c == U'\r') c = U' ';  // no tab stops; CR of CR LF draws as nothing
     std::size_t begin = 0;
     std::size_t count = 0;
-    while (true) {
-        const std::size_t end = std::min(chars.find(U'\n', begin), chars.size());
+    for (std::size_t end = 0;; ++end) {  // one pass: spaces for tabs and CRs, paragraphs at LF
+        if (end < chars.size()) {
+            char32_t& c = chars[end];
+            if (c == U'\t' || c == U'\r') c = U' ';  // no tab stops; CR of CR LF draws as nothing
+            if (c != U'\n') continue;
+        }
         if (shaped.paragraphs.size() <= count) shaped.paragraphs.emplace_back();
         ShapedText::Paragraph& paragraph = shaped.paragraphs[count++];
         paragraph.begin = begin;
         paragraph.end = end;
-        Shape(font, std::u32string_view(chars).substr(begin, end - begin), paragraph.glyphs);
-        const std::size_t length = end - begin;
-        paragraph.advance.assign(length, 0);
-        paragraph.clusterStart.assign(length, 0);
-        for (ShapedGlyph& g : paragraph.glyphs) {
-            if (g.cluster < length) {
-                paragraph.advance[g.cluster] += g.advance;
-                paragraph.clusterStart[g.cluster] = 1;
-            }
-            g.cluster += static_cast<std::uint32_t>(begin);
-        }
+        Shape(font, std::u32string_view(chars).substr(begin, end - begin), static_cast<std::uint32_t>(begin),
+              paragraph.glyphs, paragraph.advance, paragraph.clusterStart);
         if (end >= chars.size()) break;
         begin = end + 1;
     }

@@ -125,6 +125,34 @@ TEST_F(LayoutTest, LatinWrapsAtSpacesAndSplitsWordsLongerThanTheLine) {
     }
 }
 
+// Each wrapped line reports the width of its own characters without the spaces it ends with,
+// whether it ended at a break opportunity, inside a word too long for the line, or with the text.
+TEST_F(LayoutTest, WrappedLinesMeasureTheirCharactersWithoutTrailingSpaces) {
+    struct Case {
+        std::string text;
+        float width;
+    } cases[] = {
+        {"hello world again", Width("hello world") + 1},
+        {"hi   there you", Width("there") + 1},
+        {"hellohello ab", Width("hello") + 0.5f},
+        {"ab   ", 1000},
+        {"一二三四五六七八", 100.5f},
+        {"一二三 四五，六七", 100.5f},
+    };
+    for (const Case& c : cases) {
+        const LayoutResult r = Lay(c.text, Params(c.width, 1000));
+        const std::vector<std::string> lines = Lines(r);
+        ASSERT_EQ(lines.size(), r.shown.size()) << c.text;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            std::string ink = lines[i];
+            while (!ink.empty() && ink.back() == ' ')
+                ink.pop_back();
+            EXPECT_NEAR(r.shown[i].width, ink.empty() ? 0 : Width(ink), 1e-3)
+                << c.text << " line " << i << " \"" << lines[i] << "\"";
+        }
+    }
+}
+
 TEST_F(LayoutTest, ChineseBreaksBetweenCharactersAndKeepsClosingPunctuationOffTheLineStart) {
     // Ideographs and full-width punctuation are one em wide: five per line of 100 at size 20.
     struct Case {
