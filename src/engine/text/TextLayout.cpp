@@ -86,6 +86,7 @@ double BlockHeight(const Metrics& m, std::size_t lines) {
 // Work buffers of the layout, kept per thread so that a layout allocates nothing once warm.
 struct Work {
     std::vector<Line> lines;
+    std::vector<float> pens;  // pen position before each glyph of a line
 };
 Work& ThreadWork() {
     thread_local Work work;
@@ -206,7 +207,8 @@ void LayOut(const ShapedText& shaped, const LayoutParams& params, GlyphAtlas& at
     const float kf = static_cast<float>(k);
     const std::u32string& chars = shaped.styled.chars;
     result.quads.reserve(chars.size());
-    result.colorOf.reserve(chars.size());
+    const bool tagged = !shaped.styled.colors.empty();  // untagged text keeps no colorOf
+    if (tagged) result.colorOf.reserve(chars.size());
     for (std::size_t li = 0; li < shown; ++li) {
         const Line& line = lines[li];
         result.shown.push_back({line.begin, line.end, static_cast<float>(line.width * m.scale)});
@@ -219,8 +221,20 @@ void LayOut(const ShapedText& shaped, const LayoutParams& params, GlyphAtlas& at
         const auto first =
             std::lower_bound(glyphs.begin(), glyphs.end(), line.begin,
                              [](const ShapedGlyph& g, std::size_t at) { return g.cluster < at; });
-        for (auto it = first; it != glyphs.end() && it->cluster < line.end; ++it) {
+        auto last = first;
+        while (last != glyphs.end() && last->cluster < line.end)
+            ++last;
+        // The pen positions first, in a loop of their own: each depends on the one before, and
+        // in the loop below (with its calls into the atlas) the running sum would live in memory.
+        std::vector<float>& pens = ThreadWork().pens;
+        pens.resize(static_cast<std::size_t>(last - first));
+        for (auto it = first; it != last; ++it) {
+            pens[static_cast<std::size_t>(it - first)] = pen;
+            pen += static_cast<float>(it->advance) * scale;
+        }
+        for (auto it = first; it != last; ++it) {
             const ShapedGlyph& g = *it;
+            const float at = pens[static_cast<std::size_t>(it - first)];
             const char32_t c = chars[g.cluster];
             const GlyphSlot* slot = nullptr;
             if (!IsBreakingSpace(c)) {
@@ -233,7 +247,7 @@ void LayOut(const ShapedText& shaped, const LayoutParams& params, GlyphAtlas& at
             }
             if (slot && slot->width > 0) {
                 const float x0 =
-                    pen + static_cast<float>(g.xOffset) * scale + static_cast<float>(slot->left) * kf;
+                    at + static_cast<float>(g.xOffset) * scale + static_cast<float>(slot->left) * kf;
                 const float y1 =
                     baseline + static_cast<float>(g.yOffset) * scale + static_cast<float>(slot->top) * kf;
                 GlyphQuad& q = result.quads.emplace_back();
@@ -247,9 +261,8 @@ void LayOut(const ShapedText& shaped, const LayoutParams& params, GlyphAtlas& at
                 q.v1 = slot->v1;
                 q.r = q.g = q.b = q.a = 255;
                 q.page = slot->page;
-                result.colorOf.push_back(shaped.styled.colorOf[g.cluster]);
+                if (tagged) result.colorOf.push_back(shaped.styled.colorOf[g.cluster]);
             }
-            pen += static_cast<float>(g.advance) * scale;
         }
     }
 }
