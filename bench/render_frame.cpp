@@ -72,7 +72,8 @@ struct Rig {
             const Color32 c = Bytes(text.color);
             glyphs.clear();
             for (int i = 0; i < GLYPHS; ++i)
-                glyphs.push_back({i * 9.f, h - 12, i * 9.f + 8, h, 0, 0, 0.125f, 0.1875f, c.r, c.g, c.b, c.a, 0});
+                glyphs.push_back(
+                    {i * 9.f, h - 12, i * 9.f + 8, h, 0, 0, 0.125f, 0.1875f, c.r, c.g, c.b, c.a, 0});
             return glyphs;
         };
         provider.pageCount = [] { return size_t{1}; };

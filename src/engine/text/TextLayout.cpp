@@ -35,9 +35,9 @@ void BreakParagraph(const std::u32string& chars, std::size_t index, const Shaped
     std::size_t lineStart = begin;
     while (lineStart < end) {
         std::int64_t x = 0;
-        std::int64_t ink = 0;           // width up to the last character that is not a space
-        std::size_t lastBreak = 0;      // 0: none (a break is never at a line's first character)
-        std::int64_t inkAtBreak = 0;    // ink of the line ending at lastBreak
+        std::int64_t ink = 0;         // width up to the last character that is not a space
+        std::size_t lastBreak = 0;    // 0: none (a break is never at a line's first character)
+        std::int64_t inkAtBreak = 0;  // ink of the line ending at lastBreak
         std::size_t breakAt = end;
         for (std::size_t j = lineStart; j < end; ++j) {
             const char32_t c = chars[j];
@@ -53,7 +53,7 @@ void BreakParagraph(const std::u32string& chars, std::size_t index, const Shaped
                 if (lastBreak > lineStart) {
                     breakAt = lastBreak;
                     ink = inkAtBreak;
-                } else {  // one word longer than the line: split it where it overflows
+                } else {          // one word longer than the line: split it where it overflows
                     breakAt = j;  // a character with an advance starts its cluster
                 }
                 break;

@@ -49,16 +49,18 @@ protected:
 };
 
 TEST(LineBreakTest, BreaksBetweenCjkAndAfterSpacesButNotAroundPunctuation) {
+    // The last row: characters outside the Basic Multilingual Plane are never punctuation.
     struct Case {
         char32_t before, after;
         bool breaks;
     } cases[] = {
-        {U'中', U'文', true},  {U'a', U'b', false},   {U' ', U'b', true},    {U'a', U' ', false},
-        {U'文', U'，', false}, {U'文', U'。', false}, {U'（', U'中', false}, {U'中', U'（', true},
-        {U'a', U'中', true},   {U'中', U'a', true},   {U'」', U'中', true},  {U'a', U'.', false},
-        {U'“', U'a', false},   {U'中', U'！', false}, {U'中', U'、', false}, {U'中', U'）', false},
-        // Outside the Basic Multilingual Plane: never punctuation, ideographs still break.
-        {U'\U00020000', U'中', true}, {U'中', U'\U00020001', true}, {U'a', U'\U0001F600', false},
+        {U'中', U'文', true},         {U'a', U'b', false},          {U' ', U'b', true},
+        {U'a', U' ', false},          {U'文', U'，', false},        {U'文', U'。', false},
+        {U'（', U'中', false},        {U'中', U'（', true},         {U'a', U'中', true},
+        {U'中', U'a', true},          {U'」', U'中', true},         {U'a', U'.', false},
+        {U'“', U'a', false},          {U'中', U'！', false},        {U'中', U'、', false},
+        {U'中', U'）', false},        {U'\U00020000', U'中', true}, {U'中', U'\U00020001', true},
+        {U'a', U'\U0001F600', false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Engine::TextRender::CanBreakBetween(c.before, c.after), c.breaks)

@@ -106,7 +106,8 @@ GLuint MakeTexture(int width, int height, const std::uint8_t* rgba, bool smooth)
 }  // namespace
 
 bool GlBackend::Init(std::string* error) {
-    const char* fragments[PROGRAM_COUNT] = {FRAGMENT_SOURCE, SPRITE_FRAGMENT_SOURCE, COVERAGE_FRAGMENT_SOURCE};
+    const char* fragments[PROGRAM_COUNT] = {FRAGMENT_SOURCE, SPRITE_FRAGMENT_SOURCE,
+                                            COVERAGE_FRAGMENT_SOURCE};
     const char* names[PROGRAM_COUNT] = {"ui", "ui_sprite", "ui_coverage"};
     for (size_t i = 0; i < PROGRAM_COUNT; ++i) {
         ProgramSlot& slot = m_programs[i];

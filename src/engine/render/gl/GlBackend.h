@@ -1,11 +1,12 @@
 #pragma once
 // GlBackend: replays a DrawList with GL ES 3 into the renderer's frame-buffer object, and owns
 // every GL object the renderer makes: the frame target (colour + depth/stencil render
-// buffers), the programs (a general one and two fast ones, see GlBackend.cpp), the vertex and index buffers, the texture cache (one GL texture
-// per Texture2D, uploaded premultiplied, re-uploaded when its revision changes, deleted once
-// the Texture2D is gone: AssetsManager.Unload reaching its last owner is enough) and the glyph
-// pages of the text provider. Release deletes them all; it runs at shutdown and test resets.
-// Main thread, with the surface's context current.
+// buffers), the programs (a general one and two short ones, see GlBackend.cpp), the vertex and
+// index buffers, the texture cache (one GL texture per Texture2D, uploaded premultiplied,
+// re-uploaded when its revision changes, deleted once the Texture2D is gone:
+// AssetsManager.Unload reaching its last owner is enough) and the glyph pages of the text
+// provider. Release deletes them all; it runs at shutdown and test resets. Main thread, with
+// the surface's context current.
 #include <cstdint>
 #include <memory>
 #include <string>
