@@ -204,6 +204,7 @@ bool GlBackend::EnsureTarget(int width, int height) {
     CheckErrors("frame target");
     m_width = width;
     m_height = height;
+    m_stencilWritten = true;  // new render buffers hold anything until their first clear
     return complete;
 }
 
@@ -384,15 +385,19 @@ void GlBackend::Draw(const DrawList& list) {
                 glClearColor(c.color.r * c.color.a, c.color.g * c.color.a, c.color.b * c.color.a, c.color.a);
                 bits |= GL_COLOR_BUFFER_BIT;
             }
-            if (c.clearDepthStencil) {
+            // Depth is never tested, and a stencil nothing wrote since its last clear is still
+            // all zero: clearing them again would only cost the rasteriser a fill of the frame.
+            if (c.clearDepthStencil && m_stencilWritten) {
                 glClearStencil(0);
                 bits |= GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
+                m_stencilWritten = false;
             }
             if (bits) glClear(bits);
             continue;
         }
         if (c.indexCount == 0) continue;
         Apply(c.state);
+        if (c.state.clip.stencilOp != ClipState::StencilOp::Keep) m_stencilWritten = true;
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(c.indexCount), GL_UNSIGNED_INT,
                        BufferOffset(static_cast<size_t>(c.firstIndex) * sizeof(std::uint32_t)));
     }

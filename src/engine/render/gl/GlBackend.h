@@ -72,6 +72,8 @@ private:
     GLuint m_white = 0, m_placeholder = 0;
     ProgramSlot m_programs[PROGRAM_COUNT];
     ProgramSlot* m_current = nullptr;  // in use since the frame's first draw
+    // A draw wrote the stencil since the depth/stencil buffer was last cleared (or made).
+    bool m_stencilWritten = true;
     std::unordered_map<const Texture2D*, CachedTexture> m_textures;
     std::vector<PageTexture> m_pages;
     bool m_ready = false;
