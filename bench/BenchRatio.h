@@ -28,19 +28,26 @@ public:
             const double ns = run.real_accumulated_time * 1e9 / items;
             nsPerItem[run.benchmark_name()] = ns;
             repetitions[run.benchmark_name()].push_back(ns);
+            cpuRepetitions[run.benchmark_name()].push_back(run.cpu_accumulated_time * 1e9 / items);
         }
     }
     // The median of a benchmark's repetitions (its only run without repetitions); 0 when absent.
-    double Median(const std::string& name) const {
-        const auto found = repetitions.find(name);
-        if (found == repetitions.end() || found->second.empty()) return 0;
+    double Median(const std::string& name) const { return MedianOf(repetitions, name); }
+    // The same of the calling thread's CPU time (a figure that a busy machine disturbs less).
+    double CpuMedian(const std::string& name) const { return MedianOf(cpuRepetitions, name); }
+    std::map<std::string, double> nsPerItem;                    // the last run of each
+    std::map<std::string, std::vector<double>> repetitions;     // every run of each
+    std::map<std::string, std::vector<double>> cpuRepetitions;  // the same, CPU time
+
+private:
+    static double MedianOf(const std::map<std::string, std::vector<double>>& runs, const std::string& name) {
+        const auto found = runs.find(name);
+        if (found == runs.end() || found->second.empty()) return 0;
         std::vector<double> sorted = found->second;
         std::sort(sorted.begin(), sorted.end());
         const std::size_t n = sorted.size();
         return n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
     }
-    std::map<std::string, double> nsPerItem;                 // the last run of each
-    std::map<std::string, std::vector<double>> repetitions;  // every run of each
 };
 
 // A ratio of two benchmarks (measured / baseline) with its goal: GOAL name=<goalName> ...

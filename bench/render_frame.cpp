@@ -3,10 +3,13 @@
 // GL submission) against a hand-written minimal GL ES 3 batch that expands the same quads into
 // one vertex buffer and draws them with the same textures. Each frame ends with glFinish on
 // both sides, so the figures are whole frames; the scene walk's own CPU time is reported too.
-// Goal: ratio <= 1.3, draw calls for the frame <= 10.
+// Goal: ratio <= 1.3, draw calls for the frame <= 10. The scene of the goal does not change
+// between frames; a second pair of runs recolours every element every frame (both sides), so
+// a renderer that reuses unchanged work is also measured where it can reuse nothing.
 #include <GLES3/gl3.h>
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -33,11 +36,18 @@ struct Quad {
     Color32 color;
 };
 
+Color32 Bytes(Color c) {
+    auto q = [](float v) { return static_cast<std::uint8_t>(std::lround(Mathf::Clamp01(v) * 255)); };
+    return {q(c.r), q(c.g), q(c.b), q(c.a)};
+}
+
 struct Rig {
     std::shared_ptr<Texture2D> atlas = std::make_shared<Texture2D>(256, 256);
     std::vector<std::uint8_t> coverage = std::vector<std::uint8_t>(64 * 64, 255);
     std::vector<Render::GlyphQuad> glyphs;
     std::vector<Quad> imageQuads, glyphQuads;
+    std::vector<Image*> imageComponents;
+    std::vector<Text*> textComponents;
     bool ok = false;
 
     Rig() {
@@ -58,11 +68,12 @@ struct Rig {
             return f;
         });
         Render::TextProvider provider;
-        provider.layout = [this](const Text&, float, float h) -> const std::vector<Render::GlyphQuad>& {
+        provider.layout = [this](const Text& text, float, float h) -> const std::vector<Render::GlyphQuad>& {
+            const Color32 c = Bytes(text.color);
             glyphs.clear();
             for (int i = 0; i < GLYPHS; ++i)
                 glyphs.push_back(
-                    {i * 9.f, h - 12, i * 9.f + 8, h, 0, 0, 0.125f, 0.1875f, 255, 255, 255, 255, 0});
+                    {i * 9.f, h - 12, i * 9.f + 8, h, 0, 0, 0.125f, 0.1875f, c.r, c.g, c.b, c.a, 0});
             return glyphs;
         };
         provider.pageCount = [] { return size_t{1}; };
@@ -85,7 +96,8 @@ struct Rig {
             place(go, x, y, 24, 22);
             char sprite[16];
             std::snprintf(sprite, sizeof sprite, "s%d", i);
-            go->AddComponent<Image>()->sprite = sprite;
+            imageComponents.push_back(go->AddComponent<Image>());
+            imageComponents.back()->sprite = sprite;
             const int n = i % 64;
             const float u0 = n % 8 * 32 / 256.f, v0 = n / 8 * 32 / 256.f;
             imageQuads.push_back(
@@ -97,7 +109,8 @@ struct Rig {
             GameObject* go = GameObject::CreateUI("Label", texts);
             const float x = static_cast<float>(i % 25 * 50), y = static_cast<float>(i / 25 * 36);
             place(go, x, y, 48, 14);
-            go->AddComponent<Text>()->text = "四个字符";
+            textComponents.push_back(go->AddComponent<Text>());
+            textComponents.back()->text = "四个字符";
             for (int k = 0; k < GLYPHS; ++k)
                 glyphQuads.push_back({x + k * 9.f,
                                       y + 2,
@@ -133,6 +146,30 @@ void BM_RendererFrame(benchmark::State& state) {
     state.counters["walk_ms"] = build / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_RendererFrame)->Unit(benchmark::kMillisecond)->Repetitions(5);
+
+// The colour every element takes in frame n of the recoloured runs: two colours in turn.
+Color ColourOfFrame(std::size_t n) {
+    return n % 2 ? Color(1, 0.9f, 0.8f, 1) : Color::white();
+}
+
+void BM_RendererFrameAllChanged(benchmark::State& state) {
+    Rig& rig = TheRig();
+    if (!rig.ok) return state.SkipWithError("no GL ES 3 context");
+    double build = 0;
+    std::size_t n = 0;
+    for (auto _ : state) {
+        const Color colour = ColourOfFrame(++n);
+        for (Image* image : rig.imageComponents)
+            image->color = colour;
+        for (Text* text : rig.textComponents)
+            text->color = colour;
+        Render::RenderSystem::RenderFrame();
+        glFinish();
+        build += Render::RenderSystem::Stats().buildMilliseconds;
+    }
+    state.counters["walk_ms"] = build / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_RendererFrameAllChanged)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 // The minimal batch: one program, one vertex buffer filled from the quads each frame, one draw
 // per texture.
@@ -257,6 +294,25 @@ void BM_HandBatchFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_HandBatchFrame)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
+// The hand-written batch with the same recolouring: its quads take the frame's colour.
+void BM_HandBatchFrameAllChanged(benchmark::State& state) {
+    Rig& rig = TheRig();
+    if (!rig.ok) return state.SkipWithError("no GL ES 3 context");
+    HandBatch batch;
+    std::vector<Quad> images = rig.imageQuads, glyphs = rig.glyphQuads;
+    std::size_t n = 0;
+    for (auto _ : state) {
+        const Color32 colour = Bytes(ColourOfFrame(++n));
+        for (Quad& q : images)
+            q.color = colour;
+        for (Quad& q : glyphs)
+            q.color = colour;
+        batch.Frame(images, glyphs);
+        glFinish();
+    }
+}
+BENCHMARK(BM_HandBatchFrameAllChanged)->Unit(benchmark::kMillisecond)->Repetitions(5);
+
 class RenderReporter : public QovBench::SummaryReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -284,6 +340,22 @@ int main(int argc, char** argv) {
                     hand / 1e6);
         std::printf("RATIO renderer / hand-written batch = %.3f (goal <= 1.3)\n", ours / hand);
         QovBench::PrintGoal("renderer_vs_hand_batch", ours / hand, "<=", 1.3, "x");
+        const double handCpu = reporter.CpuMedian("BM_HandBatchFrame/repeats:5");
+        if (handCpu > 0)
+            std::printf("RATIO the same in main-thread CPU time = %.3f\n",
+                        reporter.CpuMedian("BM_RendererFrame/repeats:5") / handCpu);
+    }
+    const double oursChanged = reporter.Median("BM_RendererFrameAllChanged/repeats:5");
+    const double handChanged = reporter.Median("BM_HandBatchFrameAllChanged/repeats:5");
+    if (oursChanged > 0 && handChanged > 0) {
+        std::printf("  every element recoloured each frame: renderer %.3f ms; hand-written batch %.3f ms\n",
+                    oursChanged / 1e6, handChanged / 1e6);
+        std::printf("RATIO renderer / hand-written batch, every element changed each frame = %.3f\n",
+                    oursChanged / handChanged);
+        const double handCpu = reporter.CpuMedian("BM_HandBatchFrameAllChanged/repeats:5");
+        if (handCpu > 0)
+            std::printf("RATIO the same in main-thread CPU time = %.3f\n",
+                        reporter.CpuMedian("BM_RendererFrameAllChanged/repeats:5") / handCpu);
     }
     QovBench::PrintGoal("renderer_draw_calls", reporter.drawCalls, "<=", 10);
     std::printf("FIGURE renderer draw calls for the 2,000-element frame: %.0f (goal <= 10)\n",

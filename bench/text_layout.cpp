@@ -136,6 +136,10 @@ int main(int argc, char** argv) {
             "RATIO layout of 1000 changed Chinese characters / HarfBuzz shaping alone = %.3f (goal <= 1.5)\n",
             changed / shaped);
         QovBench::PrintGoal("text_layout_vs_shaping", changed / shaped, "<=", 1.5, "x");
+        const double cpuShaped = reporter.CpuMedian("BM_HarfBuzzShapeOnly");
+        if (cpuShaped > 0)
+            std::printf("RATIO the same in CPU time = %.3f\n",
+                        reporter.CpuMedian("BM_LayoutChangedText") / cpuShaped);
         std::printf(
             "RATIO layout of the same label unchanged (cached, no shaping) / HarfBuzz shaping alone = %.4f\n",
             unchanged / shaped);

@@ -63,6 +63,8 @@ struct DrawContext {
     void Emit(const LocalMesh& mesh, const Placement& place, DrawState state, Color color);
     // One quad (position and uv rectangles in local space), without building a mesh.
     void EmitQuad(Rect position, Rect uv, const Placement& place, DrawState state, Color color);
+    // The same with the colour already in bytes (glyph quads carry theirs).
+    void EmitQuad(Rect position, Rect uv, const Placement& place, DrawState state, Color32 color);
 };
 
 struct SpriteFrame;

@@ -120,8 +120,17 @@ FrameRef FrameRefFor(const std::string& location, const Object* owner, DrawList*
     if (it == state.sprites.end()) it = state.sprites.emplace(location, DrawerState::CachedFrame{}).first;
     DrawerState::CachedFrame& cached = it->second;
     if (cached.usedAt != state.frame || !list) {
-        std::shared_ptr<const Texture2D> texture;
         const bool stale = cached.resolvedAt == 0 || state.frame - cached.resolvedAt >= SPRITE_REFRESH_FRAMES;
+        // Sprites of one atlas: the list already holds this texture (an object alive under the
+        // same address is the same texture), so neither a lock nor another retain is needed.
+        if (list && !stale && cached.raw && !list->retained().empty() &&
+            list->retained().back().get() == cached.raw && !cached.texture.expired()) {
+            cached.usedAt = state.frame;
+            if (cached.clamped)
+                WarnOnce(owner, "its sprite " + location + " reaches outside its texture; drawn clamped");
+            return {cached.raw, cached.rect, cached.border, cached.failed, nullptr};
+        }
+        std::shared_ptr<const Texture2D> texture;
         if (!stale) texture = cached.texture.lock();
         if (stale || (cached.hadTexture && !texture)) {
             SpriteFrame frame = ResolveSprite(location);
@@ -209,8 +218,11 @@ void DrawContext::Emit(const LocalMesh& mesh, const Placement& place, DrawState 
 }
 
 void DrawContext::EmitQuad(Rect p, Rect uv, const Placement& place, DrawState state, Color color) {
+    EmitQuad(p, uv, place, state, ToColor32(color));
+}
+
+void DrawContext::EmitQuad(Rect p, Rect uv, const Placement& place, DrawState state, Color32 c) {
     state.clip = clip;
-    const Color32 c = ToColor32(color);
     const float xs[4] = {p.xMin(), p.xMin(), p.xMax(), p.xMax()};
     const float ys[4] = {p.yMin(), p.yMax(), p.yMax(), p.yMin()};
     const float us[4] = {uv.xMin(), uv.xMin(), uv.xMax(), uv.xMax()};
@@ -338,9 +350,7 @@ void DrawText(Text& text, const Placement& place, DrawContext& ctx, Rect local) 
     for (const GlyphQuad& q : quads) {
         state.texture = {TextureKey::Kind::GlyphPage, nullptr, q.page};
         ctx.EmitQuad({r.x + q.x0, r.y + q.y0, q.x1 - q.x0, q.y1 - q.y0},
-                     {q.u0, q.v0, q.u1 - q.u0, q.v1 - q.v0}, place, state,
-                     Color(static_cast<float>(q.r) / 255.f, static_cast<float>(q.g) / 255.f,
-                           static_cast<float>(q.b) / 255.f, static_cast<float>(q.a) / 255.f));
+                     {q.u0, q.v0, q.u1 - q.u0, q.v1 - q.v0}, place, state, Color32{q.r, q.g, q.b, q.a});
     }
 }
 

@@ -497,6 +497,66 @@ TEST_P(RenderGoldenCases, MatchesGoldenAndDependsOnItsSubject) {
     EXPECT_EQ(Log().CountType(LogType::Error), 0) << golden.name;
 }
 
+// Whatever changes what a canvas shows is drawn in the very next frame, and a frame without a
+// change draws the same pixels again: each step changes one field of an element drawn in the
+// frame before and expects the next frame to differ from that one.
+TEST_F(RenderGoldenTest, OneChangedFieldIsDrawnInTheNextFrame) {
+    GameObject* canvas = Canvas();
+    Image* image = AddImage(canvas, "Image", {8, 8, 30, 20}, {0.9f, 0.9f, 0.9f, 1});
+    Image* other = AddImage(canvas, "Other", {50, 30, 20, 20}, {0.2f, 0.4f, 1, 1}, "ring");
+    GameObject* labelObject = GameObject::CreateUI("Label", canvas);
+    Place(labelObject, 8, 40, 80, 20);
+    auto* label = labelObject->AddComponent<Text>();
+    label->text = "Hi";
+    label->color = {1, 1, 0, 1};
+    GameObject* below = Canvas(-1);  // a black square under the ring, until its order changes
+    AddImage(below, "Cover", {45, 25, 30, 30}, {0, 0, 0, 1});
+    struct Step {
+        const char* change;
+        std::function<void()> apply;
+    } steps[] = {
+        {"image colour",
+         [&] {
+             image->color = {1, 0, 0, 1};
+         }},
+        {"image sprite", [&] { image->sprite = "grad"; }},
+        {"image type", [&] { other->type = Image::Type::Sliced; }},
+        {"image material",
+         [&] {
+             other->material = std::make_shared<Material>("Tint");
+             other->material->color = {0.5f, 0.5f, 0.5f, 1};
+         }},
+        {"anchored position",
+         [&] {
+             image->rectTransform()->anchoredPosition = {20, 12};
+         }},
+        {"size",
+         [&] {
+             other->rectTransform()->sizeDelta = {30, 24};
+         }},
+        {"text", [&] { label->text = "Hi 12"; }},
+        {"text colour",
+         [&] {
+             label->color = {0, 1, 1, 1};
+         }},
+        {"colour alpha", [&] { other->color.a = 0.3f; }},
+        {"component disabled", [&] { image->SetEnabled(false); }},
+        {"object deactivated", [&] { labelObject->SetActive(false); }},
+        {"object activated", [&] { labelObject->SetActive(true); }},
+        {"sorting order", [&] { below->GetComponent<Engine::Canvas>()->sortingOrder = 5; }},
+        {"parent", [&] { other->transform()->SetParent(below->transform(), false); }},
+    };
+    std::vector<Color32> before = Frame();
+    EXPECT_TRUE(QovTest::CompareFrames(before, Frame(), W, H).matches) << "an unchanged frame changed";
+    for (const Step& step : steps) {
+        step.apply();
+        const std::vector<Color32> after = Frame();
+        EXPECT_FALSE(QovTest::CompareFrames(before, after, W, H).matches)
+            << step.change << ": not drawn in the next frame";
+        before = after;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Scenes, RenderGoldenCases, ::testing::ValuesIn(CASES),
                          [](const ::testing::TestParamInfo<GoldenCase>& info) {
                              return std::string(info.param.name);

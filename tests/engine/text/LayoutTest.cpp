@@ -51,14 +51,18 @@ protected:
 };
 
 TEST(LineBreakTest, BreaksBetweenCjkAndAfterSpacesButNotAroundPunctuation) {
+    // The last row: characters outside the Basic Multilingual Plane are never punctuation.
     struct Case {
         char32_t before, after;
         bool breaks;
     } cases[] = {
-        {U'中', U'文', true},  {U'a', U'b', false},   {U' ', U'b', true},    {U'a', U' ', false},
-        {U'文', U'，', false}, {U'文', U'。', false}, {U'（', U'中', false}, {U'中', U'（', true},
-        {U'a', U'中', true},   {U'中', U'a', true},   {U'」', U'中', true},  {U'a', U'.', false},
-        {U'“', U'a', false},   {U'中', U'！', false}, {U'中', U'、', false}, {U'中', U'）', false},
+        {U'中', U'文', true},         {U'a', U'b', false},          {U' ', U'b', true},
+        {U'a', U' ', false},          {U'文', U'，', false},        {U'文', U'。', false},
+        {U'（', U'中', false},        {U'中', U'（', true},         {U'a', U'中', true},
+        {U'中', U'a', true},          {U'」', U'中', true},         {U'a', U'.', false},
+        {U'“', U'a', false},          {U'中', U'！', false},        {U'中', U'、', false},
+        {U'中', U'）', false},        {U'\U00020000', U'中', true}, {U'中', U'\U00020001', true},
+        {U'a', U'\U0001F600', false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Engine::TextRender::CanBreakBetween(c.before, c.after), c.breaks)
@@ -160,6 +164,34 @@ TEST_F(LayoutTest, LatinWrapsAtSpacesAndSplitsWordsLongerThanTheLine) {
     for (const Case& c : cases) {
         LayoutParams p = Params(c.width, 1000);
         EXPECT_EQ(Lines(Lay(c.text, p)), c.lines) << c.text << " in " << c.width;
+    }
+}
+
+// Each wrapped line reports the width of its own characters without the spaces it ends with,
+// whether it ended at a break opportunity, inside a word too long for the line, or with the text.
+TEST_F(LayoutTest, WrappedLinesMeasureTheirCharactersWithoutTrailingSpaces) {
+    struct Case {
+        std::string text;
+        float width;
+    } cases[] = {
+        {"hello world again", Width("hello world") + 1},
+        {"hi   there you", Width("there") + 1},
+        {"hellohello ab", Width("hello") + 0.5f},
+        {"ab   ", 1000},
+        {"一二三四五六七八", 100.5f},
+        {"一二三 四五，六七", 100.5f},
+    };
+    for (const Case& c : cases) {
+        const LayoutResult r = Lay(c.text, Params(c.width, 1000));
+        const std::vector<std::string> lines = Lines(r);
+        ASSERT_EQ(lines.size(), r.shown.size()) << c.text;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            std::string ink = lines[i];
+            while (!ink.empty() && ink.back() == ' ')
+                ink.pop_back();
+            EXPECT_NEAR(r.shown[i].width, ink.empty() ? 0 : Width(ink), 1e-3)
+                << c.text << " line " << i << " \"" << lines[i] << "\"";
+        }
     }
 }
 

@@ -9,8 +9,8 @@
 namespace Engine::Render::Gl {
 namespace {
 
-// One program for every draw: uMode picks sprite (0), coverage (1) or guide hole (2); stencil
-// passes of masks drop nearly transparent texels (uAlphaClip) so a sprite's shape masks.
+// The general program draws everything: uMode picks sprite (0), coverage (1) or guide hole (2);
+// stencil passes of masks drop nearly transparent texels (uAlphaClip) so a sprite's shape masks.
 constexpr const char* VERTEX_SOURCE = R"(#version 300 es
 uniform vec2 uFrameSize;
 in vec2 aPosition;
@@ -44,6 +44,31 @@ void main() {
     if (uMode == 2 && distance(vParam, uParams.xy) < uParams.z) color = vec4(0.0);
     if (color.a < uAlphaClip) discard;
     fragColor = color;
+}
+)";
+
+// The two draws nearly every frame is made of, without the general program's branches and
+// discard: a software rasteriser runs every pixel through all of them, so these cut a frame's
+// fill time. They compute exactly what the general program computes for the same draw.
+constexpr const char* SPRITE_FRAGMENT_SOURCE = R"(#version 300 es
+precision mediump float;
+uniform sampler2D uTexture;
+in vec2 vUv;
+in vec4 vColor;
+out vec4 fragColor;
+void main() {
+    fragColor = texture(uTexture, vUv) * vColor;
+}
+)";
+
+constexpr const char* COVERAGE_FRAGMENT_SOURCE = R"(#version 300 es
+precision mediump float;
+uniform sampler2D uTexture;
+in vec2 vUv;
+in vec4 vColor;
+out vec4 fragColor;
+void main() {
+    fragColor = vColor * texture(uTexture, vUv).r;
 }
 )";
 
@@ -81,15 +106,21 @@ GLuint MakeTexture(int width, int height, const std::uint8_t* rgba, bool smooth)
 }  // namespace
 
 bool GlBackend::Init(std::string* error) {
-    if (!m_program.Build("ui", VERTEX_SOURCE, FRAGMENT_SOURCE)) {
-        if (error) *error = "the renderer's shaders do not build (see the log)";
-        return false;
+    const char* fragments[PROGRAM_COUNT] = {FRAGMENT_SOURCE, SPRITE_FRAGMENT_SOURCE,
+                                            COVERAGE_FRAGMENT_SOURCE};
+    const char* names[PROGRAM_COUNT] = {"ui", "ui_sprite", "ui_coverage"};
+    for (size_t i = 0; i < PROGRAM_COUNT; ++i) {
+        ProgramSlot& slot = m_programs[i];
+        if (!slot.program.Build(names[i], VERTEX_SOURCE, fragments[i])) {
+            if (error) *error = "the renderer's shaders do not build (see the log)";
+            return false;
+        }
+        slot.uFrameSize = slot.program.Uniform("uFrameSize");
+        slot.uTexture = slot.program.Uniform("uTexture");
+        slot.uMode = slot.program.Uniform("uMode");
+        slot.uParams = slot.program.Uniform("uParams");
+        slot.uAlphaClip = slot.program.Uniform("uAlphaClip");
     }
-    m_uFrameSize = m_program.Uniform("uFrameSize");
-    m_uTexture = m_program.Uniform("uTexture");
-    m_uMode = m_program.Uniform("uMode");
-    m_uParams = m_program.Uniform("uParams");
-    m_uAlphaClip = m_program.Uniform("uAlphaClip");
     glGenVertexArrays(1, &m_vao);
     glGenBuffers(1, &m_vertexBuffer);
     glGenBuffers(1, &m_indexBuffer);
@@ -145,7 +176,9 @@ void GlBackend::Release() {
     if (m_colorBuffer) glDeleteRenderbuffers(2, buffers);
     m_fbo = m_colorBuffer = m_depthStencilBuffer = 0;
     m_width = m_height = 0;
-    m_program.Release();
+    for (ProgramSlot& slot : m_programs)
+        slot.program.Release();
+    m_current = nullptr;
     m_ready = false;
 }
 
@@ -171,6 +204,7 @@ bool GlBackend::EnsureTarget(int width, int height) {
     CheckErrors("frame target");
     m_width = width;
     m_height = height;
+    m_stencilWritten = true;  // new render buffers hold anything until their first clear
     return complete;
 }
 
@@ -251,10 +285,28 @@ GLuint GlBackend::TextureFor(const TextureKey& key) const {
     }
 }
 
+GlBackend::ProgramSlot& GlBackend::ProgramFor(const DrawState& state) {
+    if (state.clip.stencilOp == ClipState::StencilOp::Keep) {
+        if (state.shader == ShaderKind::Sprite) return m_programs[SPRITE_PROGRAM];
+        if (state.shader == ShaderKind::Coverage) return m_programs[COVERAGE_PROGRAM];
+    }
+    return m_programs[GENERAL_PROGRAM];
+}
+
 void GlBackend::Apply(const DrawState& state) {
+    ProgramSlot& slot = ProgramFor(state);
+    if (&slot != m_current) {
+        glUseProgram(slot.program.id());
+        glUniform2f(slot.uFrameSize, static_cast<float>(m_width), static_cast<float>(m_height));
+        glUniform1i(slot.uTexture, 0);
+        m_current = &slot;
+    }
     glBindTexture(GL_TEXTURE_2D, TextureFor(state.texture));
-    glUniform1i(m_uMode, static_cast<int>(state.shader));
-    glUniform4f(m_uParams, state.params.x, state.params.y, state.params.z, state.params.w);
+    if (&slot == &m_programs[GENERAL_PROGRAM]) {
+        glUniform1i(slot.uMode, static_cast<int>(state.shader));
+        glUniform4f(slot.uParams, state.params.x, state.params.y, state.params.z, state.params.w);
+        glUniform1f(slot.uAlphaClip, state.clip.stencilOp != ClipState::StencilOp::Keep ? 0.01f : -1.0f);
+    }
     switch (state.blend) {
         case BlendMode::Additive:
             glBlendFunc(GL_ONE, GL_ONE);
@@ -287,7 +339,6 @@ void GlBackend::Apply(const DrawState& state) {
     }
     const GLboolean write = clip.colorWrite ? GL_TRUE : GL_FALSE;
     glColorMask(write, write, write, write);
-    glUniform1f(m_uAlphaClip, clip.stencilOp != ClipState::StencilOp::Keep ? 0.01f : -1.0f);
 }
 
 void GlBackend::Draw(const DrawList& list) {
@@ -297,9 +348,7 @@ void GlBackend::Draw(const DrawList& list) {
     SyncGlyphPages();
     glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
     glViewport(0, 0, m_width, m_height);
-    glUseProgram(m_program.id());
-    glUniform2f(m_uFrameSize, static_cast<float>(m_width), static_cast<float>(m_height));
-    glUniform1i(m_uTexture, 0);
+    m_current = nullptr;  // the first draw binds its program and sets the frame size
     glActiveTexture(GL_TEXTURE0);
     glBindVertexArray(m_vao);
     glBindBuffer(GL_ARRAY_BUFFER, m_vertexBuffer);
@@ -336,15 +385,19 @@ void GlBackend::Draw(const DrawList& list) {
                 glClearColor(c.color.r * c.color.a, c.color.g * c.color.a, c.color.b * c.color.a, c.color.a);
                 bits |= GL_COLOR_BUFFER_BIT;
             }
-            if (c.clearDepthStencil) {
+            // Depth is never tested, and a stencil nothing wrote since its last clear is still
+            // all zero: clearing them again would only cost the rasteriser a fill of the frame.
+            if (c.clearDepthStencil && m_stencilWritten) {
                 glClearStencil(0);
                 bits |= GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
+                m_stencilWritten = false;
             }
             if (bits) glClear(bits);
             continue;
         }
         if (c.indexCount == 0) continue;
         Apply(c.state);
+        if (c.state.clip.stencilOp != ClipState::StencilOp::Keep) m_stencilWritten = true;
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(c.indexCount), GL_UNSIGNED_INT,
                        BufferOffset(static_cast<size_t>(c.firstIndex) * sizeof(std::uint32_t)));
     }

@@ -1,11 +1,12 @@
 #pragma once
 // GlBackend: replays a DrawList with GL ES 3 into the renderer's frame-buffer object, and owns
 // every GL object the renderer makes: the frame target (colour + depth/stencil render
-// buffers), the one program, the vertex and index buffers, the texture cache (one GL texture
-// per Texture2D, uploaded premultiplied, re-uploaded when its revision changes, deleted once
-// the Texture2D is gone: AssetsManager.Unload reaching its last owner is enough) and the glyph
-// pages of the text provider. Release deletes them all; it runs at shutdown and test resets.
-// Main thread, with the surface's context current.
+// buffers), the programs (a general one and two short ones, see GlBackend.cpp), the vertex and
+// index buffers, the texture cache (one GL texture per Texture2D, uploaded premultiplied,
+// re-uploaded when its revision changes, deleted once the Texture2D is gone:
+// AssetsManager.Unload reaching its last owner is enough) and the glyph pages of the text
+// provider. Release deletes them all; it runs at shutdown and test resets. Main thread, with
+// the surface's context current.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -50,6 +51,14 @@ private:
     void SweepTextures();
     void UploadRetained(const DrawList& list);
     void SyncGlyphPages();
+    struct ProgramSlot {
+        Program program;
+        GLint uFrameSize = -1, uTexture = -1, uMode = -1, uParams = -1, uAlphaClip = -1;
+    };
+    // Plain sprites and glyph coverage outside stencil passes draw with their own short
+    // programs; everything else (guide hole, stencil writes) with the general one.
+    static constexpr size_t GENERAL_PROGRAM = 0, SPRITE_PROGRAM = 1, COVERAGE_PROGRAM = 2, PROGRAM_COUNT = 3;
+    ProgramSlot& ProgramFor(const DrawState& state);
     GLuint TextureFor(const TextureKey& key) const;
     void Apply(const DrawState& state);
 
@@ -61,8 +70,10 @@ private:
     GLuint m_fbo = 0, m_colorBuffer = 0, m_depthStencilBuffer = 0;
     GLuint m_vao = 0, m_vertexBuffer = 0, m_indexBuffer = 0;
     GLuint m_white = 0, m_placeholder = 0;
-    Program m_program;
-    GLint m_uFrameSize = -1, m_uTexture = -1, m_uMode = -1, m_uParams = -1, m_uAlphaClip = -1;
+    ProgramSlot m_programs[PROGRAM_COUNT];
+    ProgramSlot* m_current = nullptr;  // in use since the frame's first draw
+    // A draw wrote the stencil since the depth/stencil buffer was last cleared (or made).
+    bool m_stencilWritten = true;
     std::unordered_map<const Texture2D*, CachedTexture> m_textures;
     std::vector<PageTexture> m_pages;
     bool m_ready = false;
