@@ -13,6 +13,9 @@ target_compile_options(qov_build_flags INTERFACE $<BUILD_INTERFACE:-Wall -Wextra
 target_compile_definitions(qov_build_flags INTERFACE BOOST_ASIO_SEPARATE_COMPILATION
                                                      BOOST_BEAST_SEPARATE_COMPILATION
                                                      BOOST_ASIO_NO_DEPRECATED)
+# SDL2's compile flags define _REENTRANT (no effect with glibc); every target of the tree defines
+# it, so that all of them can reuse one precompiled header (GCC refuses a PCH made without it).
+target_compile_definitions(qov_build_flags INTERFACE $<BUILD_INTERFACE:_REENTRANT>)
 # Stack listings name functions from the dynamic symbol table.
 target_link_options(qov_build_flags INTERFACE -rdynamic)
 if(QOV_SANITIZE STREQUAL "address")
@@ -41,13 +44,45 @@ if(QOV_SANITIZE STREQUAL "" AND NOT QOV_FUZZ)
     target_compile_options(qov_build_flags INTERFACE $<BUILD_INTERFACE:-Werror>)
 endif()
 
-# Precompiled headers: the heavy headers nearly every file includes, compiled once per target.
+# Precompiled headers: the heavy headers nearly every file includes. Each build tree compiles
+# two, once: qov_pch_libraries for the libraries and qov_pch_tests (the same headers and
+# GoogleTest) for the test executables; every target reuses one of them (REUSE_FROM). A PCH of
+# its own per target cost about a fifth of a build's compile time and most of its disk.
+# A reused PCH needs the compile options it was made with: all come from qov_build_flags and
+# the tree's flags, and each PCH has its users' position-independence (-fPIC for libraries,
+# -fPIE for executables). Definitions may differ between targets, since none of them changes
+# these headers; GCC's -Winvalid-pch (an error under the release tree's -Werror) and clang's
+# own check fail the build should that ever stop holding.
 option(QOV_PCH "Use precompiled headers" ON)
 set(QOV_PCH_COMMON <string> <vector> <memory> <functional> <map> <unordered_map> <optional> <mutex>
                    <algorithm> <chrono> <nlohmann/json.hpp>)
+set(QOV_PCH_TESTS <gtest/gtest.h> <gmock/gmock.h>)
+if(QOV_PCH)
+    set(qov_pch_anchor "${PROJECT_BINARY_DIR}/qov_pch/Anchor.cpp")
+    file(CONFIGURE OUTPUT "${qov_pch_anchor}" CONTENT "// Compiles the shared precompiled header.\n")
+    add_library(qov_pch_libraries OBJECT "${qov_pch_anchor}")
+    target_link_libraries(qov_pch_libraries PRIVATE qov_build_flags nlohmann_json::nlohmann_json)
+    target_precompile_headers(qov_pch_libraries PRIVATE ${QOV_PCH_COMMON})
+    if(TARGET GTest::gtest)
+        add_library(qov_pch_tests OBJECT "${qov_pch_anchor}")
+        set_target_properties(qov_pch_tests PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+        target_compile_options(qov_pch_tests PRIVATE -fPIE)
+        target_link_libraries(qov_pch_tests PRIVATE qov_build_flags nlohmann_json::nlohmann_json GTest::gtest
+                                                    GTest::gmock)
+        target_precompile_headers(qov_pch_tests PRIVATE ${QOV_PCH_COMMON} ${QOV_PCH_TESTS})
+    endif()
+endif()
+# qov_precompile(<target> [TESTS]): <target> reuses the libraries' PCH, or with TESTS (a test
+# executable) the tests' PCH.
 function(qov_precompile target)
-    if(QOV_PCH)
-        target_precompile_headers(${target} PRIVATE ${QOV_PCH_COMMON} ${ARGN})
+    cmake_parse_arguments(ARG "TESTS" "" "" ${ARGN})
+    if(NOT QOV_PCH)
+        return()
+    endif()
+    if(ARG_TESTS)
+        target_precompile_headers(${target} REUSE_FROM qov_pch_tests)
+    else()
+        target_precompile_headers(${target} REUSE_FROM qov_pch_libraries)
     endif()
 endfunction()
 
@@ -106,7 +141,7 @@ function(qov_test name)
     endif()
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE Qov::TestSupport ${ARG_DEPENDS})
-    qov_precompile(${name} <gtest/gtest.h> <gmock/gmock.h>)
+    qov_precompile(${name} TESTS)
     add_dependencies(qov_all_tests ${name})
     gtest_discover_tests(${name}
         DISCOVERY_TIMEOUT 60
