@@ -18,6 +18,16 @@ target_compile_definitions(qov_build_flags INTERFACE BOOST_ASIO_SEPARATE_COMPILA
 target_compile_definitions(qov_build_flags INTERFACE $<BUILD_INTERFACE:_REENTRANT>)
 # Stack listings name functions from the dynamic symbol table.
 target_link_options(qov_build_flags INTERFACE -rdynamic)
+# lld links this tree's executables (some fifty per build tree, most of them test executables)
+# in about half the time GNU ld takes.
+option(QOV_LINK_WITH_LLD "Link the tree's executables with lld" ON)
+if(QOV_LINK_WITH_LLD)
+    find_program(QOV_LLD ld.lld)
+    if(NOT QOV_LLD)
+        message(FATAL_ERROR "ld.lld not found: run scripts/setup.sh, or configure with -DQOV_LINK_WITH_LLD=OFF")
+    endif()
+    target_link_options(qov_build_flags INTERFACE $<BUILD_INTERFACE:-fuse-ld=lld>)
+endif()
 if(QOV_SANITIZE STREQUAL "address")
     target_compile_options(qov_build_flags INTERFACE $<BUILD_INTERFACE:-fsanitize=address,undefined -fno-omit-frame-pointer
                                                      -fno-sanitize-recover=undefined>)
@@ -116,13 +126,16 @@ function(qov_install_library target exportName headerFolder destination)
     install(DIRECTORY "${headerFolder}/" DESTINATION "${destination}" FILES_MATCHING PATTERN "*.h")
 endfunction()
 
-# qov_test(<name> [THREADS] [NO_SANITIZE] [DEPENDS targets...] [SOURCES files...] [TIMEOUT seconds])
+# qov_test(<name> [THREADS] [NO_SANITIZE] [DEPENDS targets...] [SOURCES files...] [TIMEOUT seconds]
+#          [COST seconds])
 # One GoogleTest executable; defaults to every .cpp of the calling folder. Each test gets one
 # label (lists do not survive test discovery): "threads" for executables whose tests cross
 # threads (they also run in the TSan build), "no_sanitize" for those that cannot run under
-# sanitizers, "unit" otherwise.
+# sanitizers, "unit" otherwise. COST (about a test's seconds) starts an executable's slow tests
+# first: a fresh build tree has no timings of earlier runs, and CTest would otherwise start them
+# last, leaving the other job slots idle while they finish (see docs/BUILD.md).
 function(qov_test name)
-    cmake_parse_arguments(ARG "THREADS;NO_SANITIZE" "TIMEOUT" "DEPENDS;SOURCES;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "THREADS;NO_SANITIZE" "TIMEOUT;COST" "DEPENDS;SOURCES;LABELS" ${ARGN})
     if(QOV_THREAD_TESTS_ONLY AND NOT ARG_THREADS)
         return()
     endif()
@@ -143,9 +156,13 @@ function(qov_test name)
     target_link_libraries(${name} PRIVATE Qov::TestSupport ${ARG_DEPENDS})
     qov_precompile(${name} TESTS)
     add_dependencies(qov_all_tests ${name})
+    set(cost "")
+    if(ARG_COST)
+        set(cost COST ${ARG_COST})
+    endif()
     gtest_discover_tests(${name}
         DISCOVERY_TIMEOUT 60
-        PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS ${label})
+        PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS ${label} ${cost})
 endfunction()
 
 # qov_fuzzer(<name> <source> [DEPENDS targets...] [SECONDS n])
