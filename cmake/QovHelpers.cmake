@@ -13,8 +13,21 @@ target_compile_options(qov_build_flags INTERFACE $<BUILD_INTERFACE:-Wall -Wextra
 target_compile_definitions(qov_build_flags INTERFACE BOOST_ASIO_SEPARATE_COMPILATION
                                                      BOOST_BEAST_SEPARATE_COMPILATION
                                                      BOOST_ASIO_NO_DEPRECATED)
+# SDL2's compile flags define _REENTRANT (no effect with glibc); every target of the tree defines
+# it, so that all of them can reuse one precompiled header (GCC refuses a PCH made without it).
+target_compile_definitions(qov_build_flags INTERFACE $<BUILD_INTERFACE:_REENTRANT>)
 # Stack listings name functions from the dynamic symbol table.
 target_link_options(qov_build_flags INTERFACE -rdynamic)
+# lld links this tree's executables (some fifty per build tree, most of them test executables)
+# in about half the time GNU ld takes.
+option(QOV_LINK_WITH_LLD "Link the tree's executables with lld" ON)
+if(QOV_LINK_WITH_LLD)
+    find_program(QOV_LLD ld.lld)
+    if(NOT QOV_LLD)
+        message(FATAL_ERROR "ld.lld not found: run scripts/setup.sh, or configure with -DQOV_LINK_WITH_LLD=OFF")
+    endif()
+    target_link_options(qov_build_flags INTERFACE $<BUILD_INTERFACE:-fuse-ld=lld>)
+endif()
 if(QOV_SANITIZE STREQUAL "address")
     target_compile_options(qov_build_flags INTERFACE $<BUILD_INTERFACE:-fsanitize=address,undefined -fno-omit-frame-pointer
                                                      -fno-sanitize-recover=undefined>)
@@ -41,13 +54,45 @@ if(QOV_SANITIZE STREQUAL "" AND NOT QOV_FUZZ)
     target_compile_options(qov_build_flags INTERFACE $<BUILD_INTERFACE:-Werror>)
 endif()
 
-# Precompiled headers: the heavy headers nearly every file includes, compiled once per target.
+# Precompiled headers: the heavy headers nearly every file includes. Each build tree compiles
+# two, once: qov_pch_libraries for the libraries and qov_pch_tests (the same headers and
+# GoogleTest) for the test executables; every target reuses one of them (REUSE_FROM). A PCH of
+# its own per target cost about a fifth of a build's compile time and most of its disk.
+# A reused PCH needs the compile options it was made with: all come from qov_build_flags and
+# the tree's flags, and each PCH has its users' position-independence (-fPIC for libraries,
+# -fPIE for executables). Definitions may differ between targets, since none of them changes
+# these headers; GCC's -Winvalid-pch (an error under the release tree's -Werror) and clang's
+# own check fail the build should that ever stop holding.
 option(QOV_PCH "Use precompiled headers" ON)
 set(QOV_PCH_COMMON <string> <vector> <memory> <functional> <map> <unordered_map> <optional> <mutex>
                    <algorithm> <chrono> <nlohmann/json.hpp>)
+set(QOV_PCH_TESTS <gtest/gtest.h> <gmock/gmock.h>)
+if(QOV_PCH)
+    set(qov_pch_anchor "${PROJECT_BINARY_DIR}/qov_pch/Anchor.cpp")
+    file(CONFIGURE OUTPUT "${qov_pch_anchor}" CONTENT "// Compiles the shared precompiled header.\n")
+    add_library(qov_pch_libraries OBJECT "${qov_pch_anchor}")
+    target_link_libraries(qov_pch_libraries PRIVATE qov_build_flags nlohmann_json::nlohmann_json)
+    target_precompile_headers(qov_pch_libraries PRIVATE ${QOV_PCH_COMMON})
+    if(TARGET GTest::gtest)
+        add_library(qov_pch_tests OBJECT "${qov_pch_anchor}")
+        set_target_properties(qov_pch_tests PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+        target_compile_options(qov_pch_tests PRIVATE -fPIE)
+        target_link_libraries(qov_pch_tests PRIVATE qov_build_flags nlohmann_json::nlohmann_json GTest::gtest
+                                                    GTest::gmock)
+        target_precompile_headers(qov_pch_tests PRIVATE ${QOV_PCH_COMMON} ${QOV_PCH_TESTS})
+    endif()
+endif()
+# qov_precompile(<target> [TESTS]): <target> reuses the libraries' PCH, or with TESTS (a test
+# executable) the tests' PCH.
 function(qov_precompile target)
-    if(QOV_PCH)
-        target_precompile_headers(${target} PRIVATE ${QOV_PCH_COMMON} ${ARGN})
+    cmake_parse_arguments(ARG "TESTS" "" "" ${ARGN})
+    if(NOT QOV_PCH)
+        return()
+    endif()
+    if(ARG_TESTS)
+        target_precompile_headers(${target} REUSE_FROM qov_pch_tests)
+    else()
+        target_precompile_headers(${target} REUSE_FROM qov_pch_libraries)
     endif()
 endfunction()
 
@@ -81,13 +126,16 @@ function(qov_install_library target exportName headerFolder destination)
     install(DIRECTORY "${headerFolder}/" DESTINATION "${destination}" FILES_MATCHING PATTERN "*.h")
 endfunction()
 
-# qov_test(<name> [THREADS] [NO_SANITIZE] [DEPENDS targets...] [SOURCES files...] [TIMEOUT seconds])
+# qov_test(<name> [THREADS] [NO_SANITIZE] [DEPENDS targets...] [SOURCES files...] [TIMEOUT seconds]
+#          [COST seconds])
 # One GoogleTest executable; defaults to every .cpp of the calling folder. Each test gets one
 # label (lists do not survive test discovery): "threads" for executables whose tests cross
 # threads (they also run in the TSan build), "no_sanitize" for those that cannot run under
-# sanitizers, "unit" otherwise.
+# sanitizers, "unit" otherwise. COST (about a test's seconds) starts an executable's slow tests
+# first: a fresh build tree has no timings of earlier runs, and CTest would otherwise start them
+# last, leaving the other job slots idle while they finish (see docs/BUILD.md).
 function(qov_test name)
-    cmake_parse_arguments(ARG "THREADS;NO_SANITIZE" "TIMEOUT" "DEPENDS;SOURCES;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "THREADS;NO_SANITIZE" "TIMEOUT;COST" "DEPENDS;SOURCES;LABELS" ${ARGN})
     if(QOV_THREAD_TESTS_ONLY AND NOT ARG_THREADS)
         return()
     endif()
@@ -106,11 +154,15 @@ function(qov_test name)
     endif()
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE Qov::TestSupport ${ARG_DEPENDS})
-    qov_precompile(${name} <gtest/gtest.h> <gmock/gmock.h>)
+    qov_precompile(${name} TESTS)
     add_dependencies(qov_all_tests ${name})
+    set(cost "")
+    if(ARG_COST)
+        set(cost COST ${ARG_COST})
+    endif()
     gtest_discover_tests(${name}
         DISCOVERY_TIMEOUT 60
-        PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS ${label})
+        PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS ${label} ${cost})
 endfunction()
 
 # qov_fuzzer(<name> <source> [DEPENDS targets...] [SECONDS n])

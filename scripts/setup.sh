@@ -11,7 +11,7 @@ APT_PACKAGES=(
     nginx-light chromium curl ca-certificates openssl sqlite3
     libsdl2-dev vorbis-tools sox
     libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri xvfb xdotool imagemagick zlib1g-dev
-    time valgrind
+    time valgrind lld
     libfreetype-dev libharfbuzz-dev fonts-noto-cjk python3-fonttools libspdlog-dev
 )
 
