@@ -3,12 +3,14 @@
 // picture of the screen shows the frame, and the lobby's screenshot shows the lobby.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -47,13 +49,10 @@ int CountColours(const Engine::Texture2D& t) {
     return static_cast<int>(seen.size());
 }
 
-// A display number whose lock file and socket are both free.
-int FreeDisplay() {
-    for (int n = 90 + static_cast<int>(::getpid() % 100); n < 400; ++n)
-        if (!fs::exists("/tmp/.X" + std::to_string(n) + "-lock") &&
-            !fs::exists("/tmp/.X11-unix/X" + std::to_string(n)))
-            return n;
-    return -1;
+// The display number Xvfb writes once it accepts connections (-displayfd): a line of digits.
+bool IsDisplayNumber(const std::string& line) {
+    return !line.empty() &&
+           std::all_of(line.begin(), line.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 class ScopedDisplay {
@@ -80,14 +79,12 @@ private:
 TEST(ClientWindow, OpensARealWindowAndShowsTheLobby) {
     if (!fs::exists("/usr/bin/Xvfb") || !fs::exists("/usr/bin/xdotool") || !fs::exists("/usr/bin/import"))
         GTEST_SKIP() << "Xvfb, xdotool or ImageMagick's import is not installed";
-    const int number = FreeDisplay();
-    ASSERT_GT(number, 0);
-    const std::string display = ":" + std::to_string(number);
-    ToolTest::ToolProcess xvfb("/usr/bin/Xvfb", {display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
-    const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
-    for (int i = 0; i < 200 && !fs::exists(socket) && xvfb.Running(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the X server's start-up
-    ASSERT_TRUE(fs::exists(socket)) << "Xvfb did not start on " << display;
+    // Xvfb picks a free display itself, so parallel runs never share one.
+    ToolTest::ToolProcess xvfb("/usr/bin/Xvfb",
+                               {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+    const std::optional<std::string> number = xvfb.WaitForLine(IsDisplayNumber, std::chrono::seconds(20));
+    ASSERT_TRUE(number) << "Xvfb did not start";
+    const std::string display = ":" + *number;
 
     const fs::path work = fs::path(testing::TempDir()) / ("qov-client-window-" + std::to_string(::getpid()));
     fs::remove_all(work);

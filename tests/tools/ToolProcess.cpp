@@ -161,11 +161,17 @@ void ToolProcess::Pump(std::chrono::milliseconds wait) {
 
 std::optional<std::string> ToolProcess::WaitForLine(const std::string& text,
                                                     std::chrono::milliseconds timeout) {
+    return WaitForLine([&text](const std::string& line) { return line.find(text) != std::string::npos; },
+                       timeout);
+}
+
+std::optional<std::string> ToolProcess::WaitForLine(const std::function<bool(const std::string&)>& matches,
+                                                    std::chrono::milliseconds timeout) {
     const auto end = Clock::now() + timeout;
     std::size_t seen = 0;
     while (true) {
         for (; seen < m_lines.size(); ++seen)
-            if (m_lines[seen].find(text) != std::string::npos) return m_lines[seen];
+            if (matches(m_lines[seen])) return m_lines[seen];
         if (Clock::now() > end) return std::nullopt;
         Pump(std::chrono::milliseconds(50));
     }

@@ -3,6 +3,7 @@
 // for a server, its output lines while it runs (optionally under a lowered descriptor limit),
 // plus small raw-socket helpers on loopback with bounded waits.
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,6 +34,9 @@ public:
     // The first output line (stdout or stderr) containing text, or none after the timeout.
     std::optional<std::string> WaitForLine(const std::string& text,
                                            std::chrono::milliseconds timeout = std::chrono::seconds(20));
+    // The first output line for which matches is true, or none after the timeout.
+    std::optional<std::string> WaitForLine(const std::function<bool(const std::string&)>& matches,
+                                           std::chrono::milliseconds timeout);
     bool Running();
     // Sends signal and waits for the exit (SIGKILL after the wait); the exit status.
     int Stop(int signal, std::chrono::seconds wait = std::chrono::seconds(10));
