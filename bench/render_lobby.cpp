@@ -17,15 +17,15 @@
 
 #include "ClientOptions.h"
 #include "content/RenderSprites.h"
+#include "engine/Application.h"
 #include "engine/DeviceProfile.h"
 #include "engine/GameObject.h"
-#include "engine/Application.h"
 #include "engine/Log.h"
 #include "engine/Resources.h"
 #include "engine/Runtime.h"
 #include "engine/SceneManager.h"
-#include "engine/ui/Button.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/ui/Button.h"
 #include "launch/Launcher.h"
 #include "launch/RegisterAllComponents.h"
 #include "launch/StartupSequence.h"
@@ -55,8 +55,8 @@ Engine::GameObject* WaitingLobby() {
     Engine::GameObject* lobby = Engine::GameObject::Find("LobbyPanel");
     if (!lobby || !lobby->activeInHierarchy()) return nullptr;
     const auto buttons = lobby->GetComponentsInChildren<Engine::Button>();
-    const bool waiting = std::any_of(buttons.begin(), buttons.end(),
-                                     [](const Engine::Button* b) { return b->interactable; });
+    const bool waiting =
+        std::any_of(buttons.begin(), buttons.end(), [](const Engine::Button* b) { return b->interactable; });
     return waiting ? lobby : nullptr;
 }
 

@@ -143,14 +143,17 @@ TEST_F(ConfigManagerTest, LargeTablesFindEveryKeyAndKeepTheFirstOfDuplicates) {
     for (int i = 0; i < kRows; ++i) {
         text += "k" + std::to_string(i) + "=" + std::to_string(i) + "\n";
         if (i % 1000 == 999) text += "k" + std::to_string(i - 990) + "=dup\n";  // far behind
-        if (i == 5) text += "k5=dup\n";                                        // right behind
+        if (i == 5) text += "k5=dup\n";                                         // right behind
     }
     text += "k0=dup";  // the last record, without a line break
     ConfigManager::Table parsed;
     ConfigManager::ParseTable(parsed, nullptr, text, "Big");
-    ConfigManager::Table grown;  // no Reserve: every growth rehashes
+    std::vector<std::string> keys;  // the rows point at their keys: kept for the table's life
     for (int i = 0; i < kRows; ++i)
-        EXPECT_TRUE(grown.Add("k" + std::to_string(i), "row"));
+        keys.push_back("k" + std::to_string(i));
+    ConfigManager::Table grown;  // no Reserve: every growth rehashes
+    for (const std::string& key : keys)
+        EXPECT_TRUE(grown.Add(key, "row"));
     EXPECT_FALSE(grown.Add("k17", "again"));
     for (ConfigManager::Table* table : {&parsed, &grown}) {
         ASSERT_EQ(table->rows.size(), static_cast<std::size_t>(kRows));

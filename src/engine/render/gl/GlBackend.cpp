@@ -141,9 +141,9 @@ void GlBackend::Release() {
     m_vertexCapacity = m_indexCapacity = 0;
     m_lastIndices.clear();
     if (m_fbo) glDeleteFramebuffers(1, &m_fbo);
-    const GLuint buffers[2] = {m_colorBuffer, m_depthStencilBuffer};
+    const GLuint buffers[2] = {m_colorBuffer, m_stencilBuffer};
     if (m_colorBuffer) glDeleteRenderbuffers(2, buffers);
-    m_fbo = m_colorBuffer = m_depthStencilBuffer = 0;
+    m_fbo = m_colorBuffer = m_stencilBuffer = 0;
     m_width = m_height = 0;
     m_program.Release();
     m_ready = false;
@@ -152,21 +152,22 @@ void GlBackend::Release() {
 bool GlBackend::EnsureTarget(int width, int height) {
     if (m_fbo && width == m_width && height == m_height) return true;
     if (m_fbo) glDeleteFramebuffers(1, &m_fbo);
-    const GLuint old[2] = {m_colorBuffer, m_depthStencilBuffer};
+    const GLuint old[2] = {m_colorBuffer, m_stencilBuffer};
     if (m_colorBuffer) glDeleteRenderbuffers(2, old);
     GLuint buffers[2] = {0, 0};
     glGenRenderbuffers(2, buffers);
     m_colorBuffer = buffers[0];
-    m_depthStencilBuffer = buffers[1];
+    m_stencilBuffer = buffers[1];
     glBindRenderbuffer(GL_RENDERBUFFER, m_colorBuffer);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-    glBindRenderbuffer(GL_RENDERBUFFER, m_depthStencilBuffer);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
+    glBindRenderbuffer(GL_RENDERBUFFER, m_stencilBuffer);
+    // Stencil alone (clip masks): nothing is depth-tested, and a depth plane would double the
+    // frame target's size in the driver (4 bytes a pixel where 1 is used).
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_STENCIL_INDEX8, width, height);
     glGenFramebuffers(1, &m_fbo);
     glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_colorBuffer);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
-                              m_depthStencilBuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_stencilBuffer);
     const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     CheckErrors("frame target");
     m_width = width;
@@ -338,7 +339,7 @@ void GlBackend::Draw(const DrawList& list) {
             }
             if (c.clearDepthStencil) {
                 glClearStencil(0);
-                bits |= GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
+                bits |= GL_STENCIL_BUFFER_BIT;
             }
             if (bits) glClear(bits);
             continue;
