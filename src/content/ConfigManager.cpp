@@ -64,7 +64,7 @@ constexpr std::size_t EntryRow(std::uint64_t entry) {
 // The number of line breaks: bytes compared in blocks whose counts fit a byte, which the
 // compiler vectorises (std::count widens every comparison to a 64-bit sum).
 std::size_t CountLineBreaks(std::string_view text) {
-    constexpr std::size_t kBlock = 255 * 16;
+    constexpr std::size_t kBlock = std::size_t{255} * 16;
     std::size_t total = 0;
     const char* p = text.data();
     std::size_t left = text.size();
@@ -142,12 +142,6 @@ std::uint32_t ConfigManager::Table::Hash(std::string_view key) {
     return HashKey(key);
 }
 
-void ConfigManager::Table::Prefetch(std::uint32_t hash) const {
-    if (!m_slots.empty()) {
-        __builtin_prefetch(&m_slots[hash & (m_slots.size() - 1)]);
-    }
-}
-
 bool ConfigManager::Table::Add(std::string_view key, std::string_view json) {
     return Add(key, json, HashKey(key));
 }
@@ -172,19 +166,16 @@ void ConfigManager::ParseTable(Rows& rows, std::shared_ptr<const void> owner, st
     rows.Reserve(CountLineBreaks(text) + 1);
     // Records are added a few behind the split: each key's slot is prefetched when its record is
     // found, so the random reads of the index overlap with splitting the following records.
-    struct Pending {
-        std::string_view key;
-        std::string_view json;
-        std::uint32_t hash;
-    };
     constexpr std::size_t kAhead = 16;
-    Pending pending[kAhead];
+    std::string_view keys[kAhead];
+    std::string_view jsons[kAhead];
+    std::uint32_t hashes[kAhead];
     std::size_t queued = 0;  // records found
     std::size_t added = 0;   // records added (in file order)
     const auto addOne = [&] {
-        const Pending& p = pending[added++ % kAhead];
-        if (!rows.Add(p.key, p.json, p.hash)) {
-            Logger::LogWarning("配置存在相同的id id:" + std::string(p.key) + " tableName:" + tableName);
+        const std::size_t i = added++ % kAhead;
+        if (!rows.Add(keys[i], jsons[i], hashes[i])) {
+            Logger::LogWarning("配置存在相同的id id:" + std::string(keys[i]) + " tableName:" + tableName);
         }
     };
     std::size_t start = 0;
@@ -209,7 +200,10 @@ void ConfigManager::ParseTable(Rows& rows, std::shared_ptr<const void> owner, st
         const std::string_view key = record.substr(0, eq);
         const std::uint32_t hash = Table::Hash(key);
         rows.Prefetch(hash);
-        pending[queued++ % kAhead] = {key, record.substr(eq + 1), hash};
+        const std::size_t i = queued++ % kAhead;
+        keys[i] = key;
+        jsons[i] = record.substr(eq + 1);
+        hashes[i] = hash;
     }
     while (added < queued) {
         addOne();

@@ -50,7 +50,11 @@ public:
         bool Add(std::string_view key, std::string_view json, std::uint32_t hash);
         static std::uint32_t Hash(std::string_view key);
         // Starts fetching the index slot of a hash into the cache (a hint; no effect on content).
-        void Prefetch(std::uint32_t hash) const;
+        void Prefetch(std::uint32_t hash) const {
+            if (!m_slots.empty()) {
+                __builtin_prefetch(&m_slots[hash & (m_slots.size() - 1)]);
+            }
+        }
         void Reserve(std::size_t count);
 
     private:

@@ -52,17 +52,31 @@ const void* BufferOffset(size_t bytes) {
     return reinterpret_cast<const void*>(bytes);  // NOLINT(performance-no-int-to-ptr)
 }
 
-std::vector<std::uint8_t> Premultiplied(const Texture2D& texture) {
+// Uploads a texture's pixels, premultiplied by alpha, into the bound texture's level 0 (made
+// beforehand with this size). A strip of rows at a time: the converted copy stays small
+// (64 KiB) instead of a whole second image beside the decoded one while the driver copies it.
+void UploadPremultiplied(const Texture2D& texture) {
+    constexpr size_t kStripBytes = size_t{64} * 1024;
     const auto& pixels = texture.pixels();
-    std::vector<std::uint8_t> out(pixels.size() * 4);
-    for (size_t i = 0; i < pixels.size(); ++i) {
-        const Color32 c = pixels[i];
-        out[i * 4 + 0] = static_cast<std::uint8_t>((c.r * c.a + 127) / 255);
-        out[i * 4 + 1] = static_cast<std::uint8_t>((c.g * c.a + 127) / 255);
-        out[i * 4 + 2] = static_cast<std::uint8_t>((c.b * c.a + 127) / 255);
-        out[i * 4 + 3] = c.a;
+    const auto width = static_cast<size_t>(texture.width());
+    const auto height = static_cast<size_t>(texture.height());
+    if (width == 0 || height == 0 || pixels.size() < width * height) return;
+    const size_t rows = std::max<size_t>(1, kStripBytes / (width * 4));
+    std::vector<std::uint8_t> strip(std::min(rows, height) * width * 4);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    for (size_t y = 0; y < height; y += rows) {
+        const size_t count = std::min(rows, height - y);
+        const Color32* from = pixels.data() + y * width;
+        for (size_t i = 0; i < count * width; ++i) {
+            const Color32 c = from[i];
+            strip[i * 4 + 0] = static_cast<std::uint8_t>((c.r * c.a + 127) / 255);
+            strip[i * 4 + 1] = static_cast<std::uint8_t>((c.g * c.a + 127) / 255);
+            strip[i * 4 + 2] = static_cast<std::uint8_t>((c.b * c.a + 127) / 255);
+            strip[i * 4 + 3] = c.a;
+        }
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, static_cast<GLint>(y), static_cast<GLsizei>(width),
+                        static_cast<GLsizei>(count), GL_RGBA, GL_UNSIGNED_BYTE, strip.data());
     }
-    return out;
 }
 
 GLuint MakeTexture(int width, int height, const std::uint8_t* rgba, bool smooth) {
@@ -195,14 +209,15 @@ void GlBackend::UploadRetained(const DrawList& list) {
             it = m_textures.end();
         }
         if (it != m_textures.end() && it->second.revision == texture->revision()) continue;
-        const auto rgba = Premultiplied(*texture);
         if (it == m_textures.end()) {
-            const GLuint id = MakeTexture(texture->width(), texture->height(), rgba.data(), true);
+            const GLuint id = MakeTexture(texture->width(), texture->height(), nullptr, true);
+            UploadPremultiplied(*texture);
             m_textures[texture.get()] = {texture, id, texture->revision()};
         } else {
             glBindTexture(GL_TEXTURE_2D, it->second.id);
             glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture->width(), texture->height(), 0, GL_RGBA,
-                         GL_UNSIGNED_BYTE, rgba.data());
+                         GL_UNSIGNED_BYTE, nullptr);
+            UploadPremultiplied(*texture);
             it->second.revision = texture->revision();
         }
     }
