@@ -50,6 +50,7 @@ run_once "first start (content downloaded)"
 run_once "second start (cache current)"
 
 if [ "${QOV_MEMORY_DETAIL:-0}" = "1" ]; then
+    gl_driver='^(libLLVM|swrast_dri|libgallium|libGLESv2|libGLX|libGL|libEGL|libglapi|libgbm|libdrm|libz3|libsensors|libelf)|(libLLVM|swrast_dri|libgallium|libglapi)[^ ]*[.]so'
     # Where the resident memory goes: the mappings of the largest of the samples taken every
     # 0.1 s (code and data of the executable and the shared libraries, the heap, thread stacks).
     rm -rf "$work/qov-data"
@@ -63,9 +64,16 @@ if [ "${QOV_MEMORY_DETAIL:-0}" = "1" ]; then
     done
     wait "$pid" || true
     echo "resident memory by mapping at the largest sample ($((best / 1024)) MiB):"
-    awk '/^[0-9a-f]+-[0-9a-f]+ / {name = (NF >= 6) ? $6 : "[anonymous]"; sub(/.*\//, "", name)}
+    # The GL driver's part: the off-screen renderer's shared libraries (Mesa's software
+    # rasteriser and its shader compiler, the GL/EGL dispatch) against everything else.
+    awk -v driver="$gl_driver" '
+         /^[0-9a-f]+-[0-9a-f]+ / {name = (NF >= 6) ? $6 : "[anonymous]"; sub(/.*\//, "", name)}
          /^Rss:/ {rss[name] += $2}
-         END {for (n in rss) if (rss[n] >= 256) printf "  %8.1f MiB  %s\n", rss[n] / 1024, n}' "$work/smaps" |
+         END {for (n in rss) {
+                  if (n ~ driver) gl += rss[n]; else rest += rss[n]
+                  if (rss[n] >= 256) printf "  %8.1f MiB  %s\n", rss[n] / 1024, n}
+              printf "  %8.1f MiB  = code and data of the GL driver\n", gl / 1024
+              printf "  %8.1f MiB  = the rest (the client, its libraries, heap, stacks)\n", rest / 1024}' "$work/smaps" |
         sort -rn
     if ! command -v valgrind >/dev/null 2>&1; then
         echo "client_memory: valgrind is not installed (scripts/setup.sh installs it)" >&2
@@ -85,5 +93,14 @@ if [ "${QOV_MEMORY_DETAIL:-0}" = "1" ]; then
     awk -v peak="$peak" '$1 == peak && NF == 6 {found = 1; print "  total " $3 " B, useful " $4 " B"; next}
          found && /^---/ {exit}
          found && /^->/ {print "  " $0; if (++n >= 12) exit}' "$work/massif.txt"
+    # The heap split by who allocates: a top-level site whose caller is in the GL driver.
+    awk -v peak="$peak" -v driver="$gl_driver" '
+         $1 == peak && NF == 6 {found = 1; next}
+         found && /^---/ {exit}
+         found && /^->/ && match($0, /\(([0-9,]+)B\)/) {
+             b = substr($0, RSTART + 1, RLENGTH - 3); gsub(/,/, "", b)
+             if ($0 ~ driver) gl += b; else rest += b}
+         END {printf "  heap allocated inside the GL driver: %.1f MiB; by the rest: %.1f MiB\n",
+                     gl / 1048576, rest / 1048576}' "$work/massif.txt"
 fi
 exit "$failed"

@@ -33,7 +33,7 @@ Async::Task<std::vector<std::uint8_t>> LoadFromContent(std::string location) {
         Core::AssetsManager::Unload(location, false);
         throw std::runtime_error("cannot load the text asset " + location);
     }
-    std::vector<std::uint8_t> bytes = asset->bytes;
+    std::vector<std::uint8_t> bytes(asset->bytes.begin(), asset->bytes.end());
     asset.reset();
     Core::AssetsManager::Unload(location, false);
     co_return bytes;

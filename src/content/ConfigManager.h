@@ -36,8 +36,9 @@ public:
     };
 
     // One table: rows by key in file order (duplicates excluded), over the table's text. The
-    // index is a flat open-addressing table (row number + 1 per slot, 0 empty): a 100,000-row
-    // table is indexed without a node allocation per row.
+    // index is a flat open-addressing table (the key's hash and row number + 1 per slot, 0
+    // empty): a 100,000-row table is indexed without a node allocation per row, and a probe
+    // reads a row only when the hashes match.
     struct Table {
         std::shared_ptr<const void> owner;  // keeps the table's text alive (the text asset's bytes)
         std::string_view text;
@@ -45,13 +46,21 @@ public:
         ConfigInfo* Find(std::string_view key);
         // Adds a row unless the key is there; false when it was.
         bool Add(std::string_view key, std::string_view json);
+        // The same with the key's hash (Hash) computed already.
+        bool Add(std::string_view key, std::string_view json, std::uint32_t hash);
+        static std::uint32_t Hash(std::string_view key);
+        // Starts fetching the index slot of a hash into the cache (a hint; no effect on content).
+        void Prefetch(std::uint32_t hash) const {
+            if (!m_slots.empty()) {
+                __builtin_prefetch(&m_slots[hash & (m_slots.size() - 1)]);
+            }
+        }
         void Reserve(std::size_t count);
 
     private:
         std::size_t Slot(std::string_view key, std::uint32_t hash) const;
         void Rehash(std::size_t slotCount);
-        std::vector<std::uint32_t> m_slots;
-        std::vector<std::uint32_t> m_hashes;  // per row
+        std::vector<std::uint64_t> m_slots;
     };
     using Rows = Table;
 

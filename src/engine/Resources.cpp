@@ -77,7 +77,7 @@ std::shared_ptr<TextAsset> Resources::LoadTextAsset(std::string_view name) {
     }
     auto asset = std::make_shared<TextAsset>();
     asset->name = std::filesystem::path(std::string(name)).filename().string();
-    asset->bytes = std::move(*bytes);
+    asset->bytes.assign(bytes->begin(), bytes->end());
     return asset;
 }
 

@@ -1,15 +1,15 @@
 #pragma once
-// TextAsset: raw bytes of a content file, readable as UTF-8 text.
-#include <cstdint>
+// TextAsset: raw bytes of a content file, readable as UTF-8 text. The bytes are kept in a
+// std::string, the form the package read gives them in, so a load moves them in without a copy
+// (a 100,000-row config table is some 8 MB).
 #include <string>
-#include <vector>
 
 #include "engine/Asset.h"
 
 namespace Engine {
 class TextAsset final : public Asset {
 public:
-    std::vector<std::uint8_t> bytes;
-    std::string text() const { return std::string(bytes.begin(), bytes.end()); }
+    std::string bytes;
+    std::string text() const { return bytes; }
 };
 }  // namespace Engine

@@ -143,8 +143,9 @@ int CallWith(lua_State* L, F& f, [[maybe_unused]] const char* name, [[maybe_unus
 }
 
 // Checks the argument count, converts, calls, pushes; C++ exceptions become Lua errors.
+// Inlined into each closure: a bound call is then one native frame, as a hand-written one is.
 template <class F>
-int Invoke(lua_State* L, F& f, const char* name) {
+[[gnu::always_inline]] inline int Invoke(lua_State* L, F& f, const char* name) {
     using Info = CallableInfo<F>;
     const int top = lua_gettop(L);
     if (top > Info::arity) {

@@ -134,6 +134,46 @@ TEST_F(ConfigManagerTest, BrokenOrMissingTablesFailToTheCallerAndAreReadAgain) {
     EXPECT_EQ(ConfigManager::GetCfg(2, item, true).As<Item>()->price, 4);
 }
 
+// Tables past the index's first sizes: the split adds records some way behind the scan and a
+// table grown row by row rehashes; every key stays findable, in file order, duplicates warned
+// once each wherever they fall.
+TEST_F(ConfigManagerTest, LargeTablesFindEveryKeyAndKeepTheFirstOfDuplicates) {
+    constexpr int kRows = 3000;
+    std::string text;
+    for (int i = 0; i < kRows; ++i) {
+        text += "k" + std::to_string(i) + "=" + std::to_string(i) + "\n";
+        if (i % 1000 == 999) text += "k" + std::to_string(i - 990) + "=dup\n";  // far behind
+        if (i == 5) text += "k5=dup\n";                                         // right behind
+    }
+    text += "k0=dup";  // the last record, without a line break
+    ConfigManager::Table parsed;
+    ConfigManager::ParseTable(parsed, nullptr, text, "Big");
+    std::vector<std::string> keys;  // the rows point at their keys: kept for the table's life
+    for (int i = 0; i < kRows; ++i)
+        keys.push_back("k" + std::to_string(i));
+    ConfigManager::Table grown;  // no Reserve: every growth rehashes
+    for (const std::string& key : keys)
+        EXPECT_TRUE(grown.Add(key, "row"));
+    EXPECT_FALSE(grown.Add("k17", "again"));
+    for (ConfigManager::Table* table : {&parsed, &grown}) {
+        ASSERT_EQ(table->rows.size(), static_cast<std::size_t>(kRows));
+        for (int i = 0; i < kRows; ++i) {
+            const std::string key = "k" + std::to_string(i);
+            ASSERT_EQ(table->rows[static_cast<std::size_t>(i)].first, key);
+            ConfigManager::ConfigInfo* info = table->Find(key);
+            ASSERT_NE(info, nullptr) << key;
+            EXPECT_EQ(info, &table->rows[static_cast<std::size_t>(i)].second) << key;
+        }
+        EXPECT_EQ(table->Find("k" + std::to_string(kRows)), nullptr);
+        EXPECT_EQ(table->Find(""), nullptr);
+    }
+    EXPECT_EQ(*parsed.Find("k5")->json, "5");
+    EXPECT_EQ(*parsed.Find("k9")->json, "9");
+    EXPECT_EQ(*parsed.Find("k0")->json, "0");
+    for (const char* key : {"k5", "k9", "k1009", "k2009", "k0"})
+        EXPECT_EQ(Log().Count(std::string("配置存在相同的id id:") + key + " tableName:Big"), 1) << key;
+}
+
 TEST_F(ConfigManagerTest, RowTypesAreFoundByName) {
     ConfigManager::RegisterRowType(hero);
     const ConfigRowType* found = ConfigManager::FindRowType("Hero");

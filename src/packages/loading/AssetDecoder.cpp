@@ -62,7 +62,7 @@ Result<std::shared_ptr<Engine::Asset>> Decode(AssetType type, const std::string&
     switch (type) {
         case AssetType::Text: {
             auto text = std::make_shared<Engine::TextAsset>();
-            text->bytes.assign(bytes.begin(), bytes.end());
+            text->bytes = std::move(bytes);
             asset = text;
             break;
         }

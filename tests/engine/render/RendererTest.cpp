@@ -160,6 +160,47 @@ TEST_F(RendererTest, TexturePixelsChangedAndAppliedAreUploadedAgain) {
     EXPECT_EQ(Pixel(1, 1), (Color32{0, 255, 0, 255}));
 }
 
+// A texture is uploaded a strip of rows at a time: a tall one spans several strips, the last
+// one partial, and every strip lands at its own rows (premultiplied as one upload would be).
+TEST_F(RendererTest, TallTexturesAreUploadedWholeStripByStrip) {
+    constexpr int kWidth = 16, kHeight = 2000;  // 1,024 rows a strip at this width
+    auto texture = std::make_shared<Texture2D>(kWidth, kHeight);
+    const auto band = [](int y) -> Color32 {
+        if (y < 1024) return {255, 0, 0, 255};
+        if (y < 1900) return {0, 255, 0, 255};
+        return {0, 0, 255, 128};  // half covered: drawn premultiplied over black
+    };
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            texture->SetPixel(x, y, band(y));
+    const struct {
+        const char* name;
+        float row;
+        int screenX;
+        Color32 expected;
+    } cases[] = {
+        {"first strip", 500, 0, {255, 0, 0, 255}},
+        {"second strip", 1500, 16, {0, 255, 0, 255}},
+        {"last, partial strip", 1960, 32, {0, 0, 128, 255}},
+    };
+    Render::SetSpriteSource([&](const std::string& location) {
+        Render::SpriteFrame f;
+        f.texture = texture;
+        for (const auto& c : cases)
+            if (location == c.name) f.rect = {0, c.row, kWidth, 8};
+        return f;
+    });
+    for (const auto& c : cases)
+        AddImage(c.name, {static_cast<float>(c.screenX), 0, 16, 8});
+    StepFrames(1);
+    for (const auto& c : cases) {
+        const Color32 got = Pixel(c.screenX + 8, 4);
+        EXPECT_EQ(got.r, c.expected.r) << c.name;
+        EXPECT_EQ(got.g, c.expected.g) << c.name;
+        EXPECT_NEAR(got.b, c.expected.b, 1) << c.name;
+    }
+}
+
 TEST_F(RendererTest, ReadPixelsAndResetReleaseEverything) {
     AddImage("", {0, 0, 32, 32})->color = {0, 1, 0, 1};
     StepFrames(1);

@@ -77,17 +77,31 @@ const void* BufferOffset(size_t bytes) {
     return reinterpret_cast<const void*>(bytes);  // NOLINT(performance-no-int-to-ptr)
 }
 
-std::vector<std::uint8_t> Premultiplied(const Texture2D& texture) {
+// Uploads a texture's pixels, premultiplied by alpha, into the bound texture's level 0 (made
+// beforehand with this size). A strip of rows at a time: the converted copy stays small
+// (64 KiB) instead of a whole second image beside the decoded one while the driver copies it.
+void UploadPremultiplied(const Texture2D& texture) {
+    constexpr size_t kStripBytes = size_t{64} * 1024;
     const auto& pixels = texture.pixels();
-    std::vector<std::uint8_t> out(pixels.size() * 4);
-    for (size_t i = 0; i < pixels.size(); ++i) {
-        const Color32 c = pixels[i];
-        out[i * 4 + 0] = static_cast<std::uint8_t>((c.r * c.a + 127) / 255);
-        out[i * 4 + 1] = static_cast<std::uint8_t>((c.g * c.a + 127) / 255);
-        out[i * 4 + 2] = static_cast<std::uint8_t>((c.b * c.a + 127) / 255);
-        out[i * 4 + 3] = c.a;
+    const auto width = static_cast<size_t>(texture.width());
+    const auto height = static_cast<size_t>(texture.height());
+    if (width == 0 || height == 0 || pixels.size() < width * height) return;
+    const size_t rows = std::max<size_t>(1, kStripBytes / (width * 4));
+    std::vector<std::uint8_t> strip(std::min(rows, height) * width * 4);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    for (size_t y = 0; y < height; y += rows) {
+        const size_t count = std::min(rows, height - y);
+        const Color32* from = pixels.data() + y * width;
+        for (size_t i = 0; i < count * width; ++i) {
+            const Color32 c = from[i];
+            strip[i * 4 + 0] = static_cast<std::uint8_t>((c.r * c.a + 127) / 255);
+            strip[i * 4 + 1] = static_cast<std::uint8_t>((c.g * c.a + 127) / 255);
+            strip[i * 4 + 2] = static_cast<std::uint8_t>((c.b * c.a + 127) / 255);
+            strip[i * 4 + 3] = c.a;
+        }
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, static_cast<GLint>(y), static_cast<GLsizei>(width),
+                        static_cast<GLsizei>(count), GL_RGBA, GL_UNSIGNED_BYTE, strip.data());
     }
-    return out;
 }
 
 GLuint MakeTexture(int width, int height, const std::uint8_t* rgba, bool smooth) {
@@ -172,9 +186,9 @@ void GlBackend::Release() {
     m_vertexCapacity = m_indexCapacity = 0;
     m_lastIndices.clear();
     if (m_fbo) glDeleteFramebuffers(1, &m_fbo);
-    const GLuint buffers[2] = {m_colorBuffer, m_depthStencilBuffer};
+    const GLuint buffers[2] = {m_colorBuffer, m_stencilBuffer};
     if (m_colorBuffer) glDeleteRenderbuffers(2, buffers);
-    m_fbo = m_colorBuffer = m_depthStencilBuffer = 0;
+    m_fbo = m_colorBuffer = m_stencilBuffer = 0;
     m_width = m_height = 0;
     for (ProgramSlot& slot : m_programs)
         slot.program.Release();
@@ -185,21 +199,22 @@ void GlBackend::Release() {
 bool GlBackend::EnsureTarget(int width, int height) {
     if (m_fbo && width == m_width && height == m_height) return true;
     if (m_fbo) glDeleteFramebuffers(1, &m_fbo);
-    const GLuint old[2] = {m_colorBuffer, m_depthStencilBuffer};
+    const GLuint old[2] = {m_colorBuffer, m_stencilBuffer};
     if (m_colorBuffer) glDeleteRenderbuffers(2, old);
     GLuint buffers[2] = {0, 0};
     glGenRenderbuffers(2, buffers);
     m_colorBuffer = buffers[0];
-    m_depthStencilBuffer = buffers[1];
+    m_stencilBuffer = buffers[1];
     glBindRenderbuffer(GL_RENDERBUFFER, m_colorBuffer);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-    glBindRenderbuffer(GL_RENDERBUFFER, m_depthStencilBuffer);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
+    glBindRenderbuffer(GL_RENDERBUFFER, m_stencilBuffer);
+    // Stencil alone (clip masks): nothing is depth-tested, and a depth plane would double the
+    // frame target's size in the driver (4 bytes a pixel where 1 is used).
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_STENCIL_INDEX8, width, height);
     glGenFramebuffers(1, &m_fbo);
     glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_colorBuffer);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
-                              m_depthStencilBuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_stencilBuffer);
     const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     CheckErrors("frame target");
     m_width = width;
@@ -228,14 +243,15 @@ void GlBackend::UploadRetained(const DrawList& list) {
             it = m_textures.end();
         }
         if (it != m_textures.end() && it->second.revision == texture->revision()) continue;
-        const auto rgba = Premultiplied(*texture);
         if (it == m_textures.end()) {
-            const GLuint id = MakeTexture(texture->width(), texture->height(), rgba.data(), true);
+            const GLuint id = MakeTexture(texture->width(), texture->height(), nullptr, true);
+            UploadPremultiplied(*texture);
             m_textures[texture.get()] = {texture, id, texture->revision()};
         } else {
             glBindTexture(GL_TEXTURE_2D, it->second.id);
             glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture->width(), texture->height(), 0, GL_RGBA,
-                         GL_UNSIGNED_BYTE, rgba.data());
+                         GL_UNSIGNED_BYTE, nullptr);
+            UploadPremultiplied(*texture);
             it->second.revision = texture->revision();
         }
     }
@@ -389,7 +405,7 @@ void GlBackend::Draw(const DrawList& list) {
             // all zero: clearing them again would only cost the rasteriser a fill of the frame.
             if (c.clearDepthStencil && m_stencilWritten) {
                 glClearStencil(0);
-                bits |= GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
+                bits |= GL_STENCIL_BUFFER_BIT;
                 m_stencilWritten = false;
             }
             if (bits) glClear(bits);

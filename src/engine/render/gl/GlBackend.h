@@ -67,7 +67,7 @@ private:
     size_t m_vertexCapacity = 0, m_indexCapacity = 0;
     std::vector<std::uint32_t> m_lastIndices;
     int m_width = 0, m_height = 0;
-    GLuint m_fbo = 0, m_colorBuffer = 0, m_depthStencilBuffer = 0;
+    GLuint m_fbo = 0, m_colorBuffer = 0, m_stencilBuffer = 0;
     GLuint m_vao = 0, m_vertexBuffer = 0, m_indexBuffer = 0;
     GLuint m_white = 0, m_placeholder = 0;
     ProgramSlot m_programs[PROGRAM_COUNT];
