@@ -296,6 +296,7 @@ void LayOut(const ShapedText& shaped, const LayoutParams& params, GlyphAtlas& at
             // and in the loop below (with its calls into the atlas) the running sum would live
             // in memory.
             pens.resize(count);
+            float* const at = pens.data();
             for (std::size_t i = 0; i < count; ++i) {
                 const ShapedGlyph& g = first[static_cast<std::ptrdiff_t>(i)];
                 float scale = labelScale;
@@ -303,7 +304,7 @@ void LayOut(const ShapedText& shaped, const LayoutParams& params, GlyphAtlas& at
                     const int runSize = shaped.styled.StyleAt(g.cluster).size;
                     if (runSize > 0) scale = static_cast<float>(static_cast<double>(runSize) / font.unitsPerEm());
                 }
-                pens[i] = pen;
+                at[i] = pen;
                 pen += static_cast<float>(g.advance) * scale;
             }
             for (std::size_t i = 0; i < count; ++i) {
@@ -332,20 +333,14 @@ void LayOut(const ShapedText& shaped, const LayoutParams& params, GlyphAtlas& at
                 }
                 if (slot && slot->width > 0) {
                     const float x0 =
-                        pens[i] + static_cast<float>(g.xOffset) * scale + static_cast<float>(slot->left) * kf;
+                        at[i] + static_cast<float>(g.xOffset) * scale + static_cast<float>(slot->left) * kf;
                     const float y1 =
                         baseline + static_cast<float>(g.yOffset) * scale + static_cast<float>(slot->top) * kf;
-                    GlyphQuad& q = result.quads.emplace_back();
-                    q.x0 = x0;
-                    q.y1 = y1;
-                    q.x1 = x0 + static_cast<float>(slot->width) * kf;
-                    q.y0 = y1 - static_cast<float>(slot->height) * kf;
-                    q.u0 = slot->u0;
-                    q.u1 = slot->u1;
-                    q.v0 = slot->v0;
-                    q.v1 = slot->v1;
-                    q.r = q.g = q.b = q.a = 255;
-                    q.page = slot->page;
+                    // Built whole: member stores of its colour bytes would make the compiler
+                    // reload every value above for each glyph.
+                    result.quads.push_back({x0, y1 - static_cast<float>(slot->height) * kf,
+                                            x0 + static_cast<float>(slot->width) * kf, y1, slot->u0, slot->v0,
+                                            slot->u1, slot->v1, 255, 255, 255, 255, slot->page});
                     if (tagged) result.colorOf.push_back(shaped.styled.colorOf[g.cluster]);
                 }
             }
