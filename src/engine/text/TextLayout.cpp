@@ -307,6 +307,9 @@ void LayOut(const ShapedText& shaped, const LayoutParams& params, GlyphAtlas& at
                 at[i] = pen;
                 pen += static_cast<float>(g.advance) * scale;
             }
+            // Plain text looks its glyphs up in one table; styled text by each glyph's style.
+            GlyphAtlas::Known known;
+            if constexpr (!kStyled) known = atlas.KnownGlyphs(font, pixelSize, labelBits);
             for (std::size_t i = 0; i < count; ++i) {
                 const ShapedGlyph& g = first[static_cast<std::ptrdiff_t>(i)];
                 const char32_t c = chars[g.cluster];
@@ -324,11 +327,17 @@ void LayOut(const ShapedText& shaped, const LayoutParams& params, GlyphAtlas& at
                 }
                 const GlyphSlot* slot = nullptr;
                 if (!IsBreakingSpace(c)) {
-                    if (g.glyph == 0) {
-                        ReportMissing(font, c);
-                        slot = atlas.Box(pixels);
-                    } else {
-                        slot = atlas.Glyph(font, g.glyph, pixels, bits);
+                    if constexpr (!kStyled) {
+                        if (g.glyph != 0) slot = known.Find(g.glyph);
+                    }
+                    if (!slot) {
+                        if (g.glyph == 0) {
+                            ReportMissing(font, c);
+                            slot = atlas.Box(pixels);
+                        } else {
+                            slot = atlas.Glyph(font, g.glyph, pixels, bits);
+                        }
+                        if constexpr (!kStyled) known = atlas.KnownGlyphs(font, pixelSize, labelBits);  // slots may move
                     }
                 }
                 if (slot && slot->width > 0) {
