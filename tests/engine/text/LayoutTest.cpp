@@ -352,7 +352,7 @@ TEST_F(LayoutTest, BoldWidensEveryGlyphItalicKeepsTheAdvancesAndSizedRunsScale) 
         {"<size=40>一二三</size>四五", {"一二", "三四五"}},
         {"一二<size=10>三四五六</size>七八", {"一二三四五六七", "八"}},
         // Bold widths in a later paragraph land on that paragraph's own characters.
-        {"一\n<b>一二三四五</b>", {"一", "一二三四", "五"}},
+        {"一二三四五\n<b>一二三四五</b>", {"一二三四五", "一二三四", "五"}},
         {"<b>一二三四五</b>\n一二三四五", {"一二三四", "五", "一二三四五"}},
     };
     for (const Wrap& w : wraps)
