@@ -56,8 +56,10 @@ void BreakParagraph(const std::u32string& chars, std::size_t index, const Shaped
                 if (lastBreak > lineStart) {
                     breakAt = lastBreak;
                     ink = inkAtBreak;
-                } else {  // one word longer than the line: split it where it overflows
-                    breakAt = j;  // a character with an advance starts its cluster
+                } else {
+                    // One word longer than the line: split it where it overflows (a character
+                    // with an advance starts its cluster).
+                    breakAt = j;
                 }
                 break;
             }
@@ -302,7 +304,8 @@ void LayOut(const ShapedText& shaped, const LayoutParams& params, GlyphAtlas& at
                 float scale = labelScale;
                 if constexpr (kStyled) {
                     const int runSize = shaped.styled.StyleAt(g.cluster).size;
-                    if (runSize > 0) scale = static_cast<float>(static_cast<double>(runSize) / font.unitsPerEm());
+                    if (runSize > 0)
+                        scale = static_cast<float>(static_cast<double>(runSize) / font.unitsPerEm());
                 }
                 at[i] = pen;
                 pen += static_cast<float>(g.advance) * scale;
@@ -337,7 +340,8 @@ void LayOut(const ShapedText& shaped, const LayoutParams& params, GlyphAtlas& at
                         } else {
                             slot = atlas.Glyph(font, g.glyph, pixels, bits);
                         }
-                        if constexpr (!kStyled) known = atlas.KnownGlyphs(font, pixelSize, labelBits);  // slots may move
+                        if constexpr (!kStyled)
+                            known = atlas.KnownGlyphs(font, pixelSize, labelBits);  // slots may move
                     }
                 }
                 if (slot && slot->width > 0) {
