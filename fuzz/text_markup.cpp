@@ -37,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (data[0] & 16) ? Engine::HorizontalWrapMode::Overflow : Engine::HorizontalWrapMode::Wrap;
     params.alignment = static_cast<Engine::TextAnchor>((data[0] >> 5) % 9);
     const LayoutResult laid = LayOut(shaped, params, System().atlas);
-    if (laid.colorOf.size() != laid.quads.size()) __builtin_trap();
+    // One colour index per quad, or none when the text has no colour tags.
+    if (laid.colorOf.size() != (shaped.styled.colors.empty() ? 0 : laid.quads.size())) __builtin_trap();
     for (const GlyphQuad& q : laid.quads)
         if (q.page >= System().atlas.PageCount()) __builtin_trap();
     for (const auto& line : laid.shown)

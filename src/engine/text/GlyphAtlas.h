@@ -55,6 +55,23 @@ public:
     // The fallback box at pixelSize (valid until the next call).
     const GlyphSlot* Box(int pixelSize);
 
+    // For a run of look-ups in one font, pixel size and style (a label's plain text): the slots
+    // already rasterised, by glyph id, without Glyph's key check. Valid until the next Glyph or
+    // Box call, which may add slots; a glyph it does not know goes to Glyph.
+    struct Known {
+        const std::int32_t* index = nullptr;  // per glyph id: its slot in slots, or negative
+        std::size_t count = 0;
+        const GlyphSlot* slots = nullptr;
+        const GlyphSlot* Find(std::uint32_t glyph) const {
+            if (glyph >= count || index[glyph] < 0) return nullptr;
+            return slots + index[glyph];
+        }
+    };
+    Known KnownGlyphs(const Font& font, int pixelSize, std::uint8_t style = 0) {
+        const std::vector<std::int32_t>& table = Table(font, pixelSize, style);
+        return {table.data(), table.size(), m_slots.data()};
+    }
+
     std::size_t PageCount() const { return m_pages.size(); }
     const Page& PageAt(std::size_t index) const { return m_pages.at(index); }
 

@@ -96,11 +96,17 @@ LayoutCache::Laid LayoutCache::LayOutLabel(const Text& text, float width, float 
             c.a *= text.color.a;
             m_bytes[i + 1] = bytes(c);
         }
-        for (std::size_t i = 0; i < entry.result.quads.size(); ++i) {
-            const std::int32_t index = entry.result.colorOf[i];
-            const auto& b = m_bytes[index < 0 ? 0 : static_cast<std::size_t>(index) + 1];
-            GlyphQuad& q = entry.result.quads[i];
-            q.r = b[0], q.g = b[1], q.b = b[2], q.a = b[3];
+        if (entry.result.colorOf.empty()) {  // no colour tags: every glyph takes the label's colour
+            const auto& b = m_bytes[0];
+            for (GlyphQuad& q : entry.result.quads)
+                q.r = b[0], q.g = b[1], q.b = b[2], q.a = b[3];
+        } else {
+            for (std::size_t i = 0; i < entry.result.quads.size(); ++i) {
+                const std::int32_t index = entry.result.colorOf[i];
+                const auto& b = m_bytes[index < 0 ? 0 : static_cast<std::size_t>(index) + 1];
+                GlyphQuad& q = entry.result.quads[i];
+                q.r = b[0], q.g = b[1], q.b = b[2], q.a = b[3];
+            }
         }
     }
     return {*entry.shaped, entry.result};

@@ -1,8 +1,7 @@
 #include "engine/text/LineBreak.h"
 
-#include <algorithm>
+#include <bitset>
 #include <string_view>
-#include <vector>
 
 namespace Engine::TextRender {
 namespace {
@@ -11,21 +10,18 @@ constexpr std::u32string_view kClosing =
     U"ぁぃぅぇぉっゃゅょゎ！＂％＇），．：；？］｝～｠｡｣､･…‥";
 constexpr std::u32string_view kOpening = U"([{£¥«‘“‹〈《「『【〔〖〘〚〝（［｛｟｢＄￥＃";
 
-std::vector<char32_t> Sorted(std::u32string_view marks) {
-    std::vector<char32_t> sorted(marks.begin(), marks.end());
-    std::sort(sorted.begin(), sorted.end());
-    return sorted;
+// Every mark lies in the Basic Multilingual Plane: one bit per code point there answers in one
+// look-up (the layout asks for each pair of characters that are not both ideographs).
+using MarkSet = std::bitset<0x10000>;
+MarkSet Marks(std::u32string_view marks) {
+    MarkSet set;
+    for (char32_t c : marks)
+        set.set(c);
+    return set;
 }
 
-// Ideographs and Hangul syllables are never punctuation: most characters of Chinese text
-// answer here without a search.
-bool PlainLetter(char32_t c) {
-    return (c >= U'0' && c <= U'9') || (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z') ||
-           (c >= 0x3400 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF);
-}
-
-bool In(const std::vector<char32_t>& sorted, char32_t c) {
-    return !PlainLetter(c) && std::binary_search(sorted.begin(), sorted.end(), c);
+bool In(const MarkSet& marks, char32_t c) {
+    return c < 0x10000 && marks[c];
 }
 }  // namespace
 
@@ -39,12 +35,12 @@ bool IsCjk(char32_t c) {
 }
 
 bool IsClosingPunctuation(char32_t c) {
-    static const std::vector<char32_t> closing = Sorted(kClosing);
+    static const MarkSet closing = Marks(kClosing);
     return In(closing, c);
 }
 
 bool IsOpeningPunctuation(char32_t c) {
-    static const std::vector<char32_t> opening = Sorted(kOpening);
+    static const MarkSet opening = Marks(kOpening);
     return In(opening, c);
 }
 

@@ -13,11 +13,13 @@ std::vector<ShapedGlyph> Shape(const Font& font, std::u32string_view paragraph) 
     return glyphs;
 }
 
-void Shape(const Font& font, std::u32string_view paragraph, std::vector<ShapedGlyph>& glyphs) {
+namespace {
+// Shapes paragraph into the text system's buffer; the number of glyphs out.
+unsigned ShapeIntoBuffer(const Font& font, std::u32string_view paragraph, const hb_glyph_info_t*& infos,
+                         const hb_glyph_position_t*& positions) {
     TextSystem& system = System();
     ++system.shapeCalls;
-    glyphs.clear();
-    if (paragraph.empty()) return;
+    if (paragraph.empty()) return 0;
     hb_buffer_t* buffer = system.buffer;
     hb_buffer_clear_contents(buffer);
     hb_buffer_add_utf32(buffer, reinterpret_cast<const std::uint32_t*>(paragraph.data()),
@@ -27,12 +29,42 @@ void Shape(const Font& font, std::u32string_view paragraph, std::vector<ShapedGl
     hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
     hb_shape(font.shaper(), buffer, nullptr, 0);
     unsigned count = 0;
-    const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
-    const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
+    infos = hb_buffer_get_glyph_infos(buffer, &count);
+    positions = hb_buffer_get_glyph_positions(buffer, &count);
+    return count;
+}
+}  // namespace
+
+void Shape(const Font& font, std::u32string_view paragraph, std::vector<ShapedGlyph>& glyphs) {
+    const hb_glyph_info_t* infos = nullptr;
+    const hb_glyph_position_t* positions = nullptr;
+    const unsigned count = ShapeIntoBuffer(font, paragraph, infos, positions);
     glyphs.resize(count);
     for (unsigned i = 0; i < count; ++i) {
         glyphs[i] = {infos[i].codepoint, infos[i].cluster, positions[i].x_advance, positions[i].x_offset,
                      positions[i].y_offset};
+    }
+}
+
+void Shape(const Font& font, std::u32string_view paragraph, std::uint32_t clusterBase,
+           std::vector<ShapedGlyph>& glyphs, std::vector<std::int32_t>& advance,
+           std::vector<std::uint8_t>& clusterStart) {
+    const hb_glyph_info_t* infos = nullptr;
+    const hb_glyph_position_t* positions = nullptr;
+    const unsigned count = ShapeIntoBuffer(font, paragraph, infos, positions);
+    const std::size_t length = paragraph.size();
+    advance.assign(length, 0);
+    clusterStart.assign(length, 0);
+    glyphs.resize(count);
+    ShapedGlyph* out = glyphs.data();
+    for (unsigned i = 0; i < count; ++i) {
+        const std::uint32_t cluster = infos[i].cluster;
+        if (cluster < length) {
+            advance[cluster] += positions[i].x_advance;
+            clusterStart[cluster] = 1;
+        }
+        out[i] = {infos[i].codepoint, cluster + clusterBase, positions[i].x_advance, positions[i].x_offset,
+                  positions[i].y_offset};
     }
 }
 

@@ -24,47 +24,49 @@ struct Line {
 };
 
 // advance: per character of the paragraph, in the unit of maxWidth (paragraph.advance, or its
-// sized form).
+// sized form). One pass per line: the pen advances while break opportunities are noted, and the
+// line's width without trailing spaces ("ink") is kept as it goes, so no line is summed twice.
 void BreakParagraph(const std::u32string& chars, std::size_t index, const ShapedText::Paragraph& paragraph,
                     const std::int32_t* advance, bool wrap, double maxWidth, std::vector<Line>& lines) {
     const std::size_t begin = paragraph.begin;
     const std::size_t end = paragraph.end;
-    auto widthOf = [&](std::size_t from, std::size_t to) {
-        while (to > from && IsBreakingSpace(chars[to - 1]))
-            --to;
-        std::int64_t w = 0;
-        for (std::size_t k = from; k < to; ++k)
-            w += advance[k - begin];
-        return static_cast<double>(w);
-    };
-    std::size_t lineStart = begin;
+    const std::uint8_t* clusterStart = paragraph.clusterStart.data();
     if (begin == end) {
         lines.push_back({index, begin, end, 0});
         return;
     }
+    std::size_t lineStart = begin;
     while (lineStart < end) {
         std::int64_t x = 0;
-        std::size_t lastBreak = 0;  // 0: none (a break is never at a line's first character)
+        std::int64_t ink = 0;         // width up to the last character that is not a space
+        std::size_t lastBreak = 0;    // 0: none (a break is never at a line's first character)
+        std::int64_t inkAtBreak = 0;  // ink of the line ending at lastBreak
         std::size_t breakAt = end;
         for (std::size_t j = lineStart; j < end; ++j) {
+            const char32_t c = chars[j];
             const std::size_t at = j - begin;
-            if (j > lineStart && paragraph.clusterStart[at] &&
-                (BothIdeographs(chars[j - 1], chars[j]) || CanBreakBetween(chars[j - 1], chars[j])))
+            if (j > lineStart && clusterStart[at] &&
+                (BothIdeographs(chars[j - 1], c) || CanBreakBetween(chars[j - 1], c))) {
                 lastBreak = j;
-            if (wrap && j > lineStart && !IsBreakingSpace(chars[j]) && advance[at] > 0 &&
+                inkAtBreak = ink;
+            }
+            const bool space = IsBreakingSpace(c);
+            if (wrap && j > lineStart && !space && advance[at] > 0 &&
                 static_cast<double>(x + advance[at]) > maxWidth) {
                 if (lastBreak > lineStart) {
                     breakAt = lastBreak;
-                } else {  // one word longer than the line: split it where it overflows
+                    ink = inkAtBreak;
+                } else {
+                    // One word longer than the line: split it where it overflows (a character
+                    // with an advance starts its cluster).
                     breakAt = j;
-                    while (breakAt > lineStart + 1 && !paragraph.clusterStart[breakAt - begin])
-                        --breakAt;
                 }
                 break;
             }
             x += advance[at];
+            if (!space) ink = x;
         }
-        lines.push_back({index, lineStart, breakAt, widthOf(lineStart, breakAt)});
+        lines.push_back({index, lineStart, breakAt, static_cast<double>(ink)});
         lineStart = breakAt;
     }
 }
@@ -83,6 +85,7 @@ struct Work {
     std::vector<Line> lines;
     std::vector<LineStack> stack;
     std::vector<std::vector<std::int32_t>> sized;  // per paragraph: advances in sized units
+    std::vector<float> pens;                       // pen position before each glyph of a line
 };
 Work& ThreadWork() {
     thread_local Work work;
@@ -185,28 +188,21 @@ ShapedText ShapeText(const Font& font, StyledText styled, FontStyle labelStyle) 
 void ShapeText(const Font& font, ShapedText& shaped) {
     shaped.font = &font;
     std::u32string& chars = shaped.styled.chars;
-    for (char32_t& c : chars)
-        if (c == U'\t' || c == U'\r') c = U' ';  // no tab stops; CR of CR LF draws as nothing
     std::size_t begin = 0;
     std::size_t count = 0;
-    while (true) {
-        const std::size_t end = std::min(chars.find(U'\n', begin), chars.size());
+    for (std::size_t end = 0;; ++end) {  // one pass: spaces for tabs and CRs, paragraphs at LF
+        if (end < chars.size()) {
+            char32_t& c = chars[end];
+            if (c == U'\t' || c == U'\r') c = U' ';  // no tab stops; CR of CR LF draws as nothing
+            if (c != U'\n') continue;
+        }
         if (shaped.paragraphs.size() <= count) shaped.paragraphs.emplace_back();
         ShapedText::Paragraph& paragraph = shaped.paragraphs[count++];
         paragraph.begin = begin;
         paragraph.end = end;
-        Shape(font, std::u32string_view(chars).substr(begin, end - begin), paragraph.glyphs);
-        EmboldenAdvances(font, shaped.styled, shaped.labelStyle, begin, paragraph.glyphs);
-        const std::size_t length = end - begin;
-        paragraph.advance.assign(length, 0);
-        paragraph.clusterStart.assign(length, 0);
-        for (ShapedGlyph& g : paragraph.glyphs) {
-            if (g.cluster < length) {
-                paragraph.advance[g.cluster] += g.advance;
-                paragraph.clusterStart[g.cluster] = 1;
-            }
-            g.cluster += static_cast<std::uint32_t>(begin);
-        }
+        Shape(font, std::u32string_view(chars).substr(begin, end - begin), static_cast<std::uint32_t>(begin),
+              paragraph.glyphs, paragraph.advance, paragraph.clusterStart);
+        EmboldenAdvances(font, shaped.styled, shaped.labelStyle, begin, paragraph.glyphs, paragraph.advance);
         if (end >= chars.size()) break;
         begin = end + 1;
     }
@@ -272,8 +268,10 @@ void LayOut(const ShapedText& shaped, const LayoutParams& params, GlyphAtlas& at
     const std::uint8_t labelBits = StyleBits(shaped.labelStyle, {});
     const bool styled = !shaped.styled.styleOf.empty();
     const std::u32string& chars = shaped.styled.chars;
+    const bool tagged = !shaped.styled.colors.empty();  // untagged text keeps no colorOf
     result.quads.reserve(chars.size());
-    result.colorOf.reserve(chars.size());
+    if (tagged) result.colorOf.reserve(chars.size());
+    std::vector<float>& pens = work.pens;
     for (std::size_t li = 0; li < shown; ++li) {
         const Line& line = lines[li];
         const LineStack& stack = work.stack[li];
@@ -289,15 +287,39 @@ void LayOut(const ShapedText& shaped, const LayoutParams& params, GlyphAtlas& at
         const auto first =
             std::lower_bound(glyphs.begin(), glyphs.end(), line.begin,
                              [](const ShapedGlyph& g, std::size_t at) { return g.cluster < at; });
+        auto last = first;
+        while (last != glyphs.end() && last->cluster < line.end)
+            ++last;
+        const std::size_t count = static_cast<std::size_t>(last - first);
         // Compiled twice: text without style tags keeps one size and style for every glyph.
         auto place = [&](auto styledRun) {
-            for (auto it = first; it != glyphs.end() && it->cluster < line.end; ++it) {
-                const ShapedGlyph& g = *it;
+            constexpr bool kStyled = decltype(styledRun)::value;
+            // The pen positions first, in a loop of their own: each depends on the one before,
+            // and in the loop below (with its calls into the atlas) the running sum would live
+            // in memory.
+            pens.resize(count);
+            float* const at = pens.data();
+            for (std::size_t i = 0; i < count; ++i) {
+                const ShapedGlyph& g = first[static_cast<std::ptrdiff_t>(i)];
+                float scale = labelScale;
+                if constexpr (kStyled) {
+                    const int runSize = shaped.styled.StyleAt(g.cluster).size;
+                    if (runSize > 0)
+                        scale = static_cast<float>(static_cast<double>(runSize) / font.unitsPerEm());
+                }
+                at[i] = pen;
+                pen += static_cast<float>(g.advance) * scale;
+            }
+            // Plain text looks its glyphs up in one table; styled text by each glyph's style.
+            GlyphAtlas::Known known;
+            if constexpr (!kStyled) known = atlas.KnownGlyphs(font, pixelSize, labelBits);
+            for (std::size_t i = 0; i < count; ++i) {
+                const ShapedGlyph& g = first[static_cast<std::ptrdiff_t>(i)];
                 const char32_t c = chars[g.cluster];
                 float scale = labelScale, kf = labelK;
                 int pixels = pixelSize;
                 std::uint8_t bits = labelBits;
-                if constexpr (decltype(styledRun)::value) {
+                if constexpr (kStyled) {
                     const RunStyle run = shaped.styled.StyleAt(g.cluster);
                     bits = StyleBits(shaped.labelStyle, run);
                     if (run.size > 0) {
@@ -308,32 +330,32 @@ void LayOut(const ShapedText& shaped, const LayoutParams& params, GlyphAtlas& at
                 }
                 const GlyphSlot* slot = nullptr;
                 if (!IsBreakingSpace(c)) {
-                    if (g.glyph == 0) {
-                        ReportMissing(font, c);
-                        slot = atlas.Box(pixels);
-                    } else {
-                        slot = atlas.Glyph(font, g.glyph, pixels, bits);
+                    if constexpr (!kStyled) {
+                        if (g.glyph != 0) slot = known.Find(g.glyph);
+                    }
+                    if (!slot) {
+                        if (g.glyph == 0) {
+                            ReportMissing(font, c);
+                            slot = atlas.Box(pixels);
+                        } else {
+                            slot = atlas.Glyph(font, g.glyph, pixels, bits);
+                        }
+                        if constexpr (!kStyled)
+                            known = atlas.KnownGlyphs(font, pixelSize, labelBits);  // slots may move
                     }
                 }
                 if (slot && slot->width > 0) {
                     const float x0 =
-                        pen + static_cast<float>(g.xOffset) * scale + static_cast<float>(slot->left) * kf;
+                        at[i] + static_cast<float>(g.xOffset) * scale + static_cast<float>(slot->left) * kf;
                     const float y1 =
                         baseline + static_cast<float>(g.yOffset) * scale + static_cast<float>(slot->top) * kf;
-                    GlyphQuad& q = result.quads.emplace_back();
-                    q.x0 = x0;
-                    q.y1 = y1;
-                    q.x1 = x0 + static_cast<float>(slot->width) * kf;
-                    q.y0 = y1 - static_cast<float>(slot->height) * kf;
-                    q.u0 = slot->u0;
-                    q.u1 = slot->u1;
-                    q.v0 = slot->v0;
-                    q.v1 = slot->v1;
-                    q.r = q.g = q.b = q.a = 255;
-                    q.page = slot->page;
-                    result.colorOf.push_back(shaped.styled.colorOf[g.cluster]);
+                    // Built whole: member stores of its colour bytes would make the compiler
+                    // reload every value above for each glyph.
+                    result.quads.push_back({x0, y1 - static_cast<float>(slot->height) * kf,
+                                            x0 + static_cast<float>(slot->width) * kf, y1, slot->u0, slot->v0,
+                                            slot->u1, slot->v1, 255, 255, 255, 255, slot->page});
+                    if (tagged) result.colorOf.push_back(shaped.styled.colorOf[g.cluster]);
                 }
-                pen += static_cast<float>(g.advance) * scale;
             }
         };
         if (styled) {

@@ -60,11 +60,13 @@ struct LayoutParams {
 };
 
 struct LayoutResult {
-    std::vector<GlyphQuad> quads;       // colours left white; see colorOf
-    std::vector<std::int32_t> colorOf;  // per quad: index into the styled colours, -1 the label's
-    int fontSize = 0;                   // the size used (best fit's choice)
-    int lines = 0;                      // lines laid out
-    int shownLines = 0;                 // lines drawn (after truncation)
+    std::vector<GlyphQuad> quads;  // colours left white; see colorOf
+    // Per quad: index into the styled colours, -1 the label's; empty when the text has no
+    // colour tags (every quad takes the label's colour).
+    std::vector<std::int32_t> colorOf;
+    int fontSize = 0;    // the size used (best fit's choice)
+    int lines = 0;       // lines laid out
+    int shownLines = 0;  // lines drawn (after truncation)
     struct LineRange {
         std::size_t begin = 0, end = 0;  // characters of styled.chars, end exclusive
         float width = 0;                 // canvas units, trailing spaces excluded

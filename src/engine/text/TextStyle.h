@@ -29,9 +29,10 @@ inline std::uint8_t StyleBits(FontStyle label, const RunStyle& run) {
     return bits;
 }
 
-// Widens the advances of the bold glyphs of one shaped paragraph (clusters counted from
-// `first`, the paragraph's first character in styled) by the emboldening, in font units.
+// Widens the advances of the bold glyphs of one shaped paragraph by the emboldening, in font
+// units: each glyph's own and its cluster's sum in advance (per character of the paragraph,
+// which starts at character `first` of styled; the glyphs' clusters index styled.chars).
 void EmboldenAdvances(const Font& font, const StyledText& styled, FontStyle label, std::size_t first,
-                      std::vector<ShapedGlyph>& glyphs);
+                      std::vector<ShapedGlyph>& glyphs, std::vector<std::int32_t>& advance);
 
 }  // namespace Engine::TextRender

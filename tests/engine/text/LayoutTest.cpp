@@ -351,6 +351,9 @@ TEST_F(LayoutTest, BoldWidensEveryGlyphItalicKeepsTheAdvancesAndSizedRunsScale) 
         {"<b>一二三四五</b>", {"一二三四", "五"}},
         {"<size=40>一二三</size>四五", {"一二", "三四五"}},
         {"一二<size=10>三四五六</size>七八", {"一二三四五六七", "八"}},
+        // Bold widths in a later paragraph land on that paragraph's own characters.
+        {"一二三四五\n<b>一二三四五</b>", {"一二三四五", "一二三四", "五"}},
+        {"<b>一二三四五</b>\n一二三四五", {"一二三四", "五", "一二三四五"}},
     };
     for (const Wrap& w : wraps)
         EXPECT_EQ(Lines(Lay(w.text, Params(100.5f, 1000))), w.lines) << w.text;
@@ -465,6 +468,10 @@ TEST_F(LayoutTest, RichColourTagsColourTheirGlyphsAndTheLabelAlphaFadesThem) {
     EXPECT_EQ(colours(), (std::vector<Rgba>{{255, 0, 0, 128}, {0, 0, 255, 128}, {0, 255, 0, 64}}));
     label->supportRichText = false;
     EXPECT_EQ(colours().size(), 51u);  // every character of the tags is drawn
+    // Text without colour tags takes the label's colour, also when only the colour changes.
+    EXPECT_EQ(colours(), std::vector<Rgba>(51, {0, 0, 255, 128}));
+    label->color = Engine::Color(1, 0, 0, 1);
+    EXPECT_EQ(colours(), std::vector<Rgba>(51, {255, 0, 0, 255}));
 }
 
 TEST_F(LayoutTest, MissingGlyphDrawsTheBoxAndLogsOncePerCharacter) {
