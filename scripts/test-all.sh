@@ -32,6 +32,8 @@ jobs="${QOV_JOBS:-$(nproc)}"
 test_jobs=$(( jobs < 4 ? 4 : jobs ))
 export QOV_TEST_ARTIFACTS="${QOV_TEST_ARTIFACTS:-$PWD/test-artifacts}"
 mkdir -p "$QOV_TEST_ARTIFACTS"
+# The off-screen renderer's GL driver keeps no shader cache in the home folder during tests.
+export MESA_SHADER_CACHE_DISABLE=true
 
 step tidy "clang-tidy over src/ (files changed since scripts/tidy-base; scripts/tidy.sh --all for every file)"
 scripts/tidy.sh
@@ -44,12 +46,16 @@ ctest --test-dir build/release --output-on-failure -j "$test_jobs" --timeout 300
 step asan-build "ASan+UBSan build (tests and fuzz targets)"
 scripts/build.sh asan qov_all_tests qov_all_fuzzers
 step asan-tests "ASan+UBSan tests"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+# The software GL driver rasterises on the calling thread (LP_NUM_THREADS=0) under the leak
+# checker: its worker threads, still winding down at exit, now and then crashed the checker's
+# stop-the-world tracer ("Tracer caught signal 11") after a test had passed. Only the driver's
+# own threading changes; every GL call of ours is made on the main thread either way.
+LP_NUM_THREADS=0 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0" \
     ctest --test-dir build/asan --output-on-failure -j "$test_jobs" -L "^(unit|threads)$" --timeout 600
 
 step fuzz "fuzz runs"
-LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0" \
+LP_NUM_THREADS=0 LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0" \
     ctest --test-dir build/asan --output-on-failure -j "$test_jobs" -L "^fuzz$"
 
 step tsan-build "TSan build (tests that cross threads)"
