@@ -30,6 +30,15 @@
 namespace Engine::Render {
 namespace {
 
+// One sortable piece of a pass: a canvas (root or overriding) or a renderer outside canvases.
+struct SortItem {
+    int layer = 0;
+    int order = 0;
+    size_t sequence = 0;
+    Canvas* canvas = nullptr;
+    Renderer* renderer = nullptr;
+};
+
 struct DrawerState {
     std::vector<std::string> layers{"Default"};
     std::set<std::pair<int, std::string>> warned;  // (object id, problem) logged already
@@ -64,6 +73,13 @@ struct DrawerState {
     std::vector<std::shared_ptr<Text>> guiLabels;
     std::uint64_t spriteGeneration = 0;
     int frame = 0;
+    // The frame's cameras, canvases and renderers, kept so a frame allocates nothing once the
+    // scene stopped growing.
+    std::vector<Camera*> cameras;
+    std::vector<Canvas*> canvases;
+    std::vector<Renderer*> renderers;
+    std::vector<SortItem> items;
+    DrawContext context;
 };
 ServiceState<DrawerState> s_state;
 
@@ -595,15 +611,6 @@ void Walk(GameObject* go, const WalkNode& node, DrawContext& ctx, bool groupRoot
     if (clipped) ctx.clip = outer;
 }
 
-// One sortable piece of a pass: a canvas (root or overriding) or a renderer outside canvases.
-struct SortItem {
-    int layer = 0;
-    int order = 0;
-    size_t sequence = 0;
-    Canvas* canvas = nullptr;
-    Renderer* renderer = nullptr;
-};
-
 void SetCanvasSpace(Canvas* canvas, DrawContext& ctx) {
     Placement place;
     const Canvas* root = canvas->rootCanvas();
@@ -618,7 +625,9 @@ void SetCanvasSpace(Canvas* canvas, DrawContext& ctx) {
 }
 
 void DrawItems(std::vector<SortItem>& items, DrawContext& ctx) {
-    std::stable_sort(items.begin(), items.end(), [](const SortItem& a, const SortItem& b) {
+    // The sequence breaks every tie, so a plain sort gives the stable order (and, unlike
+    // stable_sort, needs no buffer each frame).
+    std::sort(items.begin(), items.end(), [](const SortItem& a, const SortItem& b) {
         if (a.layer != b.layer) return a.layer < b.layer;
         if (a.order != b.order) return a.order < b.order;
         return a.sequence < b.sequence;
@@ -695,11 +704,24 @@ void UiDrawer::BuildFrame(DrawList& out, int width, int height) {
         state.spriteGeneration = SpriteSourceGeneration();
     }
     state.memoCursor = 0;
-    DrawContext ctx;
+    // The context's scratch vectors keep their storage from frame to frame; the rest starts anew.
+    DrawContext& ctx = state.context;
     ctx.list = &out;
-    std::vector<Camera*> cameras;
-    std::vector<Canvas*> canvases;
-    std::vector<Renderer*> renderers;
+    ctx.pass = nullptr;
+    ctx.clip = {};
+    ctx.stencilDepth = 0;
+    ctx.tints.clear();
+    ctx.hiddenPlaceholders.clear();
+    ctx.canvasOrigin = {};
+    ctx.canvasInverse[0] = ctx.canvasInverse[3] = 1;
+    ctx.canvasInverse[1] = ctx.canvasInverse[2] = 0;
+    ctx.retainedTexture.reset();
+    std::vector<Camera*>& cameras = state.cameras;
+    std::vector<Canvas*>& canvases = state.canvases;
+    std::vector<Renderer*>& renderers = state.renderers;
+    cameras.clear();
+    canvases.clear();
+    renderers.clear();
     // One pass over every component; the common UI types are skipped by their exact type.
     for (GameObject* go : Detail::AllGameObjects()) {
         if (!go->activeInHierarchy()) continue;
@@ -736,7 +758,8 @@ void UiDrawer::BuildFrame(DrawList& out, int width, int height) {
             case Camera::ClearFlags::Nothing:
                 break;
         }
-        std::vector<SortItem> items;
+        std::vector<SortItem>& items = state.items;
+        items.clear();
         for (Canvas* canvas : canvases) {
             const Canvas* root = canvas->rootCanvas();
             if (root->renderMode == RenderMode::ScreenSpaceOverlay || canvas->eventCamera() != camera)
@@ -756,7 +779,8 @@ void UiDrawer::BuildFrame(DrawList& out, int width, int height) {
     }
     DrawPass overlay{nullptr, width, height};
     ctx.pass = &overlay;
-    std::vector<SortItem> items;
+    std::vector<SortItem>& items = state.items;
+    items.clear();
     for (Canvas* canvas : canvases)
         if (canvas->rootCanvas()->renderMode == RenderMode::ScreenSpaceOverlay)
             items.push_back({SortingLayerIndex(canvas->sortingLayerName),
@@ -769,6 +793,9 @@ void UiDrawer::BuildFrame(DrawList& out, int width, int height) {
     }
     DrawItems(items, ctx);
     DrawGuiLabels(ctx, height);
+    ctx.retainedTexture.reset();  // the list holds what the frame draws
+    ctx.pass = nullptr;
+    ctx.list = nullptr;
 }
 
 }  // namespace Engine::Render
