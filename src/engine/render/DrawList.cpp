@@ -32,12 +32,20 @@ DrawCommand& DrawList::CommandFor(const DrawState& state) {
 }
 
 void DrawList::AddQuad(const DrawState& state, const Vertex (&corners)[4]) {
+    std::copy(std::begin(corners), std::end(corners), AddQuad(state));
+}
+
+Vertex* DrawList::AddQuad(const DrawState& state) {
     DrawCommand& c = CommandFor(state);
-    const auto base = static_cast<std::uint32_t>(m_vertices.size());
-    m_vertices.insert(m_vertices.end(), std::begin(corners), std::end(corners));
-    for (std::uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u})
-        m_indices.push_back(base + i);
+    const size_t base = m_vertices.size();
+    m_vertices.resize(base + 4);
+    const size_t first = m_indices.size();
+    m_indices.resize(first + 6);
+    std::uint32_t* index = m_indices.data() + first;
+    const auto b = static_cast<std::uint32_t>(base);
+    index[0] = b, index[1] = b + 1, index[2] = b + 2, index[3] = b, index[4] = b + 2, index[5] = b + 3;
     c.indexCount += 6;
+    return m_vertices.data() + base;
 }
 
 void DrawList::AddMesh(const DrawState& state, const Vertex* vertices, size_t vertexCount,

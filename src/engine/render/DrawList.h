@@ -87,6 +87,9 @@ public:
     void AddClear(bool color, bool depthStencil, Color clearColor);
     // Four corners in order lower left, upper left, upper right, lower right.
     void AddQuad(const DrawState& state, const Vertex (&corners)[4]);
+    // The same, returning the four corners to fill in place (the walk writes its vertices
+    // straight into the list: building them aside and copying them in stalls on the copy).
+    Vertex* AddQuad(const DrawState& state);
     // Triangles over the given vertices (indices relative to them).
     void AddMesh(const DrawState& state, const Vertex* vertices, size_t vertexCount,
                  const std::uint16_t* indices, size_t indexCount);

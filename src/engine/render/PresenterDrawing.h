@@ -65,6 +65,9 @@ struct DrawContext {
     void EmitQuad(Rect position, Rect uv, const Placement& place, DrawState state, Color color);
     // The same with the colour already in bytes (glyph quads carry theirs).
     void EmitQuad(Rect position, Rect uv, const Placement& place, DrawState state, Color32 color);
+    // The same with the current clip already in the state.
+    void EmitClippedQuad(Rect position, Rect uv, const Placement& place, const DrawState& state,
+                         Color32 color);
 };
 
 struct SpriteFrame;

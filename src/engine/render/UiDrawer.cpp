@@ -30,6 +30,15 @@
 namespace Engine::Render {
 namespace {
 
+// One sortable piece of a pass: a canvas (root or overriding) or a renderer outside canvases.
+struct SortItem {
+    int layer = 0;
+    int order = 0;
+    size_t sequence = 0;
+    Canvas* canvas = nullptr;
+    Renderer* renderer = nullptr;
+};
+
 struct DrawerState {
     std::vector<std::string> layers{"Default"};
     std::set<std::pair<int, std::string>> warned;  // (object id, problem) logged already
@@ -47,11 +56,30 @@ struct DrawerState {
         int resolvedAt = 0;
         int usedAt = -1;
     };
-    std::unordered_map<std::string, CachedFrame> sprites;
+    // The frames live in `frames` (indices stable until the source changes); `slots` finds a
+    // location's index. The walk visits the same sprites in the same order frame after frame, so
+    // `memo` keeps, per position in the frame's sequence of look-ups, the location asked there
+    // last and its index: a look-up whose location equals the memo's (a short string compare)
+    // skips the hash. Any write to a sprite field fails that compare and takes the slow path.
+    struct Memo {
+        std::string location;
+        std::uint32_t slot = 0;
+    };
+    std::vector<CachedFrame> frames;
+    std::unordered_map<std::string, std::uint32_t> slots;
+    std::vector<Memo> memo;
+    size_t memoCursor = 0;
     // One detached label per immediate-mode GUI label slot, so the text provider can cache it.
     std::vector<std::shared_ptr<Text>> guiLabels;
     std::uint64_t spriteGeneration = 0;
     int frame = 0;
+    // The frame's cameras, canvases and renderers, kept so a frame allocates nothing once the
+    // scene stopped growing.
+    std::vector<Camera*> cameras;
+    std::vector<Canvas*> canvases;
+    std::vector<Renderer*> renderers;
+    std::vector<SortItem> items;
+    DrawContext context;
 };
 ServiceState<DrawerState> s_state;
 
@@ -113,12 +141,24 @@ SpriteFrame FrameFor(const std::string& location, const Object* owner) {
     return frame;
 }
 
+namespace {
+DrawerState::CachedFrame& CachedFrameFor(DrawerState& state, const std::string& location) {
+    const size_t position = state.memoCursor++;
+    if (position < state.memo.size() && state.memo[position].location == location)
+        return state.frames[state.memo[position].slot];
+    auto [it, added] = state.slots.try_emplace(location, static_cast<std::uint32_t>(state.frames.size()));
+    if (added) state.frames.emplace_back();
+    if (position == state.memo.size()) state.memo.emplace_back();
+    state.memo[position].location.assign(location);  // reuses the memo's storage
+    state.memo[position].slot = it->second;
+    return state.frames[it->second];
+}
+}  // namespace
+
 FrameRef FrameRefFor(const std::string& location, const Object* owner, DrawList* list) {
     constexpr int SPRITE_REFRESH_FRAMES = 120;
     auto& state = s_state.Get();
-    auto it = state.sprites.find(location);
-    if (it == state.sprites.end()) it = state.sprites.emplace(location, DrawerState::CachedFrame{}).first;
-    DrawerState::CachedFrame& cached = it->second;
+    DrawerState::CachedFrame& cached = CachedFrameFor(state, location);
     if (cached.usedAt != state.frame || !list) {
         const bool stale = cached.resolvedAt == 0 || state.frame - cached.resolvedAt >= SPRITE_REFRESH_FRAMES;
         // Sprites of one atlas: the list already holds this texture (an object alive under the
@@ -223,28 +263,37 @@ void DrawContext::EmitQuad(Rect p, Rect uv, const Placement& place, DrawState st
 
 void DrawContext::EmitQuad(Rect p, Rect uv, const Placement& place, DrawState state, Color32 c) {
     state.clip = clip;
+    EmitClippedQuad(p, uv, place, state, c);
+}
+
+void DrawContext::EmitClippedQuad(Rect p, Rect uv, const Placement& place, const DrawState& state,
+                                  Color32 c) {
     const float xs[4] = {p.xMin(), p.xMin(), p.xMax(), p.xMax()};
     const float ys[4] = {p.yMin(), p.yMax(), p.yMax(), p.yMin()};
     const float us[4] = {uv.xMin(), uv.xMin(), uv.xMax(), uv.xMax()};
     const float vs[4] = {uv.yMin(), uv.yMax(), uv.yMax(), uv.yMin()};
-    Vertex quad[4];
+    float sx[4], sy[4], px[4], py[4];
     for (int i = 0; i < 4; ++i) {
         const Vector3 world = place.origin + place.ex * xs[i] + place.ey * ys[i];
         const Vector2 screen = pass->ToScreen(world);
-        Vertex& v = quad[i];
-        v.x = screen.x, v.y = screen.y;
-        v.u = us[i], v.v = vs[i];
-        v.color = c;
+        if (!std::isfinite(screen.x) || !std::isfinite(screen.y)) return;
+        sx[i] = screen.x, sy[i] = screen.y;
         const float dx = world.x - canvasOrigin.x, dy = world.y - canvasOrigin.y;
-        v.px = dx * canvasInverse[0] + dy * canvasInverse[1];
-        v.py = dx * canvasInverse[2] + dy * canvasInverse[3];
-        if (!std::isfinite(v.x) || !std::isfinite(v.y)) return;
+        px[i] = dx * canvasInverse[0] + dy * canvasInverse[1];
+        py[i] = dx * canvasInverse[2] + dy * canvasInverse[3];
     }
     if (state.texture.kind == TextureKey::Kind::Texture && retainedTexture) {
         list->Retain(retainedTexture);
         retainedTexture.reset();
     }
-    list->AddQuad(state, quad);
+    Vertex* quad = list->AddQuad(state);
+    for (int i = 0; i < 4; ++i) {
+        Vertex& v = quad[i];
+        v.x = sx[i], v.y = sy[i];
+        v.u = us[i], v.v = vs[i];
+        v.color = c;
+        v.px = px[i], v.py = py[i];
+    }
 }
 
 namespace {
@@ -293,7 +342,9 @@ void DrawImage(Image& image, RectTransform& rt, const Placement& place, DrawCont
             WarnOnce(&image, "its rectangle has a negative size");
         } else if (r.width > 0 && r.height > 0) {
             const bool fit = image.preserveAspect && g.spriteSize.x > 0 && !placeholder;
-            ctx.EmitQuad(fit ? FitPreservingAspect(r, g.pivot, g.spriteSize) : r, g.uv, place, state, color);
+            state.clip = ctx.clip;
+            ctx.EmitClippedQuad(fit ? FitPreservingAspect(r, g.pivot, g.spriteSize) : r, g.uv, place, state,
+                                ToColor32(color));
         }
         return;
     }
@@ -345,12 +396,18 @@ void DrawText(Text& text, const Placement& place, DrawContext& ctx, Rect local) 
         return;
     }
     const auto& quads = provider.layout(text, r.width, r.height);
+    if (quads.empty()) return;
+    // One state for the label, its page changed only where a glyph's differs (rewriting the
+    // state per glyph and copying it into each call stalls on the copy).
     DrawState state;
     state.shader = ShaderKind::Coverage;
+    state.clip = ctx.clip;
+    state.texture = {TextureKey::Kind::GlyphPage, nullptr, quads.front().page};
     for (const GlyphQuad& q : quads) {
-        state.texture = {TextureKey::Kind::GlyphPage, nullptr, q.page};
-        ctx.EmitQuad({r.x + q.x0, r.y + q.y0, q.x1 - q.x0, q.y1 - q.y0},
-                     {q.u0, q.v0, q.u1 - q.u0, q.v1 - q.v0}, place, state, Color32{q.r, q.g, q.b, q.a});
+        if (q.page != state.texture.page) state.texture.page = q.page;
+        ctx.EmitClippedQuad({r.x + q.x0, r.y + q.y0, q.x1 - q.x0, q.y1 - q.y0},
+                            {q.u0, q.v0, q.u1 - q.u0, q.v1 - q.v0}, place, state,
+                            Color32{q.r, q.g, q.b, q.a});
     }
 }
 
@@ -502,13 +559,21 @@ void Walk(GameObject* go, const WalkNode& node, DrawContext& ctx, bool groupRoot
     }
     if (field && field->placeholder.Get() && !field->text().empty())
         ctx.hiddenPlaceholders.push_back(field->placeholder.Get());
-    const ClipState outer = ctx.clip;
-    ClipState inner = outer;
-    bool stencilMask = false;
+    // The clip state is copied only where a mask changes it: most objects have none, and
+    // copying the struct field by field and back costs more than the rest of their visit.
+    ClipState outer;
+    bool clipped = false, stencilMask = false;
+    ClipState inner;
+    if (mask) {
+        outer = ctx.clip;
+        inner = outer;
+        clipped = true;
+    }
     if (mask && RectangularMask(*mask, node, ctx, inner)) {
         if (mask->showMaskGraphic)
             for (int i = 0; i < graphicCount; ++i)
                 DrawGraphic(*graphics[i], node, ctx);
+        ctx.clip = inner;
     } else if (mask && graphicCount > 0) {
         // Stencil: the mask graphic raises the stencil where it covers (drawn when shown).
         stencilMask = true;
@@ -518,13 +583,13 @@ void Walk(GameObject* go, const WalkNode& node, DrawContext& ctx, bool groupRoot
         for (int i = 0; i < graphicCount; ++i)
             DrawGraphic(*graphics[i], node, ctx);
         ++ctx.stencilDepth;
-        inner = outer;
-        inner.stencilRef = ctx.stencilDepth;
+        ctx.clip = outer;
+        ctx.clip.stencilRef = ctx.stencilDepth;
     } else {
         for (int i = 0; i < graphicCount; ++i)
             DrawGraphic(*graphics[i], node, ctx);
+        if (mask) ctx.clip = outer;
     }
-    ctx.clip = inner;
     Transform* t = go->transform();
     for (int i = 0; i < t->childCount(); ++i) {
         Transform* child = t->GetChild(i);
@@ -543,17 +608,8 @@ void Walk(GameObject* go, const WalkNode& node, DrawContext& ctx, bool groupRoot
     }
     ctx.tints.resize(tintsBefore);
     ctx.hiddenPlaceholders.resize(hiddenBefore);
-    ctx.clip = outer;
+    if (clipped) ctx.clip = outer;
 }
-
-// One sortable piece of a pass: a canvas (root or overriding) or a renderer outside canvases.
-struct SortItem {
-    int layer = 0;
-    int order = 0;
-    size_t sequence = 0;
-    Canvas* canvas = nullptr;
-    Renderer* renderer = nullptr;
-};
 
 void SetCanvasSpace(Canvas* canvas, DrawContext& ctx) {
     Placement place;
@@ -569,7 +625,9 @@ void SetCanvasSpace(Canvas* canvas, DrawContext& ctx) {
 }
 
 void DrawItems(std::vector<SortItem>& items, DrawContext& ctx) {
-    std::stable_sort(items.begin(), items.end(), [](const SortItem& a, const SortItem& b) {
+    // The sequence breaks every tie, so a plain sort gives the stable order (and, unlike
+    // stable_sort, needs no buffer each frame).
+    std::sort(items.begin(), items.end(), [](const SortItem& a, const SortItem& b) {
         if (a.layer != b.layer) return a.layer < b.layer;
         if (a.order != b.order) return a.order < b.order;
         return a.sequence < b.sequence;
@@ -640,14 +698,30 @@ void UiDrawer::BuildFrame(DrawList& out, int width, int height) {
     auto& state = s_state.Get();
     ++state.frame;
     if (state.spriteGeneration != SpriteSourceGeneration()) {
-        state.sprites.clear();
+        state.frames.clear();
+        state.slots.clear();
+        state.memo.clear();
         state.spriteGeneration = SpriteSourceGeneration();
     }
-    DrawContext ctx;
+    state.memoCursor = 0;
+    // The context's scratch vectors keep their storage from frame to frame; the rest starts anew.
+    DrawContext& ctx = state.context;
     ctx.list = &out;
-    std::vector<Camera*> cameras;
-    std::vector<Canvas*> canvases;
-    std::vector<Renderer*> renderers;
+    ctx.pass = nullptr;
+    ctx.clip = {};
+    ctx.stencilDepth = 0;
+    ctx.tints.clear();
+    ctx.hiddenPlaceholders.clear();
+    ctx.canvasOrigin = {};
+    ctx.canvasInverse[0] = ctx.canvasInverse[3] = 1;
+    ctx.canvasInverse[1] = ctx.canvasInverse[2] = 0;
+    ctx.retainedTexture.reset();
+    std::vector<Camera*>& cameras = state.cameras;
+    std::vector<Canvas*>& canvases = state.canvases;
+    std::vector<Renderer*>& renderers = state.renderers;
+    cameras.clear();
+    canvases.clear();
+    renderers.clear();
     // One pass over every component; the common UI types are skipped by their exact type.
     for (GameObject* go : Detail::AllGameObjects()) {
         if (!go->activeInHierarchy()) continue;
@@ -684,7 +758,8 @@ void UiDrawer::BuildFrame(DrawList& out, int width, int height) {
             case Camera::ClearFlags::Nothing:
                 break;
         }
-        std::vector<SortItem> items;
+        std::vector<SortItem>& items = state.items;
+        items.clear();
         for (Canvas* canvas : canvases) {
             const Canvas* root = canvas->rootCanvas();
             if (root->renderMode == RenderMode::ScreenSpaceOverlay || canvas->eventCamera() != camera)
@@ -704,7 +779,8 @@ void UiDrawer::BuildFrame(DrawList& out, int width, int height) {
     }
     DrawPass overlay{nullptr, width, height};
     ctx.pass = &overlay;
-    std::vector<SortItem> items;
+    std::vector<SortItem>& items = state.items;
+    items.clear();
     for (Canvas* canvas : canvases)
         if (canvas->rootCanvas()->renderMode == RenderMode::ScreenSpaceOverlay)
             items.push_back({SortingLayerIndex(canvas->sortingLayerName),
@@ -717,6 +793,9 @@ void UiDrawer::BuildFrame(DrawList& out, int width, int height) {
     }
     DrawItems(items, ctx);
     DrawGuiLabels(ctx, height);
+    ctx.retainedTexture.reset();  // the list holds what the frame draws
+    ctx.pass = nullptr;
+    ctx.list = nullptr;
 }
 
 }  // namespace Engine::Render

@@ -115,6 +115,12 @@ protected:
             << error;
         Render::SetSpriteSource([this](const std::string& location) {
             Render::SpriteFrame frame;
+            // "atlas/left" and "atlas/right": the two halves of one shared texture.
+            if (location == "atlas/left" || location == "atlas/right") {
+                frame.texture = m_atlas;
+                frame.rect = {location == "atlas/left" ? 0.f : 8.f, 0, 8, 8};
+                return frame;
+            }
             auto it = m_textures.find(location);
             if (it == m_textures.end()) it = m_textures.emplace(location, MakeTexture(location)).first;
             if (!it->second) {
@@ -159,6 +165,7 @@ protected:
     }
 
     std::map<std::string, std::shared_ptr<Texture2D>> m_textures;
+    std::shared_ptr<Texture2D> m_atlas = MakeTexture("grad");
     BoxText m_text;
 };
 
@@ -509,11 +516,13 @@ TEST_F(RenderGoldenTest, OneChangedFieldIsDrawnInTheNextFrame) {
     auto* label = labelObject->AddComponent<Text>();
     label->text = "Hi";
     label->color = {1, 1, 0, 1};
+    Image* atlased = AddImage(canvas, "Atlased", {70, 4, 20, 20}, Color::white(), "atlas/left");
     GameObject* below = Canvas(-1);  // a black square under the ring, until its order changes
     AddImage(below, "Cover", {45, 25, 30, 30}, {0, 0, 0, 1});
     struct Step {
         const char* change;
         std::function<void()> apply;
+        bool atlasedMagenta = false;  // the atlased image must show the replaced atlas's magenta
     } steps[] = {
         {"image colour",
          [&] {
@@ -545,6 +554,21 @@ TEST_F(RenderGoldenTest, OneChangedFieldIsDrawnInTheNextFrame) {
         {"object activated", [&] { labelObject->SetActive(true); }},
         {"sorting order", [&] { below->GetComponent<Engine::Canvas>()->sortingOrder = 5; }},
         {"parent", [&] { other->transform()->SetParent(below->transform(), false); }},
+        {"sprite of the same atlas", [&] { atlased->sprite = "atlas/right"; }},
+        // The atlas's texture replaced under the same sprite names (content reloaded).
+        {"atlas texture",
+         [&] {
+             m_atlas = std::make_shared<Texture2D>(16, 8);
+             for (int y = 0; y < 8; ++y)
+                 for (int x = 0; x < 16; ++x)
+                     m_atlas->SetPixel(x, y, {255, 0, 255, 255});
+         },
+         true},
+        {"sprites swapped between two images",
+         [&] {
+             atlased->sprite = "ring";
+             other->sprite = "atlas/left";
+         }},
     };
     std::vector<Color32> before = Frame();
     EXPECT_TRUE(QovTest::CompareFrames(before, Frame(), W, H).matches) << "an unchanged frame changed";
@@ -553,6 +577,12 @@ TEST_F(RenderGoldenTest, OneChangedFieldIsDrawnInTheNextFrame) {
         const std::vector<Color32> after = Frame();
         EXPECT_FALSE(QovTest::CompareFrames(before, after, W, H).matches)
             << step.change << ": not drawn in the next frame";
+        if (step.atlasedMagenta) {
+            const Color32 seen = after[static_cast<size_t>(14 * W + 80)];  // the atlased image's centre
+            EXPECT_TRUE(seen.r == 255 && seen.g == 0 && seen.b == 255)
+                << step.change << ": the image shows " << int(seen.r) << "," << int(seen.g) << ","
+                << int(seen.b);
+        }
         before = after;
     }
 }
