@@ -340,10 +340,14 @@ int main(int argc, char** argv) {
                     hand / 1e6);
         std::printf("RATIO renderer / hand-written batch = %.3f (goal <= 1.3)\n", ours / hand);
         QovBench::PrintGoal("renderer_vs_hand_batch", ours / hand, "<=", 1.3, "x");
+        // The goal holds for both readings of a frame's cost: the wall time to a finished
+        // frame (the software rasteriser's threads included) and the main thread's CPU time.
         const double handCpu = reporter.CpuMedian("BM_HandBatchFrame/repeats:5");
-        if (handCpu > 0)
-            std::printf("RATIO the same in main-thread CPU time = %.3f\n",
-                        reporter.CpuMedian("BM_RendererFrame/repeats:5") / handCpu);
+        if (handCpu > 0) {
+            const double cpuRatio = reporter.CpuMedian("BM_RendererFrame/repeats:5") / handCpu;
+            std::printf("RATIO the same in main-thread CPU time = %.3f (goal <= 1.3)\n", cpuRatio);
+            QovBench::PrintGoal("renderer_cpu_vs_hand_batch", cpuRatio, "<=", 1.3, "x");
+        }
     }
     const double oursChanged = reporter.Median("BM_RendererFrameAllChanged/repeats:5");
     const double handChanged = reporter.Median("BM_HandBatchFrameAllChanged/repeats:5");
