@@ -46,25 +46,19 @@ ctest --test-dir build/release --output-on-failure -j "$test_jobs" --timeout 300
 step asan-build "ASan+UBSan build (tests and fuzz targets)"
 scripts/build.sh asan qov_all_tests qov_all_fuzzers
 step asan-tests "ASan+UBSan tests"
-# Sanitizer test runs. A test whose only failure is a crash of the leak checker's own tracer at
-# exit ("Tracer caught signal", clang 14's runtime; scripts/leak-checker-crashes.py tells it
-# from every real report) runs once more, by name; any other failure fails the stage.
-sanitized_ctest() {
-    if ctest --test-dir build/asan --output-on-failure -j "$test_jobs" "$@"; then return 0; fi
-    local crashed
-    if ! crashed="$(python3 scripts/leak-checker-crashes.py build/asan)"; then return 1; fi
-    echo "the leak checker itself crashed at the exit of: $(echo "$crashed" | paste -sd' '); running them again"
-    ctest --test-dir build/asan --output-on-failure --rerun-failed "$@"
-}
-lsan_options="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
-# The software GL driver rasterises on the calling thread (LP_NUM_THREADS=0) in these runs:
-# fewer threads for the leak checker to stop at exit. Only the driver's own threading changes;
-# every GL call of ours is made on the main thread either way.
-LP_NUM_THREADS=0 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-LSAN_OPTIONS="$lsan_options" sanitized_ctest -L "^(unit|threads)$" --timeout 600
+# intercept_tls_get_addr=0: clang 14's runtime guesses the size of a dynamic TLS block from the
+# bytes in front of it, and for a block of a library loaded at run time that guess can
+# give a range at a small address, which the leak checker then scans and crashes on at exit
+# ("Tracer caught signal 11") after the test passed. Without the interception such blocks are
+# simply not leak roots, which can only add reports, never hide one.
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0 \
+UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0" \
+    ctest --test-dir build/asan --output-on-failure -j "$test_jobs" -L "^(unit|threads)$" --timeout 600
 
 step fuzz "fuzz runs"
-LP_NUM_THREADS=0 LSAN_OPTIONS="$lsan_options" sanitized_ctest -L "^fuzz$"
+ASAN_OPTIONS=intercept_tls_get_addr=0 LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0" \
+    ctest --test-dir build/asan --output-on-failure -j "$test_jobs" -L "^fuzz$"
 
 step tsan-build "TSan build (tests that cross threads)"
 scripts/build.sh tsan qov_all_tests
