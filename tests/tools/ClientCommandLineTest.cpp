@@ -257,5 +257,7 @@ TEST(ClientCommandLine, RunningOutOfSecondsIsStatusOneWithItsOwnLine) {
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.err.find("qov_client: the game did not quit within --seconds 1\n"), std::string::npos)
         << r.err;
-    EXPECT_NE(r.out.find("logo: Logos/Publisher"), std::string::npos) << r.out;
+    // The run got under way before it was cut: the agreement is answered at once, while the
+    // first logo may come after the second has run out on a slow machine (sanitizers, 2 cores).
+    EXPECT_NE(r.out.find("[y] agree  [n] decline > y (--yes)"), std::string::npos) << r.out;
 }
