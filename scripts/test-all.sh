@@ -63,7 +63,7 @@ ASAN_OPTIONS=intercept_tls_get_addr=0 LSAN_OPTIONS="suppressions=$PWD/tests/lsan
 step tsan-build "TSan build (tests that cross threads)"
 scripts/build.sh tsan qov_all_tests
 step tsan-tests "TSan tests"
-TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp" \
     ctest --test-dir build/tsan --output-on-failure -j "$test_jobs" -L "^threads$" --timeout 600
 
 end_stage
