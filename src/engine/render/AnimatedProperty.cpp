@@ -27,26 +27,20 @@ constexpr std::array<std::pair<std::string_view, AnimatedProperty>, 14> NAMES{{
     {"active", AnimatedProperty::Active},
 }};
 
-// Writes a value only when it changes, so a held pose (a clamped state past its end) leaves
-// whatever watches the component undisturbed.
-void Set(float& field, float value) {
-    if (field != value) field = value;
-}
-
 bool ApplyRect(RectTransform* rt, AnimatedProperty property, float value) {
     if (!rt) return false;
     switch (property) {
         case AnimatedProperty::AnchoredPositionX:
-            Set(rt->anchoredPosition.x, value);
+            rt->anchoredPosition.x = value;
             break;
         case AnimatedProperty::AnchoredPositionY:
-            Set(rt->anchoredPosition.y, value);
+            rt->anchoredPosition.y = value;
             break;
         case AnimatedProperty::SizeDeltaX:
-            Set(rt->sizeDelta.x, value);
+            rt->sizeDelta.x = value;
             break;
         case AnimatedProperty::SizeDeltaY:
-            Set(rt->sizeDelta.y, value);
+            rt->sizeDelta.y = value;
             break;
         default:
             return false;
@@ -60,9 +54,9 @@ bool ApplyColor(Graphic* graphic, AnimatedProperty property, float value) {
         if (graphic->color.a != value) graphic->SetAlpha(value);
         return true;
     }
-    if (property == AnimatedProperty::ColorR) Set(graphic->color.r, value);
-    if (property == AnimatedProperty::ColorG) Set(graphic->color.g, value);
-    if (property == AnimatedProperty::ColorB) Set(graphic->color.b, value);
+    if (property == AnimatedProperty::ColorR) graphic->color.r = value;
+    if (property == AnimatedProperty::ColorG) graphic->color.g = value;
+    if (property == AnimatedProperty::ColorB) graphic->color.b = value;
     return true;
 }
 

@@ -61,13 +61,12 @@ struct DrawContext {
     std::vector<Vertex> vertices;                      // scratch
     // Places a local mesh with the transform, projects it and appends it with the current clip.
     void Emit(const LocalMesh& mesh, const Placement& place, DrawState state, Color color);
-    // One quad (position and uv rectangles in local space), without building a mesh.
-    void EmitQuad(Rect position, Rect uv, const Placement& place, DrawState state, Color color);
-    // The same with the colour already in bytes (glyph quads carry theirs).
-    void EmitQuad(Rect position, Rect uv, const Placement& place, DrawState state, Color32 color);
-    // The same with the current clip already in the state.
+    // One quad (position and uv rectangles in local space), without building a mesh; the
+    // state carries the current clip already.
     void EmitClippedQuad(Rect position, Rect uv, const Placement& place, const DrawState& state,
                          Color32 color);
+    // A fresh context for a frame into list that keeps its vectors' storage.
+    void Reset(DrawList& list);
 };
 
 struct SpriteFrame;

@@ -257,13 +257,19 @@ void DrawContext::Emit(const LocalMesh& mesh, const Placement& place, DrawState 
     }
 }
 
-void DrawContext::EmitQuad(Rect p, Rect uv, const Placement& place, DrawState state, Color color) {
-    EmitQuad(p, uv, place, state, ToColor32(color));
-}
-
-void DrawContext::EmitQuad(Rect p, Rect uv, const Placement& place, DrawState state, Color32 c) {
-    state.clip = clip;
-    EmitClippedQuad(p, uv, place, state, c);
+void DrawContext::Reset(DrawList& target) {
+    auto keptTints = std::move(tints);
+    auto keptHidden = std::move(hiddenPlaceholders);
+    auto keptMesh = std::move(mesh);
+    auto keptVertices = std::move(vertices);
+    *this = DrawContext{};
+    keptTints.clear();
+    keptHidden.clear();
+    tints = std::move(keptTints);
+    hiddenPlaceholders = std::move(keptHidden);
+    mesh = std::move(keptMesh);  // scratch: filled anew by each use
+    vertices = std::move(keptVertices);
+    list = &target;
 }
 
 void DrawContext::EmitClippedQuad(Rect p, Rect uv, const Placement& place, const DrawState& state,
@@ -706,16 +712,7 @@ void UiDrawer::BuildFrame(DrawList& out, int width, int height) {
     state.memoCursor = 0;
     // The context's scratch vectors keep their storage from frame to frame; the rest starts anew.
     DrawContext& ctx = state.context;
-    ctx.list = &out;
-    ctx.pass = nullptr;
-    ctx.clip = {};
-    ctx.stencilDepth = 0;
-    ctx.tints.clear();
-    ctx.hiddenPlaceholders.clear();
-    ctx.canvasOrigin = {};
-    ctx.canvasInverse[0] = ctx.canvasInverse[3] = 1;
-    ctx.canvasInverse[1] = ctx.canvasInverse[2] = 0;
-    ctx.retainedTexture.reset();
+    ctx.Reset(out);
     std::vector<Camera*>& cameras = state.cameras;
     std::vector<Canvas*>& canvases = state.canvases;
     std::vector<Renderer*>& renderers = state.renderers;

@@ -7,54 +7,27 @@
 
 namespace Engine::TextRender {
 
-std::vector<ShapedGlyph> Shape(const Font& font, std::u32string_view paragraph) {
-    std::vector<ShapedGlyph> glyphs;
-    Shape(font, paragraph, glyphs);
-    return glyphs;
-}
-
-namespace {
-// Shapes paragraph into the text system's buffer; the number of glyphs out.
-unsigned ShapeIntoBuffer(const Font& font, std::u32string_view paragraph, const hb_glyph_info_t*& infos,
-                         const hb_glyph_position_t*& positions) {
+void Shape(const Font& font, std::u32string_view paragraph, std::uint32_t clusterBase,
+           std::vector<ShapedGlyph>& glyphs, std::vector<std::int32_t>& advance,
+           std::vector<std::uint8_t>& clusterStart) {
     TextSystem& system = System();
     ++system.shapeCalls;
-    if (paragraph.empty()) return 0;
+    const std::size_t length = paragraph.size();
+    advance.assign(length, 0);
+    clusterStart.assign(length, 0);
+    glyphs.clear();
+    if (paragraph.empty()) return;
     hb_buffer_t* buffer = system.buffer;
     hb_buffer_clear_contents(buffer);
     hb_buffer_add_utf32(buffer, reinterpret_cast<const std::uint32_t*>(paragraph.data()),
-                        static_cast<int>(paragraph.size()), 0, static_cast<int>(paragraph.size()));
+                        static_cast<int>(length), 0, static_cast<int>(length));
     hb_buffer_guess_segment_properties(buffer);
     // Lines are laid out left to right; right-to-left scripts are not supported.
     hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
     hb_shape(font.shaper(), buffer, nullptr, 0);
     unsigned count = 0;
-    infos = hb_buffer_get_glyph_infos(buffer, &count);
-    positions = hb_buffer_get_glyph_positions(buffer, &count);
-    return count;
-}
-}  // namespace
-
-void Shape(const Font& font, std::u32string_view paragraph, std::vector<ShapedGlyph>& glyphs) {
-    const hb_glyph_info_t* infos = nullptr;
-    const hb_glyph_position_t* positions = nullptr;
-    const unsigned count = ShapeIntoBuffer(font, paragraph, infos, positions);
-    glyphs.resize(count);
-    for (unsigned i = 0; i < count; ++i) {
-        glyphs[i] = {infos[i].codepoint, infos[i].cluster, positions[i].x_advance, positions[i].x_offset,
-                     positions[i].y_offset};
-    }
-}
-
-void Shape(const Font& font, std::u32string_view paragraph, std::uint32_t clusterBase,
-           std::vector<ShapedGlyph>& glyphs, std::vector<std::int32_t>& advance,
-           std::vector<std::uint8_t>& clusterStart) {
-    const hb_glyph_info_t* infos = nullptr;
-    const hb_glyph_position_t* positions = nullptr;
-    const unsigned count = ShapeIntoBuffer(font, paragraph, infos, positions);
-    const std::size_t length = paragraph.size();
-    advance.assign(length, 0);
-    clusterStart.assign(length, 0);
+    const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
+    const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
     glyphs.resize(count);
     ShapedGlyph* out = glyphs.data();
     for (unsigned i = 0; i < count; ++i) {

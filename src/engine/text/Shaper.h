@@ -19,12 +19,9 @@ struct ShapedGlyph {
     std::int32_t yOffset = 0;
 };
 
-std::vector<ShapedGlyph> Shape(const Font& font, std::u32string_view paragraph);
-// The same into glyphs (its capacity is reused).
-void Shape(const Font& font, std::u32string_view paragraph, std::vector<ShapedGlyph>& glyphs);
-// The same in the one pass the layout needs: clusters offset by clusterBase (the paragraph's
-// first character in the whole text), and per character of the paragraph its cluster's whole
-// advance on the cluster's first character, and whether a cluster starts there.
+// Shapes one paragraph into glyphs (their capacity is reused), clusters offset by clusterBase
+// (the paragraph's first character in the whole text), and per character of the paragraph its
+// cluster's whole advance on the cluster's first character, and whether a cluster starts there.
 void Shape(const Font& font, std::u32string_view paragraph, std::uint32_t clusterBase,
            std::vector<ShapedGlyph>& glyphs, std::vector<std::int32_t>& advance,
            std::vector<std::uint8_t>& clusterStart);

@@ -401,8 +401,8 @@ void GlBackend::Draw(const DrawList& list) {
                 glClearColor(c.color.r * c.color.a, c.color.g * c.color.a, c.color.b * c.color.a, c.color.a);
                 bits |= GL_COLOR_BUFFER_BIT;
             }
-            // Depth is never tested, and a stencil nothing wrote since its last clear is still
-            // all zero: clearing them again would only cost the rasteriser a fill of the frame.
+            // The target has no depth plane, and a stencil nothing wrote since its last clear
+            // is still all zero: clearing it again would only cost the rasteriser a fill.
             if (c.clearDepthStencil && m_stencilWritten) {
                 glClearStencil(0);
                 bits |= GL_STENCIL_BUFFER_BIT;
